@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes the PostgreSQL classes of every role findable by name.
+void RegisterPostgresClasses();

@@ -1,0 +1,50 @@
+#include "UTarnwick.h"
+
+#include <QApplication>
+
+#include "UDBObjectFactory.h"
+#include "UExceptionStat.h"
+#include "UMainForm.h"
+
+TTarnwick::TTarnwick() {
+  if (App)
+    throw EAbort();
+  App = this;
+}
+
+TTarnwick::~TTarnwick() {
+  FDBObjectFactory.reset();
+  if (App == this)
+    App = nullptr;
+}
+
+void TTarnwick::CreateServices() {
+  try {
+    FDBObjectFactory = CreateDBObjectFactory();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    if (TExceptionStat::OnShowExceptionReport)
+      TExceptionStat::OnShowExceptionReport(ExceptionMessage(e));
+    throw EAbort();
+  }
+}
+
+std::unique_ptr<TDBObjectFactory> TTarnwick::CreateDBObjectFactory() {
+  return std::make_unique<TDBObjectFactory>(QStringLiteral("PostgreSQL"));
+}
+
+void TTarnwick::Run() {
+  TApp::Run();
+  delete Instance();
+}
+
+void TTarnwick::RunWindow() {
+  QApplication::setApplicationName(QStringLiteral("Sorvanto"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Sorvanto"));
+  TMainForm form;
+  form.show();
+  QApplication::exec();
+}
+
+QString TTarnwick::GetSystemInfo() { return TDataApp::GetSystemInfo(); }

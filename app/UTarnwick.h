@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "UDataApp.h"
+#include "UException.h"
+
+class TDBObjectFactory;
+
+// The LOB editor: owns the program-wide service objects, runs the window or
+// the command line. Other layers reach the services through Instance(); it
+// and the accessors are inline so that including this header needs no link
+// to the application library.
+class TTarnwick : public TDataApp {
+public:
+  ~TTarnwick() override;
+
+  static TTarnwick* Instance() {
+    if (!App)
+      throw Exception(QStringLiteral("TTarnwick not create."));
+    return static_cast<TTarnwick*>(App);
+  }
+
+  TDBObjectFactory* DBObjectFactory() const { return FDBObjectFactory.get(); }
+
+  void Run() override;
+  void RunWindow() override;
+  QString GetSystemInfo() override;
+
+protected:
+  TTarnwick();
+  // The second half of construction: the virtual creators of the derived
+  // class are only callable once the object exists.
+  void CreateServices();
+  virtual std::unique_ptr<TDBObjectFactory> CreateDBObjectFactory();
+
+private:
+  std::unique_ptr<TDBObjectFactory> FDBObjectFactory;
+};

@@ -1,0 +1,42 @@
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+
+#include "UCommandLine.h"
+#include "UException.h"
+#include "UGuiApplication.h"
+#include "USorvanto.h"
+
+namespace {
+
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  TCommandLine::Set(argc, argv);
+  std::unique_ptr<QCoreApplication> qt;
+  if (argc > 1) {
+    qt = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    if (!HasDisplay()) {
+      std::fprintf(stderr, "sorvanto: no display to open the window on (DISPLAY is not set).\n"
+                           "Run a task from the command line instead, for example:\n"
+                           "  sorvanto task=nightly.elt logfile=nightly.log\n");
+      return 1;
+    }
+    qt = std::make_unique<TGuiApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName(QStringLiteral("Sorvanto"));
+  try {
+    TSorvanto::InitializeModules();
+    TSorvanto::Instance()->Run();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(ExceptionMessage(e)));
+    return 1;
+  }
+  return TApp::ProcessExitCode;
+}

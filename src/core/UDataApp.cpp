@@ -1,0 +1,8 @@
+#include "UDataApp.h"
+
+int MaxProgressStep = 0;
+
+void TDataApp::Initialize() {
+  TApp::Initialize();
+  MaxProgressStep = 1000;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Text helpers with the exact rules the stored formats rely on.
+
+// Removes leading and trailing blanks and control characters (every
+// character up to and including U+0020); other spaces stay.
+QString Trim(const QString& s);
+QString TrimLeft(const QString& s);
+QString TrimRight(const QString& s);
+
+// Whole numbers in decimal, or hexadecimal after "$", "0x" or "0X"; an
+// optional sign and leading blanks; anything else gives the default.
+bool TryStrToInt64(const QString& s, qint64& value);
+qint64 StrToInt64Def(const QString& s, qint64 def);
+int StrToIntDef(const QString& s, int def);
+
+// Boolean texts: "0" is false, any other whole number true, "True"/"False"
+// in any letter case; anything else gives the default.
+bool TryStrToBool(const QString& s, bool& value);
+bool StrToBoolDef(const QString& s, bool def);
+// "-1" / "0", or "True" / "False" with useBoolStrs.
+QString BoolToStr(bool value, bool useBoolStrs = false);

@@ -1,0 +1,32 @@
+#include "UTarnwickSettings.h"
+
+#include <QFileInfo>
+
+#include "UMyIniFile.h"
+#include "UStorage.h"
+
+bool TTarnwickSettings::UseLobValueAsName = false;
+const char* const TTarnwickSettings::DefaultPasswordPassphrase = "59083";
+
+void TTarnwickSettings::Load() {
+  QString file = GetConfigIniFileName();
+  if (!QFileInfo::exists(file))
+    return;
+  UseLobValueAsName =
+      TMyIniFile(file).ReadBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), false);
+}
+
+void TTarnwickSettings::Save() {
+  GetProductDataFolder();
+  TMyIniFile(GetConfigIniFileName())
+      .WriteBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), UseLobValueAsName);
+}
+
+QString TTarnwickSettings::PasswordPassphrase() {
+  QString file = GetConfigIniFileName();
+  if (!QFileInfo::exists(file))
+    return QLatin1String(DefaultPasswordPassphrase);
+  QString value = TMyIniFile(file).ReadString(QStringLiteral("Security"),
+                                              QStringLiteral("PasswordPassphrase"), QString());
+  return value.isEmpty() ? QLatin1String(DefaultPasswordPassphrase) : value;
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// Program-wide settings kept in config.ini.
+class TTarnwickSettings {
+public:
+  static bool UseLobValueAsName;
+  static void Load();
+  // Creates config.ini when it does not exist.
+  static void Save();
+
+  // Passphrase of the saved-password cipher. Existing task files and logons
+  // were enciphered with the default, so only change it together with them.
+  static QString PasswordPassphrase();
+  static const char* const DefaultPasswordPassphrase;
+};

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "UStringList.h"
+#include "UStringUtils.h"
+
+TEST(Strings, TrimRemovesBlanksAndControlCharactersOnly) {
+  EXPECT_EQ(Trim(QString(" \t\r\n a b \x01 ")), "a b");
+  // A no-break space is not a blank here.
+  EXPECT_EQ(Trim(QString::fromUtf8("\xC2\xA0x\xC2\xA0")), QString::fromUtf8("\xC2\xA0x\xC2\xA0"));
+  EXPECT_EQ(TrimLeft(" x "), "x ");
+  EXPECT_EQ(TrimRight(" x "), " x");
+}
+
+TEST(Strings, IntegerTexts) {
+  struct {
+    const char* text;
+    int expected;
+  } cases[] = {{"42", 42},      {" -7", -7},   {"$1F", 31},     {"0x10", 16}, {"0XfF", 255},
+               {"0xFFFFFFFF", -1}, {"", 99},   {"12a", 99},     {"7 ", 99},   {"+5", 5},
+               {"99999999999", 99}, {"$", 99}, {"0x", 99}};
+  for (auto& c : cases)
+    EXPECT_EQ(StrToIntDef(c.text, 99), c.expected) << "text: '" << c.text << "'";
+  EXPECT_EQ(StrToInt64Def("9223372036854775807", 0), Q_INT64_C(9223372036854775807));
+}
+
+TEST(Strings, BooleanTexts) {
+  struct {
+    const char* text;
+    bool def;
+    bool expected;
+  } cases[] = {{"-1", false, true},   {"0", true, false},    {"1", false, true},
+               {"True", false, true}, {"false", true, false}, {"", true, true},
+               {"", false, false},    {"yes", false, false},  {"2", false, true}};
+  for (auto& c : cases)
+    EXPECT_EQ(StrToBoolDef(c.text, c.def), c.expected) << "text: '" << c.text << "'";
+  EXPECT_EQ(BoolToStr(true), "-1");
+  EXPECT_EQ(BoolToStr(false), "0");
+  EXPECT_EQ(BoolToStr(true, true), "True");
+}
+
+TEST(StringList, NameValueAccessIgnoresLetterCase) {
+  TStringList l;
+  l.SetValue("Port", "5432");
+  l.SetValue("Host", "a=b");
+  EXPECT_EQ(l.Value("port"), "5432");
+  EXPECT_EQ(l.Value("HOST"), "a=b") << "only the first '=' separates";
+  l.SetValue("PORT", "1");
+  EXPECT_EQ(l.Count(), 2);
+  EXPECT_EQ(l[0], "PORT=1");
+  l.SetValue("port", "");
+  EXPECT_EQ(l.Count(), 1) << "an empty value removes the entry";
+  EXPECT_EQ(l.Value("missing"), "");
+}
+
+TEST(StringList, TextSplitsAtEveryLineBreakKind) {
+  TStringList l;
+  l.SetText("a\r\nb\nc\rd\r\n");
+  EXPECT_EQ(l.Count(), 4);
+  EXPECT_EQ(l.Text(), "a\r\nb\r\nc\r\nd\r\n");
+  l.SetText("x\r\n\r\ny");
+  EXPECT_EQ(l.Count(), 3);
+  l.SetText("");
+  EXPECT_EQ(l.Count(), 0);
+}
