@@ -2,8 +2,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "UCommandLine.h"
+
+// A test executable may supply its own application object (for example the
+// program's own) by defining this function.
+__attribute__((weak)) QApplication* CreateTestApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
 
 int main(int argc, char** argv) {
   // A home of its own for every test process.
@@ -27,6 +34,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // The program under test sees itself as "sorvanto" run without arguments.
   TCommandLine::Set(QStringList{QStringLiteral("/usr/bin/sorvanto")});
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(CreateTestApplication(argc, argv));
   return RUN_ALL_TESTS();
 }
