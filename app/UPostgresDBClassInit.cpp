@@ -4,5 +4,6 @@
 #include "URttiUtil.h"
 
 void RegisterPostgresClasses() {
-  TRttiUtil::RegisterClassType<TPostgresDBHelper>(QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
+  TRttiUtil::RegisterClassType<TPostgresDBHelper>(
+      QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
 }

@@ -8,9 +8,9 @@
 #include "TestEnv.h"
 #include "UCommandLine.h"
 #include "UExceptionStat.h"
-#include <QWidget>
 #include "UGuiApplication.h"
 #include "USorvanto.h"
+#include <QWidget>
 
 QApplication* CreateTestApplication(int& argc, char** argv) {
   return new TGuiApplication(argc, argv);
@@ -25,7 +25,9 @@ QProcessEnvironment CleanEnvironment() {
   return env;
 }
 
-QString ExceptionLog() { return TTestEnv::Home() + "/data/sorvanto/exception.log"; }
+QString ExceptionLog() {
+  return TTestEnv::Home() + "/data/sorvanto/exception.log";
+}
 
 } // namespace
 
@@ -126,7 +128,8 @@ TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray md5 = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex();
     QString stored = TTestEnv::Psql(
-        QString("select md5(body) from documents where name = '%1' and ext = '%2'").arg(name, ext), db);
+        QString("select md5(body) from documents where name = '%1' and ext = '%2'").arg(name, ext),
+        db);
     EXPECT_EQ(stored, QString::fromLatin1(md5)) << qPrintable(name);
     ++files;
   }

@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   const QString h = home.path();
   for (const char* sub : {"config", "data", "cache", "runtime", "Documents"})
     QDir(h).mkpath(QString::fromLatin1(sub));
-  QFile::setPermissions(h + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+  QFile::setPermissions(h + "/runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   qputenv("HOME", h.toUtf8());
   qputenv("XDG_CONFIG_HOME", (h + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (h + "/data").toUtf8());
