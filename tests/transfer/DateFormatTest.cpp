@@ -270,7 +270,15 @@ TEST(DateFormats, ValueWithoutTimeZone) {
   EXPECT_EQ(v.Time, QTime(2, 30, 0, 123));
   EXPECT_EQ(v.Nanosecond, 123456700);
   // The clock time stays as written, even where local time skips an hour.
+  const bool hadZone = qEnvironmentVariableIsSet("TZ");
+  const QByteArray savedZone = qgetenv("TZ");
+  qputenv("TZ", "Europe/Berlin");
   const QDateTime dt = v.ToDateTime();
+  if (hadZone)
+    qputenv("TZ", savedZone);
+  else
+    qunsetenv("TZ");
+  EXPECT_TRUE(dt.isValid());
   EXPECT_EQ(dt.date(), QDate(2020, 3, 29));
   EXPECT_EQ(dt.time(), QTime(2, 30, 0, 123));
 }
