@@ -21,15 +21,23 @@ function(sv_add_test target)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE sv_testmain ${ARG_LIBS})
-  set(_props ENVIRONMENT "SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR};QT_QPA_PLATFORM=offscreen")
-  if(ARG_LABELS)
-    list(APPEND _props LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_FIXTURES)
-    list(APPEND _props FIXTURES_REQUIRED "${ARG_FIXTURES}")
-  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${_props} TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
+  # gtest_discover_tests flattens list values (two environment entries, two
+  # fixtures), so those properties are set on the discovered tests by a script
+  # that ctest includes after the discovery.
+  set(_props "ENVIRONMENT \"SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR};QT_QPA_PLATFORM=offscreen\"")
+  if(ARG_LABELS)
+    string(APPEND _props " LABELS \"${ARG_LABELS}\"")
+  endif()
+  if(ARG_FIXTURES)
+    string(APPEND _props " FIXTURES_REQUIRED \"${ARG_FIXTURES}\"")
+  endif()
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${_script} "foreach(_test IN LISTS ${target}_TESTS)\n"
+    "  set_tests_properties(\"\${_test}\" PROPERTIES ${_props})\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
 endfunction()
