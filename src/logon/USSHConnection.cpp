@@ -50,6 +50,10 @@ bool TSSHConnection::IsForwarding() const {
   return FChannel && FChannel->IsRunning();
 }
 
+QString TSSHConnection::LastRelayError() const {
+  return FChannel ? FChannel->LastError() : QString();
+}
+
 void TSSHConnection::RefreshClientSettings() {
   Stop();
   FClient =

@@ -25,6 +25,9 @@ public:
   void Stop();
   // True while the forwarding runs.
   bool IsForwarding() const;
+  // Why the last relayed connection failed or the forwarding ended (for
+  // example, the SSH server could not reach the database); empty when none.
+  QString LastRelayError() const;
 
   const QString& HostName() const { return FHostName; }
   void SetHostName(const QString& value) { FHostName = value; }

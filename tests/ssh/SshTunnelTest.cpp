@@ -238,6 +238,29 @@ TEST(SshTunnel, LogonFailuresGiveClearErrors) {
   }
 }
 
+TEST(SshTunnel, UnreachableDestinationIsReportedAndTheTunnelKeepsRunning) {
+  SV_REQUIRE_SSHD();
+  TrustServer();
+  QTcpServer closed;
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+  const int closedPort = closed.serverPort();
+  closed.close();
+  auto tunnel = MakeTunnel();
+  tunnel->SetLocalPort(FreePortRange(20));
+  tunnel->SetDestPort(closedPort);
+  ASSERT_EQ(StartError(*tunnel), QString());
+  EXPECT_EQ(tunnel->LastRelayError(), QString());
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    TPgLink pg(tunnel->LocalPort());
+    EXPECT_FALSE(pg.Ok());
+    EXPECT_TRUE(tunnel->IsForwarding()) << "one refused connection ended the tunnel";
+    EXPECT_TRUE(tunnel->LastRelayError().startsWith(
+        QStringLiteral("The SSH server could not open a connection to 127.0.0.1:%1: ")
+            .arg(closedPort)))
+        << qPrintable(tunnel->LastRelayError());
+  }
+}
+
 TEST(SshTunnel, UnknownKeyAcceptedInWindowModeIsRemembered) {
   SV_REQUIRE_SSHD();
   ASSERT_FALSE(QFile::exists(TSSHConnection::KeyStorageFile()));
