@@ -79,14 +79,17 @@ void TSSHConnection::ValidateServerKey() {
   switch (key.State) {
   case TSshHostKeyCheck::Known:
     return;
-  case TSshHostKeyCheck::Changed:
+  case TSshHostKeyCheck::Changed: {
+    const QString stored = key.StoredFingerprints.isEmpty()
+                               ? QStringLiteral("(unreadable)")
+                               : key.StoredFingerprints.join(QStringLiteral(", "));
     throw Exception(
         QStringLiteral("The host key of SSH server %1 has changed: the stored key has the "
                        "fingerprint %2, the server sent %3 (%4). The connection was refused, as "
                        "someone may be intercepting it. If the server's key was replaced on "
                        "purpose, remove the old entry for %1 from %5 and connect again.")
-            .arg(key.HostEntry, key.StoredFingerprints.join(QStringLiteral(", ")), key.Fingerprint,
-                 key.KeyType, FClient->KnownHostsFile()));
+            .arg(key.HostEntry, stored, key.Fingerprint, key.KeyType, FClient->KnownHostsFile()));
+  }
   case TSshHostKeyCheck::Unknown:
     break;
   }
@@ -96,7 +99,7 @@ void TSSHConnection::ValidateServerKey() {
                        "command-line run can not ask whether to trust it, so the connection was "
                        "refused. To accept the key, log on once in window mode and confirm it, or "
                        "add it to the known_hosts file of the data folder, %4, for example with: "
-                       "ssh-keyscan -p %5 %6 >> %4")
+                       "ssh-keyscan -p %5 %6 >> \"%4\"")
             .arg(key.HostEntry, key.KeyType, key.Fingerprint, FClient->KnownHostsFile())
             .arg(FPort > 0 ? FPort : 22)
             .arg(FHostName));

@@ -25,6 +25,15 @@ std::unique_ptr<TSSHConnection> MakeTunnel() {
   return tunnel;
 }
 
+QString StartError(TSSHConnection& tunnel) {
+  try {
+    tunnel.Start();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return QString();
+}
+
 void TrustServer() {
   QFile f(TSSHConnection::KeyStorageFile());
   ASSERT_TRUE(f.open(QIODevice::Append));
@@ -140,11 +149,7 @@ QString StartInWindowMode() {
   TWindowRun app([&] {
     EXPECT_TRUE(TApp::IsWindowMode());
     auto tunnel = MakeTunnel();
-    try {
-      tunnel->Start();
-    } catch (const Exception& e) {
-      error = e.Message();
-    }
+    error = StartError(*tunnel);
     EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
   });
   app.Run();

@@ -41,6 +41,8 @@ struct TSshEnv {
 
 // A tunnel to the fixture's server whose far end is the PostgreSQL fixture.
 std::unique_ptr<TSSHConnection> MakeTunnel();
+// Starts the tunnel; returns the error, empty when it runs.
+QString StartError(TSSHConnection& tunnel);
 // Stores the fixture server's key as accepted.
 void TrustServer();
 QString ReadKnownHosts();

@@ -18,15 +18,6 @@
 
 namespace {
 
-QString StartError(TSSHConnection& tunnel) {
-  try {
-    tunnel.Start();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return QString();
-}
-
 QString ExpectedQuestion() {
   return QStringLiteral("The authenticity of server can not be verified.\r\n"
                         "Fingerprint for the key received from server: %1.\r\n"
@@ -311,7 +302,7 @@ TEST(SshTunnel, UnknownKeyIsRefusedWhenCancelledOrUnattended) {
     for (const QString& part :
          {QStringLiteral("The SSH server [127.0.0.1]:%1 is not known").arg(TSshEnv::Port()),
           TSshEnv::KeyMd5(), QStringLiteral("log on once in window mode"), file,
-          QStringLiteral("ssh-keyscan -p %1 127.0.0.1 >> %2").arg(TSshEnv::Port()).arg(file)})
+          QStringLiteral("ssh-keyscan -p %1 127.0.0.1 >> \"%2\"").arg(TSshEnv::Port()).arg(file)})
       EXPECT_TRUE(error.contains(part)) << qPrintable(error) << "\nlacks: " << qPrintable(part);
   }
 }
