@@ -5,6 +5,7 @@
 #include "UCryptUtil.h"
 #include "UMyIniFile.h"
 #include "URegistry.h"
+#include "USSHConnection.h"
 
 namespace {
 QString Plain(const QString& stored, bool encrypted) {
@@ -14,6 +15,20 @@ QString Text(TRegistry& reg, const QString& name) {
   return reg.ValueExists(name) ? reg.ReadString(name) : QString();
 }
 } // namespace
+
+void TSSHConnectionOption::LoadFromTunnel(const TSSHConnection& tunnel) {
+  SSHHost = tunnel.HostName();
+  SSHPort = tunnel.Port();
+  SSHUserName = tunnel.UserName();
+  SSHPassword = tunnel.Password();
+}
+
+void TSSHConnectionOption::ApplyToTunnel(TSSHConnection& tunnel) const {
+  tunnel.SetHostName(SSHHost);
+  tunnel.SetPort(SSHPort);
+  tunnel.SetUserName(SSHUserName);
+  tunnel.SetPassword(SSHPassword);
+}
 
 void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
   SSHHost = Text(reg, QStringLiteral("SSHHost"));
