@@ -8,8 +8,10 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 bash scripts/demo-db.sh start build/samples
 . "${XDG_DATA_HOME:-$HOME/.local/share}/Sorvanto/demo-db/logon.env"
+printf '%s\n' "$PGPASSWORD" | build/bin/demo-logon 127.0.0.1 "$PGPORT" postgres demo
 echo
-echo "Log on with: Server 127.0.0.1, Port $PGPORT, User Name postgres, Password $PGPASSWORD, Database demo"
+echo "Log on with: Server 127.0.0.1, Port $PGPORT, Username postgres, Password $PGPASSWORD, Database demo"
+echo "(the logon dialog offers it under Recent Databases; press Connect)"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo
   echo "There is no display here, so the window cannot open. From the command line:"
