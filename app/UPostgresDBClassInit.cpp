@@ -1,8 +1,15 @@
 #include "UPostgresDBClassInit.h"
 
+#include "UPostgreSQLUniProvider.h"
+#include "UPostgresDBDictionary.h"
 #include "UPostgresDBHelper.h"
 #include "URttiUtil.h"
 
 void RegisterPostgresClasses() {
-  TRttiUtil::RegisterClassType<TPostgresDBHelper>(QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
+  TRttiUtil::RegisterClassType<TPostgreSQLUniProvider>(
+      QStringLiteral("PostgreSQLUniProvider.TPostgreSQLUniProvider"));
+  TRttiUtil::RegisterClassType<TPostgresDBHelper>(
+      QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
+  TRttiUtil::RegisterClassType<TPostgresDBDictionary>(
+      QStringLiteral("UPostgresDBDictionary.TPostgresDBDictionary"));
 }

@@ -3,7 +3,9 @@
 #include "UException.h"
 #include "UStringUtils.h"
 
-QString TDBHelper::QuoteName(const QString& name) const { return name; }
+QString TDBHelper::QuoteName(const QString& name) const {
+  return name;
+}
 
 QString TDBHelper::QuoteString(const QString& text) const {
   QString r = text;
@@ -21,9 +23,13 @@ QString TDBHelper::GetStringToDateFunction() const {
   return QString();
 }
 
-QString TDBHelper::GetCurrentTimeSql() const { return QString(); }
+QString TDBHelper::GetCurrentTimeSql() const {
+  return QString();
+}
 
-QString TDBHelper::AddRowLimit(const QString& sql, int) const { return sql; }
+QString TDBHelper::AddRowLimit(const QString& sql, int) const {
+  return sql;
+}
 
 QString TDBHelper::QuoteTableName(const QString& name, const QString&) const {
   return QuoteName(name);
@@ -33,11 +39,17 @@ QString TDBHelper::QuoteFieldName(const QString& name, const QString&) const {
   return QuoteName(name);
 }
 
-QString TDBHelper::GetBlobTypeName() const { return QStringLiteral("BLOB"); }
+QString TDBHelper::GetBlobTypeName() const {
+  return QStringLiteral("BLOB");
+}
 
-QString TDBHelper::GetClobTypeName() const { return QStringLiteral("CLOB"); }
+QString TDBHelper::GetClobTypeName() const {
+  return QStringLiteral("CLOB");
+}
 
-QString TDBHelper::GetNClobTypeName() const { return GetClobTypeName(); }
+QString TDBHelper::GetNClobTypeName() const {
+  return GetClobTypeName();
+}
 
 QString TDBHelper::QualifiedName(const QString& schema, const QString& name) const {
   QString quoted = QuoteName(Trim(name));

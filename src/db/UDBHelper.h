@@ -14,7 +14,8 @@ public:
   virtual QString BuildUpsertSql(const QString& schema, const QString& table,
                                  const QString& keyField, const QStringList& fieldNames,
                                  const QStringList& valueTexts) const = 0;
-  virtual QString GetParamMarker(const QString& fieldName, const QString& ignored = QString()) const;
+  virtual QString GetParamMarker(const QString& fieldName,
+                                 const QString& ignored = QString()) const;
   virtual bool NeedsStringToDateFunction() const = 0;
   virtual QString GetStringToDateFunction() const;
   virtual QString GetCurrentTimeSql() const;
