@@ -1,6 +1,7 @@
 #include "UPgCursorSource.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "UPgConnection.h"
 #include "UPgParam.h"
@@ -37,26 +38,28 @@ std::unique_ptr<TPgCursorSource> TPgCursorSource::Open(TPgConnection& shared, co
   if (!plan.Settle(conn, b, true))
     return nullptr;
 
-  // Values of columns that are not the table's own are found by position.
-  QStringList positional;
+  // Values of columns that are not the table's own are found by position,
+  // each through a cursor of its own so one cell reads one value.
   s->FPositional.assign(n, -1);
   for (int i = 0; i < n; ++i) {
-    const TPgColumn& c = plan.Columns[i];
     const bool byKey = s->FOrigin.HasKey() && !s->FOrigin.SourceNames[i].isEmpty();
-    if (c.Lazy && !byKey) {
-      s->FPositional[i] = int(positional.size());
-      positional << TPgStatementPlan::Alias(i);
-    }
+    if (plan.Columns[i].Lazy && !byKey)
+      s->FPositional[i] = i;
   }
+  const bool positional =
+      std::any_of(s->FPositional.begin(), s->FPositional.end(), [](int p) { return p >= 0; });
   conn.ExecSimple("begin isolation level repeatable read");
-  if (!positional.isEmpty()) {
-    // Two runs of the statement must give the rows in the same order.
+  if (positional) {
+    // Every run of the statement must give the rows in the same order.
     conn.ExecSimple("set local synchronize_seqscans = off; "
                     "set local max_parallel_workers_per_gather = 0");
   }
   conn.Exec("declare sv_rows no scroll cursor for " + plan.Sql, &b, 1);
-  if (!positional.isEmpty())
-    conn.Exec("declare sv_lobs scroll cursor for " + plan.WrapWith(positional), &b, 1);
+  for (int i = 0; i < n; ++i)
+    if (s->FPositional[i] >= 0)
+      conn.Exec("declare sv_lob_" + QByteArray::number(i) + " scroll cursor for " +
+                    plan.WrapWith({TPgStatementPlan::Alias(i)}),
+                &b, 1);
   if (countRows) {
     TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
     s->FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
@@ -88,17 +91,16 @@ TPgValue TPgCursorSource::Value(int row, int column) const {
 
 TPgLazyValue TPgCursorSource::ReadLazy(int row, int column) {
   TPgLazyValue out;
-  const int place = FPositional[column];
-  if (place < 0) {
+  if (FPositional[column] < 0) {
     std::vector<TPgValue> key;
     for (int k : FOrigin.KeyColumns)
       key.push_back(Value(row, k));
     out.Result = TPgRowUpdater::ReadColumn(*FConn, FOrigin, FColumns, key, column);
     return out;
   }
-  out.Result =
-      FConn->Exec("fetch absolute " + QByteArray::number(row + 1) + " from sv_lobs", nullptr, 1);
-  out.Column = place;
+  out.Result = FConn->Exec("fetch absolute " + QByteArray::number(row + 1) + " from sv_lob_" +
+                               QByteArray::number(column),
+                           nullptr, 1);
   // The length read with the row must match, or the rows came in another order.
   const TPgValue light = Value(row, column);
   const TPgValue full = PQntuples(out.Result.get()) == 1 ? out.Value() : TPgValue();

@@ -13,8 +13,8 @@ class TPgParams;
 // own (so the shared connection never idles in a transaction), a batch at a
 // time as the grid asks. Large-object columns are read as their length only;
 // a value is fetched when a cell or an editor asks for it, by the row's key
-// when the table has one, else by the row's position in a second cursor of
-// the same snapshot.
+// when the table has one, else by the row's position in a scrollable cursor
+// of the same snapshot.
 class TPgCursorSource : public TPgRowSource {
 public:
   ~TPgCursorSource() override;
@@ -43,5 +43,5 @@ private:
   std::vector<std::pair<const PGresult*, int>> FRows;
   bool FDone = false;
   TPgResultOrigin FOrigin;
-  std::vector<int> FPositional; // per column: its place in the second cursor's rows, or -1
+  std::vector<int> FPositional; // per column: read by position (its own cursor), or -1
 };
