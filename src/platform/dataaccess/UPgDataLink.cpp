@@ -2,8 +2,14 @@
 
 #include "UPgDataSource.h"
 
+// Consumers may be half gone when their link goes: detach without events.
 TPgDataLink::~TPgDataLink() {
-  SetDataSource(nullptr);
+  if (FDataSource)
+    FDataSource->RemoveLink(this);
+}
+
+void TPgDataLink::DataSourceDestroyed() {
+  FDataSource = nullptr;
 }
 
 void TPgDataLink::SetDataSource(TPgDataSource* source) {

@@ -49,6 +49,7 @@ public:
 
   // From the data source.
   void DataEvent(TDataEvent event, TPgField* field);
+  void DataSourceDestroyed();
 
 private:
   TPgDataSource* FDataSource = nullptr;

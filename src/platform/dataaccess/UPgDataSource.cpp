@@ -8,10 +8,16 @@ TPgDataSource::TPgDataSource(TPgQuery* dataSet) {
   SetDataSet(dataSet);
 }
 
+// Nothing is notified on the way out: the consumers may be gone already.
 TPgDataSource::~TPgDataSource() {
-  SetDataSet(nullptr);
-  for (TPgDataLink* link : std::vector<TPgDataLink*>(FLinks))
-    link->SetDataSource(nullptr);
+  if (FDataSet)
+    FDataSet->RemoveDataSource(this);
+  for (TPgDataLink* link : FLinks)
+    link->DataSourceDestroyed();
+}
+
+void TPgDataSource::DataSetDestroyed() {
+  FDataSet = nullptr;
 }
 
 void TPgDataSource::SetDataSet(TPgQuery* dataSet) {

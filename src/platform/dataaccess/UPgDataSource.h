@@ -33,6 +33,7 @@ public:
   void DataEvent(TDataEvent event, TPgField* field);
   void AddLink(TPgDataLink* link);
   void RemoveLink(TPgDataLink* link);
+  void DataSetDestroyed();
 
 private:
   TPgQuery* FDataSet = nullptr;

@@ -20,9 +20,11 @@ const QString NotEditing = QStringLiteral("Dataset not in edit or insert mode");
 TPgQuery::TPgQuery(TPgConnection* connection) : FConnection(connection) {}
 
 TPgQuery::~TPgQuery() {
+  // Detach first: consumers hear nothing from a query being destroyed.
+  for (TPgDataSource* source : FDataSources)
+    source->DataSetDestroyed();
+  FDataSources.clear();
   Close();
-  for (TPgDataSource* source : std::vector<TPgDataSource*>(FDataSources))
-    source->SetDataSet(nullptr);
 }
 
 void TPgQuery::SetConnection(TPgConnection* connection) {
