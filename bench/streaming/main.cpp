@@ -19,10 +19,8 @@ constexpr int Rows = 2000;
 constexpr int ValueSize = 256 * 1024;
 
 TPgConnection& Connect(TPgConnection& c) {
-  c.SetServer(qEnvironmentVariable("PGHOST"));
-  c.SetPort(qEnvironmentVariableIntValue("PGPORT"));
-  c.SetUsername(qEnvironmentVariable("PGUSER"));
-  c.SetPassword(qEnvironmentVariable("PGPASSWORD"));
+  // Settings left empty (and port 0) are taken by libpq from PGHOST, PGPORT, ...
+  c.SetPort(0);
   c.SetDatabase(qEnvironmentVariable("PGDATABASE"));
   c.Open();
   return c;

@@ -22,6 +22,13 @@ QString GenericTypeText(const TPgField& type, const QString& length, const QStri
   return t;
 }
 
+TStringList TableRestrictions(const QString& schema, const QString& table) {
+  TStringList r;
+  r.SetValue(QStringLiteral("TABLE_SCHEMA"), schema);
+  r.SetValue(QStringLiteral("TABLE_NAME"), table);
+  return r;
+}
+
 } // namespace
 
 TDBDictionary::TDBDictionary() = default;
@@ -90,10 +97,8 @@ std::unique_ptr<TPgMetaData> TDBDictionary::OpenMetaData(const QString& kind,
 }
 
 void TDBDictionary::GetColumns(const QString& schema, const QString& table, TTableInfo* info) {
-  TStringList r;
-  r.SetValue(QStringLiteral("TABLE_SCHEMA"), NormalizeName(schema));
-  r.SetValue(QStringLiteral("TABLE_NAME"), NormalizeName(table));
-  auto md = OpenMetaData(QStringLiteral("Columns"), r);
+  auto md = OpenMetaData(QStringLiteral("Columns"),
+                         TableRestrictions(NormalizeName(schema), NormalizeName(table)));
   for (; !md->Eof(); md->Next()) {
     const QString name = md->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
     QString length = md->FieldByName(QStringLiteral("DATA_LENGTH"))->AsString();
@@ -117,20 +122,15 @@ void TDBDictionary::GetColumns(const QString& schema, const QString& table, TTab
 }
 
 void TDBDictionary::GetIndexes(const QString& schema, const QString& table, TTableInfo* info) {
-  TStringList r;
-  r.SetValue(QStringLiteral("TABLE_SCHEMA"), NormalizeName(schema));
-  r.SetValue(QStringLiteral("TABLE_NAME"), NormalizeName(table));
-  auto indexes = OpenMetaData(QStringLiteral("Indexes"), r);
+  auto indexes = OpenMetaData(QStringLiteral("Indexes"),
+                              TableRestrictions(NormalizeName(schema), NormalizeName(table)));
   for (; !indexes->Eof(); indexes->Next()) {
     const bool unique = indexes->FieldByName(QStringLiteral("UNIQUE"))->AsBoolean();
     info->IndexKinds.SetValue(indexes->FieldByName(QStringLiteral("INDEX_NAME"))->AsString(),
                               unique ? QStringLiteral("UNIQUE") : QStringLiteral("NON_UNIQUE"));
   }
   // The column list is asked for with the names exactly as given.
-  TStringList exact;
-  exact.SetValue(QStringLiteral("TABLE_SCHEMA"), schema);
-  exact.SetValue(QStringLiteral("TABLE_NAME"), table);
-  auto columns = OpenMetaData(QStringLiteral("IndexColumns"), exact);
+  auto columns = OpenMetaData(QStringLiteral("IndexColumns"), TableRestrictions(schema, table));
   for (; !columns->Eof(); columns->Next()) {
     const QString index = columns->FieldByName(QStringLiteral("INDEX_NAME"))->AsString();
     const QString column = columns->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
@@ -142,10 +142,8 @@ void TDBDictionary::GetIndexes(const QString& schema, const QString& table, TTab
 TStringList TDBDictionary::GetFieldTypes(const QString& schema, const QString& table) {
   TLog::GetGlobalLogger()->Info(QStringLiteral("TDBDictionary.GetDBFieldTypes: ") +
                                 NormalizeName(schema) + u'.' + NormalizeName(table));
-  TStringList r;
-  r.SetValue(QStringLiteral("TABLE_SCHEMA"), NormalizeName(schema));
-  r.SetValue(QStringLiteral("TABLE_NAME"), NormalizeName(table));
-  auto md = OpenMetaData(QStringLiteral("Columns"), r);
+  auto md = OpenMetaData(QStringLiteral("Columns"),
+                         TableRestrictions(NormalizeName(schema), NormalizeName(table)));
   TStringList out;
   for (; !md->Eof(); md->Next())
     out.Add(md->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString() + u'=' +

@@ -28,6 +28,17 @@ QString TypeText(TPgQuery& q, bool decimalByContains) {
   return t;
 }
 
+// Runs a catalog statement whose :schema and :table are bound to the names.
+std::unique_ptr<TPgQuery> OpenForTable(const TUniDBDictionary& d, const QString& sql,
+                                       const QString& schema, const QString& table) {
+  auto q = d.CreateQuery();
+  q->SetSQL(sql);
+  q->ParamByName(QStringLiteral("schema")).SetAsString(schema);
+  q->ParamByName(QStringLiteral("table")).SetAsString(table);
+  q->Open();
+  return q;
+}
+
 } // namespace
 
 QString TPostgresDBDictionary::NormalizeName(const QString& name) const {
@@ -76,14 +87,13 @@ std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const QString& s
   info->SchemaName = schema;
   info->TableName = table;
 
-  auto q = CreateQuery();
-  q->SetSQL(QStringLiteral(
-      "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
-      "NUMERIC_PRECISION, NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE "
-      "TABLE_SCHEMA=:schema and TABLE_NAME =:table"));
-  q->ParamByName(QStringLiteral("schema")).SetAsString(schema);
-  q->ParamByName(QStringLiteral("table")).SetAsString(table);
-  q->Open();
+  auto q = OpenForTable(
+      *this,
+      QStringLiteral(
+          "SELECT COLUMN_NAME, DATA_TYPE, COLUMN_DEFAULT, IS_NULLABLE, CHARACTER_MAXIMUM_LENGTH, "
+          "NUMERIC_PRECISION, NUMERIC_SCALE FROM INFORMATION_SCHEMA.COLUMNS WHERE "
+          "TABLE_SCHEMA=:schema and TABLE_NAME =:table"),
+      schema, table);
   for (; !q->Eof(); q->Next()) {
     const QString name = q->FieldByName(QStringLiteral("COLUMN_NAME"))->AsString();
     info->FieldNames.Add(name);
@@ -94,14 +104,15 @@ std::unique_ptr<TTableInfo> TPostgresDBDictionary::GetTableInfo(const QString& s
                                  q->FieldByName(QStringLiteral("COLUMN_DEFAULT"))->AsString());
   }
 
-  q->SetSQL(QStringLiteral(
-      "select i.relname as index_name, a.attname as column_name,  ix.indisunique, ix.indisprimary  "
-      "from pg_class t, pg_class i, pg_index ix, pg_attribute a, pg_namespace n  where t.oid = "
-      "ix.indrelid and i.oid = ix.indexrelid and a.attrelid = t.oid  and a.attnum = ANY(ix.indkey) "
-      "and n.oid=t.relnamespace and t.relkind = 'r'  and t.relname=:table and n.nspname=:schema"));
-  q->ParamByName(QStringLiteral("schema")).SetAsString(schema);
-  q->ParamByName(QStringLiteral("table")).SetAsString(table);
-  q->Open();
+  q = OpenForTable(
+      *this,
+      QStringLiteral(
+          "select i.relname as index_name, a.attname as column_name,  ix.indisunique, "
+          "ix.indisprimary  from pg_class t, pg_class i, pg_index ix, pg_attribute a, "
+          "pg_namespace n  where t.oid = ix.indrelid and i.oid = ix.indexrelid and a.attrelid = "
+          "t.oid  and a.attnum = ANY(ix.indkey) and n.oid=t.relnamespace and t.relkind = 'r'  and "
+          "t.relname=:table and n.nspname=:schema"),
+      schema, table);
   for (; !q->Eof(); q->Next()) {
     const QString column = q->FieldByName(QStringLiteral("column_name"))->AsString();
     if (q->FieldByName(QStringLiteral("indisprimary"))->AsBoolean()) {

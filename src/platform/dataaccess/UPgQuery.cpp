@@ -267,7 +267,8 @@ void TPgQuery::SetRecNo(int recNo) {
 }
 
 int TPgQuery::RecordCount() const {
-  CheckActive();
+  if (!Active())
+    return 0;
   if (FQueryRecCount) {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
@@ -461,27 +462,23 @@ void TPgQuery::Post() {
       return;
     }
   }
-  FEdits.clear();
-  FLazy.clear();
-  FLazyRow = -1;
-  FState = dsBrowse;
-  Notify(deUpdateState);
-  Notify(deRecordChange);
-  if (AfterPost)
-    AfterPost(*this);
+  LeaveEdit(AfterPost);
 }
 
 void TPgQuery::Cancel() {
-  if (FState != dsEdit)
-    return;
+  if (FState == dsEdit)
+    LeaveEdit(AfterCancel);
+}
+
+void TPgQuery::LeaveEdit(const std::function<void(TPgQuery&)>& after) {
   FEdits.clear();
   FLazy.clear();
   FLazyRow = -1;
   FState = dsBrowse;
   Notify(deUpdateState);
   Notify(deRecordChange);
-  if (AfterCancel)
-    AfterCancel(*this);
+  if (after)
+    after(*this);
 }
 
 void TPgQuery::CheckBrowseMode() {

@@ -103,7 +103,7 @@ public:
   void Prior();
   void Last();
   // QueryRecCount: the total counted at Open (a failed count throws its
-  // error here); otherwise the rows read so far.
+  // error here); otherwise the rows read so far. 0 while closed.
   int RecordCount() const;
   bool CanFetchMore() const;
   // Reads the next FetchRows rows of a browsing result; returns how many.
@@ -158,6 +158,7 @@ private:
   TPgValue RowValue(int row, int column, bool whole);
   const TPgResultOrigin& Origin();
   void Notify(TDataEvent event, TPgField* field = nullptr);
+  void LeaveEdit(const std::function<void(TPgQuery&)>& after);
 
   TPgConnection* FConnection = nullptr;
   QString FSQL;

@@ -16,10 +16,8 @@ int main(int argc, char** argv) {
   }
   try {
     TPgConnection c;
-    c.SetServer(qEnvironmentVariable("PGHOST"));
-    c.SetPort(qEnvironmentVariableIntValue("PGPORT"));
-    c.SetUsername(qEnvironmentVariable("PGUSER"));
-    c.SetPassword(qEnvironmentVariable("PGPASSWORD"));
+    // Settings left empty (and port 0) are taken by libpq from PGHOST, PGPORT, ...
+    c.SetPort(0);
     c.SetDatabase(qEnvironmentVariable("PGDATABASE"));
     c.Open();
     TPgQuery q(&c);
