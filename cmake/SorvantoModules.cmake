@@ -21,7 +21,10 @@ function(sv_add_test target)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE sv_testmain ${ARG_LIBS})
-  set(_props ENVIRONMENT "SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR};QT_QPA_PLATFORM=offscreen")
+  # One variable per property: a ";" inside a value would split the list
+  # that carries the properties to the discovered tests.
+  set(_props ENVIRONMENT "SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR}"
+    ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   if(ARG_LABELS)
     list(APPEND _props LABELS "${ARG_LABELS}")
   endif()
