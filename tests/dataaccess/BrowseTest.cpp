@@ -12,11 +12,15 @@
 
 namespace {
 
-std::unique_ptr<TPgQuery> Browse(TPgConnection& c, const QString& sql, int fetchRows = 25) {
+// Opens a browsing query; "last" is the value of a :last marker, if any.
+std::unique_ptr<TPgQuery> Browse(TPgConnection& c, const QString& sql, int fetchRows = 25,
+                                 int last = 0) {
   auto q = std::make_unique<TPgQuery>(&c);
   q->SetFetchAll(false);
   q->SetFetchRows(fetchRows);
   q->SetSQL(sql);
+  if (TPgParam* p = q->Params().FindParam("last"))
+    p->SetAsInteger(last);
   q->Open();
   return q;
 }
@@ -26,7 +30,7 @@ std::unique_ptr<TPgQuery> Browse(TPgConnection& c, const QString& sql, int fetch
 TEST(PgBrowse, NavigatesAndFetchesOnDemand) {
   SV_REQUIRE_PG();
   auto c = OpenTestConnection();
-  auto q = Browse(*c, "select i from generate_series(1, 5) i", 2);
+  auto q = Browse(*c, "select i from generate_series(1, :last) i", 2, 5);
   EXPECT_EQ(q->RecordCount(), 2) << "first batch only";
   EXPECT_TRUE(q->CanFetchMore());
   EXPECT_TRUE(q->Bof());
@@ -119,7 +123,9 @@ TEST(PgBrowse, ReadsLargeValuesOnlyWhenAsked) {
                        .arg(rows));
     SCOPED_TRACE(table);
     const qint64 start = relay.BytesFromServer();
-    auto q = Browse(c, QString("select * from browse_lazy.%1 order by id").arg(table), 5);
+    auto q =
+        Browse(c, QString("select * from browse_lazy.%1 where id <= :last order by id").arg(table),
+               5, rows);
     q->Last();
     EXPECT_EQ(q->RecordCount(), rows);
     EXPECT_LT(relay.BytesFromServer() - start, 64 * 1024) << "all rows listed without their values";
@@ -149,7 +155,7 @@ TEST(PgBrowse, EditsAreWrittenBackByKey) {
   auto c = OpenTestConnection();
   FreshSchema(*c, "browse_edit");
   c->ExecSQL("create table browse_edit.\"Docs\" (\"Region\" text, no int, title varchar(40), "
-             "body bytea, primary key (\"Region\", no))");
+             "body bytea, done bool, due date, primary key (\"Region\", no))");
   c->ExecSQL("insert into browse_edit.\"Docs\" select 'r''' || (i % 2), i, 'title ' || i, "
              "'old'::bytea from generate_series(1, 4) i");
   QTemporaryDir dir;
@@ -162,8 +168,8 @@ TEST(PgBrowse, EditsAreWrittenBackByKey) {
     SCOPED_TRACE(fetchAll ? "fetch all" : "browse");
     TPgQuery q(c.get());
     q.SetFetchAll(fetchAll);
-    q.SetSQL("select no, \"Region\", upper(title) as shout, title, body from browse_edit.\"Docs\" "
-             "order by no");
+    q.SetSQL("select no, \"Region\", upper(title) as shout, title, body, done, due "
+             "from browse_edit.\"Docs\" order by no");
     q.Open();
     EXPECT_TRUE(q.CanModify()) << qPrintable(q.ReadOnlyReason());
     EXPECT_TRUE(q.FieldByName("shout")->ReadOnly());
@@ -175,15 +181,20 @@ TEST(PgBrowse, EditsAreWrittenBackByKey) {
     const QString title = QString("edited %1").arg(fetchAll);
     q.FieldByName("title")->SetAsString(title);
     q.FieldByName("body")->LoadFromFile(dir.filePath("new.bin"));
+    q.FieldByName("done")->SetAsString("True");
+    q.FieldByName("due")->SetAsDateTime(QDateTime(QDate(2025, 3, 31), QTime(0, 0)));
     EXPECT_EQ(q.FieldByName("title")->AsString(), title) << "the edit shows before the post";
+    EXPECT_TRUE(q.FieldByName("done")->AsBoolean());
+    EXPECT_EQ(q.FieldByName("done")->AsString(), "True");
     q.Post();
     EXPECT_EQ(q.State(), dsBrowse);
     EXPECT_EQ(q.FieldByName("title")->AsString(), title);
     EXPECT_EQ(q.FieldByName("body")->AsBytes(), QByteArray("\x00new\xff", 5));
     EXPECT_EQ(q.FieldByName("shout")->AsString(), "TITLE 3") << "computed values stay as read";
-    EXPECT_EQ(TTestEnv::Psql("select title || ':' || encode(body, 'hex') from browse_edit.\"Docs\" "
-                             "where no = 3"),
-              title + ":006e6577ff");
+    EXPECT_EQ(TTestEnv::Psql("select concat_ws(':', title, encode(body, 'hex'), done, due) "
+                             "from browse_edit.\"Docs\" where no = 3"),
+              title + ":006e6577ff:t:2025-03-31");
+    EXPECT_EQ(q.FieldByName("due")->AsString(), "2025-03-31");
     EXPECT_EQ(
         TTestEnv::Psql("select count(*) from browse_edit.\"Docs\" where title like 'edited%'"), "1")
         << "only the row of the key changed";

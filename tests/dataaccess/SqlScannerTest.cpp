@@ -26,6 +26,7 @@ TEST(SqlScanner, NamedMarkersBecomePositional) {
       {"select a[1:2], :_x1 from t", "select a[1:2], $1 from t", {"_x1"}},
       {"select e':no' || E'\\\\' || :v", "select e':no' || E'\\\\' || $1", {"v"}},
       {"select $1, x$y:z", "select $1, x$y$1", {"z"}},
+      {"select * from t where d = :d::date + 1", "select * from t where d = $1::date + 1", {"d"}},
   };
   for (const auto& c : cases) {
     const auto parsed = TPgSqlScanner::ParseParams(QString::fromUtf8(c.sql));

@@ -240,7 +240,7 @@ QString TPgValue::AsString(const TPgSession& session) const {
     return QString();
   if (Format == 0) {
     if (Oid == PgOid::Bool)
-      return Length > 0 && Data[0] == 't' ? QStringLiteral("True") : QStringLiteral("False");
+      return AsBoolean(session) ? QStringLiteral("True") : QStringLiteral("False");
     if (Oid == PgOid::Bytea) {
       const QByteArray b = AsBytes(session);
       return session.DecodeText(b.constData(), b.size());
@@ -335,7 +335,8 @@ bool TPgValue::AsBoolean(const TPgSession& session) const {
     return false;
   if (Format == 1 && Oid == PgOid::Bool)
     return Length > 0 && Data[0];
-  const QString s = AsString(session).trimmed().toLower();
+  const QString s =
+      (Format == 0 ? session.DecodeText(Data, Length) : AsString(session)).trimmed().toLower();
   if (s == QLatin1String("t") || s == QLatin1String("true") || s == QLatin1String("y") ||
       s == QLatin1String("yes") || s == QLatin1String("on"))
     return true;
