@@ -80,20 +80,22 @@ TEST(PgBrowse, NavigatesAndFetchesOnDemand) {
 
 // The browsing connection is the result's own: the shared one stays idle
 // and outside any transaction, and the private one goes with the result.
+// Its backend is told apart from those of tests running alongside by the
+// fetch size in its last statement.
 TEST(PgBrowse, KeepsTheSharedConnectionOutOfTransactions) {
   SV_REQUIRE_PG();
   auto c = OpenTestConnection();
   const QString ownPid = c->SelectValue("select pg_backend_pid()").toString();
-  const QString idleInTx = "select count(*) from pg_stat_activity where application_name = "
-                           "'Sorvanto' and state = 'idle in transaction' and pid <> " +
+  const QString browsing = "select count(*) from pg_stat_activity where state = 'idle in "
+                           "transaction' and query = 'fetch forward 17 from sv_rows' and pid <> " +
                            ownPid;
-  const QString before = TTestEnv::Psql(idleInTx);
-  auto q = Browse(*c, "select i from generate_series(1, 100) i", 10);
+  EXPECT_EQ(TTestEnv::Psql(browsing), "0");
+  auto q = Browse(*c, "select i from generate_series(1, 100) i", 17);
   EXPECT_EQ(PQtransactionStatus(c->Handle()), PQTRANS_IDLE);
-  EXPECT_EQ(TTestEnv::Psql(idleInTx).toInt(), before.toInt() + 1);
+  EXPECT_EQ(TTestEnv::Psql(browsing), "1");
   EXPECT_EQ(c->SelectValue("select 'shared is free'").toString(), "shared is free");
   q->Close();
-  EXPECT_EQ(TTestEnv::Psql(idleInTx), before);
+  EXPECT_EQ(TTestEnv::Psql(browsing), "0");
 }
 
 // A grid over a table of large values reads them only when asked, by key
