@@ -1,0 +1,7 @@
+#include "UFieldTypesInfo.h"
+
+void TFieldTypesInfo::Clear() {
+  AllFields.clear();
+  LobFields.clear();
+  OtherFields.clear();
+}

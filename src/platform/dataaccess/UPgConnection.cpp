@@ -1,0 +1,244 @@
+#include "UPgConnection.h"
+
+#include <libpq-fe.h>
+#include <vector>
+
+#include "UException.h"
+#include "ULog.h"
+#include "ULogger.h"
+#include "UPgError.h"
+#include "UPgParam.h"
+#include "UPgSqlScanner.h"
+#include "UStringUtils.h"
+
+namespace {
+
+bool IsCopyStatus(ExecStatusType s) {
+  return s == PGRES_COPY_IN || s == PGRES_COPY_OUT || s == PGRES_COPY_BOTH;
+}
+
+bool IsErrorStatus(ExecStatusType s) {
+  return s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE || s == PGRES_NONFATAL_ERROR;
+}
+
+TPgBindings BindValues(const QVariantList& values, const TPgSession& session) {
+  TPgBindings b;
+  for (const QVariant& v : values) {
+    TPgParam p(QString{});
+    p.SetValue(v);
+    b.AddParam(p, session);
+  }
+  return b;
+}
+
+// Server notices ("table does not exist, skipping") go to the program log
+// instead of the terminal.
+void LogNotice(void*, const PGresult* notice) {
+  const char* text = PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY);
+  TLog::GetGlobalLogger()->Debug(QStringLiteral("server notice: ") +
+                                 QString::fromUtf8(text ? text : ""));
+}
+
+} // namespace
+
+TPgConnection::TPgConnection() = default;
+
+TPgConnection::~TPgConnection() {
+  Close();
+}
+
+void TPgConnection::SetSpecificOption(const QString& name, const QString& value) {
+  FOptions.SetValue(name, value);
+}
+
+bool TPgConnection::UseUnicode() const {
+  bool value = false;
+  return TryStrToBool(FOptions.Value(QStringLiteral("UseUnicode")).trimmed(), value) && value;
+}
+
+void TPgConnection::SetUseUnicode(bool value) {
+  SetSpecificOption(QStringLiteral("UseUnicode"), BoolToStr(value, true));
+}
+
+void TPgConnection::Open() {
+  if (IsOpen())
+    return;
+  Close();
+  std::vector<QByteArray> keys, values;
+  auto add = [&](const char* key, const QString& value) {
+    if (!value.isEmpty()) {
+      keys.emplace_back(key);
+      values.push_back(value.toUtf8());
+    }
+  };
+  add("host", FServer);
+  add("port", FPort > 0 ? QString::number(FPort) : QString());
+  add("user", FUsername);
+  add("password", FPassword);
+  add("dbname", FDatabase.isEmpty() ? QStringLiteral("postgres") : FDatabase);
+  add("connect_timeout", FConnectTimeout > 0 ? QString::number(FConnectTimeout) : QString());
+  add("application_name", QStringLiteral("Sorvanto"));
+  add("client_encoding", !FInitialEncoding.isEmpty() ? FInitialEncoding
+                         : UseUnicode()              ? QStringLiteral("UTF8")
+                                                     : QString());
+  std::vector<const char*> k, v;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    k.push_back(keys[i].constData());
+    v.push_back(values[i].constData());
+  }
+  k.push_back(nullptr);
+  v.push_back(nullptr);
+  FConn = PQconnectdbParams(k.data(), v.data(), 0);
+  if (PQstatus(FConn) != CONNECTION_OK) {
+    EPgError error = EPgError::FromConnection(FConn);
+    PQfinish(FConn);
+    FConn = nullptr;
+    throw error;
+  }
+  PQsetNoticeReceiver(FConn, LogNotice, nullptr);
+  if (AfterConnect)
+    AfterConnect(*this);
+}
+
+void TPgConnection::Close() {
+  if (TPgConnectionUser* user = FUser) {
+    FUser = nullptr;
+    user->ReleaseConnection();
+  }
+  if (FConn) {
+    PQfinish(FConn);
+    FConn = nullptr;
+  }
+}
+
+bool TPgConnection::IsOpen() const {
+  return FConn && PQstatus(FConn) == CONNECTION_OK;
+}
+
+QString TPgConnection::ServerVersion() const {
+  return IsOpen() ? QString::fromUtf8(PQparameterStatus(FConn, "server_version")) : QString();
+}
+
+int TPgConnection::ServerVersionNumber() const {
+  return IsOpen() ? PQserverVersion(FConn) : 0;
+}
+
+QString TPgConnection::ClientEncoding() const {
+  return IsOpen() ? QString::fromUtf8(PQparameterStatus(FConn, "client_encoding")) : QString();
+}
+
+const TPgSession& TPgConnection::Session() const {
+  if (IsOpen()) {
+    FSession.ClientEncoding = ClientEncoding();
+    FSession.TimeZone = QString::fromUtf8(PQparameterStatus(FConn, "TimeZone"));
+  }
+  return FSession;
+}
+
+void TPgConnection::CheckReady() const {
+  if (!IsOpen())
+    throw Exception(FConn ? EPgError::FromConnection(FConn).Message()
+                          : QStringLiteral("The connection is not open."));
+  if (FUser)
+    throw Exception(
+        QStringLiteral("The connection is busy: a forward-only query is still reading its rows."));
+}
+
+TPgResultPtr TPgConnection::Exec(const QByteArray& sql, TPgBindings* b, int resultFormat) {
+  CheckReady();
+  const int n = b ? b->Count() : 0;
+  PGresult* r =
+      PQexecParams(FConn, sql.constData(), n, n ? b->Types() : nullptr, n ? b->Values() : nullptr,
+                   n ? b->Lengths() : nullptr, n ? b->Formats() : nullptr, resultFormat);
+  return Complete(r);
+}
+
+TPgResultPtr TPgConnection::ExecSimple(const QByteArray& sql) {
+  CheckReady();
+  return Complete(PQexec(FConn, sql.constData()));
+}
+
+TPgResultPtr TPgConnection::Complete(PGresult* first) {
+  TPgResultPtr result(first);
+  if (result && IsCopyStatus(PQresultStatus(result.get()))) {
+    if (PQresultStatus(result.get()) == PGRES_COPY_IN) {
+      PQputCopyEnd(FConn, "COPY FROM STDIN is not supported here");
+    } else {
+      char* buffer = nullptr;
+      while (PQgetCopyData(FConn, &buffer, 0) > 0)
+        PQfreemem(buffer);
+    }
+    // The statement's own outcome follows; keep the first error or the last.
+    TPgResultPtr error, last;
+    while (PGresult* r = PQgetResult(FConn)) {
+      if (IsErrorStatus(PQresultStatus(r)) && !error)
+        error.reset(r);
+      else
+        last.reset(r);
+    }
+    result = error ? std::move(error) : std::move(last);
+  }
+  if (!result || IsErrorStatus(PQresultStatus(result.get())))
+    throw EPgError::FromResult(result.get(), FConn);
+  return result;
+}
+
+qint64 TPgConnection::RowsAffected(const PGresult* result) {
+  if (PQresultStatus(result) == PGRES_TUPLES_OK &&
+      QByteArray(PQcmdStatus(const_cast<PGresult*>(result))).startsWith("SELECT"))
+    return 0;
+  return QByteArray(PQcmdTuples(const_cast<PGresult*>(result))).toLongLong();
+}
+
+qint64 TPgConnection::ExecSQL(const QString& sql, const QVariantList& params) {
+  const TPgSqlScanner::TParsed parsed = TPgSqlScanner::ParseParams(sql);
+  TPgResultPtr r;
+  if (params.isEmpty() && parsed.ParamNames.isEmpty()) {
+    r = ExecSimple(Session().EncodeText(sql));
+  } else {
+    TPgBindings b = BindValues(params, Session());
+    r = Exec(Session().EncodeText(parsed.Sql), &b, 0);
+  }
+  return RowsAffected(r.get());
+}
+
+QVariant TPgConnection::SelectValue(const QString& sql, const QVariantList& params) {
+  const TPgSqlScanner::TParsed parsed = TPgSqlScanner::ParseParams(sql);
+  TPgBindings b = BindValues(params, Session());
+  TPgResultPtr r = Exec(Session().EncodeText(parsed.Sql), &b, 0);
+  if (PQntuples(r.get()) == 0 || PQnfields(r.get()) == 0 || PQgetisnull(r.get(), 0, 0))
+    return QVariant();
+  return Session().DecodeText(PQgetvalue(r.get(), 0, 0), PQgetlength(r.get(), 0, 0));
+}
+
+std::unique_ptr<TPgConnection> TPgConnection::OpenSibling() const {
+  auto c = std::make_unique<TPgConnection>();
+  c->FUsername = FUsername;
+  c->FPassword = FPassword;
+  c->FServer = FServer;
+  c->FPort = FPort;
+  c->FDatabase = FDatabase;
+  c->FProviderName = FProviderName;
+  c->FConnectTimeout = FConnectTimeout;
+  c->FOptions = FOptions;
+  c->FInitialEncoding = ClientEncoding();
+  QString timeZone, searchPath;
+  if (IsOpen()) {
+    timeZone = QString::fromUtf8(PQparameterStatus(FConn, "TimeZone"));
+    if (!FUser) {
+      try {
+        searchPath = const_cast<TPgConnection*>(this)
+                         ->SelectValue(QStringLiteral("select current_setting('search_path')"))
+                         .toString();
+      } catch (const Exception&) {
+        // An aborted user transaction: the sibling keeps the default path.
+      }
+    }
+  }
+  c->Open();
+  if (!timeZone.isEmpty())
+    c->ExecSQL(QStringLiteral("select set_config('TimeZone', $1, false)"), {timeZone});
+  if (!searchPath.isEmpty())
+    c->ExecSQL(QStringLiteral("select set_config('search_path', $1, false)"), {searchPath});
+  return c;
+}

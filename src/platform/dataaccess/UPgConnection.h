@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+#include "UPgResult.h"
+#include "UPgSession.h"
+#include "UStringList.h"
+
+class TPgBindings;
+
+// Something that holds the connection's wire for a while (a forward-only
+// query reading its rows). The connection asks it to let go before closing.
+class TPgConnectionUser {
+public:
+  virtual ~TPgConnectionUser() = default;
+  virtual void ReleaseConnection() = 0;
+};
+
+// One libpq connection with the settings of a logon. The program's one
+// shared connection belongs to the logon; every query, script and catalog
+// read runs on it. Browsing results open a sibling of their own (see
+// OpenSibling) so the shared one never idles inside a transaction.
+class TPgConnection {
+public:
+  TPgConnection();
+  ~TPgConnection();
+  TPgConnection(const TPgConnection&) = delete;
+  TPgConnection& operator=(const TPgConnection&) = delete;
+
+  // Logon settings. An SSH tunnel supplies its local end through Server and
+  // Port. An empty database connects to "postgres", so the server's
+  // databases can be listed before one is chosen.
+  QString Username() const { return FUsername; }
+  void SetUsername(const QString& v) { FUsername = v; }
+  QString Password() const { return FPassword; }
+  void SetPassword(const QString& v) { FPassword = v; }
+  QString Server() const { return FServer; }
+  void SetServer(const QString& v) { FServer = v; }
+  int Port() const { return FPort; }
+  void SetPort(int v) { FPort = v; }
+  QString Database() const { return FDatabase; }
+  void SetDatabase(const QString& v) { FDatabase = v; }
+  // We never prompt; kept because logon code sets it.
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool v) { FLoginPrompt = v; }
+  QString ProviderName() const { return FProviderName; }
+  void SetProviderName(const QString& v) { FProviderName = v; }
+  int ConnectTimeout() const { return FConnectTimeout; }
+  void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
+
+  // Provider options by name, as text. "UseUnicode" ("True"/"False"): the
+  // client encoding is UTF8 and character columns are of the wide kinds.
+  QString SpecificOption(const QString& name) const { return FOptions.Value(name); }
+  void SetSpecificOption(const QString& name, const QString& value);
+  bool UseUnicode() const;
+  void SetUseUnicode(bool value);
+
+  // Runs after every successful Open (the logon sets the client encoding).
+  std::function<void(TPgConnection&)> AfterConnect;
+
+  void Open();
+  void Close();
+  bool IsOpen() const;
+  bool Connected() const { return IsOpen(); }
+
+  // As the server reports them; empty while closed.
+  QString ServerVersion() const;
+  int ServerVersionNumber() const;
+  QString ClientEncoding() const;
+  // Encoding and time zone for reading values, current as of now.
+  const TPgSession& Session() const;
+
+  // Runs one statement (or several, without parameters) and returns the
+  // number of rows it affected. Markers ":name" or "$n" take the values in
+  // order; see TPgParam::SetValue for how each value type is sent.
+  qint64 ExecSQL(const QString& sql, const QVariantList& params = {});
+  // The first column of the first row, or a null QVariant when no row came.
+  QVariant SelectValue(const QString& sql, const QVariantList& params = {});
+
+  // A new connection with the same logon settings, client encoding, time
+  // zone and search path, already open. AfterConnect is not run for it.
+  std::unique_ptr<TPgConnection> OpenSibling() const;
+
+  // For the layer's own classes.
+  pg_conn* Handle() const { return FConn; }
+  // Throws unless the connection is open and nothing is reading from it.
+  void CheckReady() const;
+  void SetUser(TPgConnectionUser* user) { FUser = user; }
+  TPgConnectionUser* User() const { return FUser; }
+  // One statement through the extended protocol (parameters, binary
+  // results); the result when it succeeded, else throws EPgError.
+  TPgResultPtr Exec(const QByteArray& sql, TPgBindings* bindings, int resultFormat);
+  // A text of any number of statements through the simple protocol.
+  TPgResultPtr ExecSimple(const QByteArray& sql);
+  // Rows a statement changed; rows a plain SELECT returned do not count.
+  static qint64 RowsAffected(const PGresult* result);
+  // The final result of a call whose first result is given: finishes COPY
+  // data nobody can supply or wants, and throws for errors.
+  TPgResultPtr Complete(PGresult* first);
+
+private:
+  QString FUsername, FPassword, FServer, FDatabase;
+  int FPort = 5432;
+  bool FLoginPrompt = false;
+  QString FProviderName = QStringLiteral("PostgreSQL");
+  int FConnectTimeout = 15;
+  TStringList FOptions;
+  QString FInitialEncoding; // set on siblings: the encoding of the original
+  pg_conn* FConn = nullptr;
+  TPgConnectionUser* FUser = nullptr;
+  mutable TPgSession FSession;
+};

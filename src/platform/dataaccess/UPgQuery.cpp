@@ -1,0 +1,507 @@
+#include "UPgQuery.h"
+
+#include "UException.h"
+#include "UPgConnection.h"
+#include "UPgCursorSource.h"
+#include "UPgDataSource.h"
+#include "UPgError.h"
+#include "UPgMemorySource.h"
+#include "UPgRowUpdater.h"
+#include "UPgSqlScanner.h"
+#include "UPgStatementPlan.h"
+#include "UPgStreamSource.h"
+
+namespace {
+
+const QString NotEditing = QStringLiteral("Dataset not in edit or insert mode");
+
+} // namespace
+
+TPgQuery::TPgQuery(TPgConnection* connection) : FConnection(connection) {}
+
+TPgQuery::~TPgQuery() {
+  // Detach first: consumers hear nothing from a query being destroyed.
+  for (TPgDataSource* source : FDataSources)
+    source->DataSetDestroyed();
+  FDataSources.clear();
+  Close();
+}
+
+void TPgQuery::SetConnection(TPgConnection* connection) {
+  Close();
+  FConnection = connection;
+}
+
+void TPgQuery::SetSQL(const QString& sql) {
+  Close();
+  FSQL = sql;
+  const TPgSqlScanner::TParsed parsed = TPgSqlScanner::ParseParams(sql);
+  FParsedSql = parsed.Sql;
+  FParams.Rebuild(parsed.ParamNames);
+}
+
+const TPgSession& TPgQuery::Session() const {
+  static const TPgSession fallback;
+  return FConnection ? FConnection->Session() : fallback;
+}
+
+QByteArray TPgQuery::EncodedSql() const {
+  if (!FConnection)
+    throw Exception(QStringLiteral("The query has no connection."));
+  return FConnection->Session().EncodeText(FParsedSql);
+}
+
+void TPgQuery::Open() {
+  if (Active())
+    return;
+  const QByteArray sql = EncodedSql();
+  TPgConnection& conn = *FConnection;
+  std::unique_ptr<TPgRowSource> source;
+  FTotal = -1;
+  FCountError.clear();
+  if (FUniDirectional) {
+    TPgBindings b;
+    b.AddParams(FParams, conn.Session());
+    if (FQueryRecCount) {
+      try {
+        TPgStatementPlan plan;
+        plan.Source = sql;
+        TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
+        FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+      } catch (const EPgError& e) {
+        FCountError = e.Message();
+      }
+    }
+    source = TPgStreamSource::Open(conn, sql, b);
+    source->Fetch(1);
+  } else if (!FFetchAll) {
+    if (auto cursor = TPgCursorSource::Open(conn, sql, FParams, FQueryRecCount)) {
+      FOrigin = std::make_unique<TPgResultOrigin>(cursor->Origin());
+      FTotal = cursor->TotalRows();
+      cursor->Fetch(FFetchRows);
+      source = std::move(cursor);
+    }
+  }
+  if (!source) {
+    TPgBindings b;
+    b.AddParams(FParams, conn.Session());
+    source = TPgMemorySource::Run(conn, sql, b);
+    FTotal = source->RowCount();
+  }
+  Activate(std::move(source));
+}
+
+void TPgQuery::AssignResult(TPgResultPtr result) {
+  Close();
+  std::vector<TPgColumn> columns =
+      TPgColumn::FromDescription(result.get(), FConnection && FConnection->UseUnicode());
+  auto source = std::make_unique<TPgMemorySource>(std::move(result), std::move(columns));
+  FTotal = source->RowCount();
+  Activate(std::move(source));
+}
+
+void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
+  FSource = std::move(source);
+  CreateFields(FSource->Columns());
+  FState = dsBrowse;
+  FCurrent = FSource->RowCount() > 0 ? 0 : -1;
+  FBof = true;
+  FEof = FCurrent < 0;
+  Notify(deDataSetChange);
+  if (AfterOpen)
+    AfterOpen(*this);
+}
+
+void TPgQuery::CreateFields(const std::vector<TPgColumn>& columns) {
+  FColumns = columns;
+  FFields.clear();
+  for (int i = 0; i < int(columns.size()); ++i)
+    FFields.push_back(std::make_unique<TPgField>(this, i, columns[i]));
+}
+
+void TPgQuery::Close() {
+  if (!Active())
+    return;
+  FEdits.clear();
+  FLazy.clear();
+  FLazyRow = -1;
+  FPosted.clear();
+  FOrigin.reset();
+  FSource.reset();
+  FState = dsInactive;
+  FCurrent = -1;
+  FBof = FEof = true;
+  Notify(deDataSetChange);
+}
+
+qint64 TPgQuery::Execute() {
+  Close();
+  const QByteArray sql = EncodedSql();
+  TPgResultPtr r;
+  if (FParams.Count() == 0) {
+    r = FConnection->ExecSimple(FConnection->Session().EncodeText(FSQL));
+  } else {
+    TPgBindings b;
+    b.AddParams(FParams, FConnection->Session());
+    r = FConnection->Exec(sql, &b, 1);
+  }
+  FRowsAffected = TPgConnection::RowsAffected(r.get());
+  if (AfterExecute)
+    AfterExecute(*this, FRowsAffected);
+  return FRowsAffected;
+}
+
+void TPgQuery::Describe() {
+  Close();
+  const QByteArray sql = EncodedSql();
+  TPgBindings b;
+  b.AddParams(FParams, FConnection->Session());
+  CreateFields(TPgStatementPlan::Describe(*FConnection, sql, b).Columns);
+}
+
+TPgField* TPgQuery::FindField(const QString& name) const {
+  for (const auto& f : FFields)
+    if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+      return f.get();
+  return nullptr;
+}
+
+TPgField* TPgQuery::FieldByName(const QString& name) const {
+  if (TPgField* f = FindField(name))
+    return f;
+  throw Exception(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+void TPgQuery::CheckActive() const {
+  if (!Active())
+    throw Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void TPgQuery::CheckBidirectional() const {
+  if (FUniDirectional)
+    throw Exception(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
+
+bool TPgQuery::IsEmpty() const {
+  return !Active() || FSource->RowCount() == 0;
+}
+
+bool TPgQuery::Reach(int row) {
+  while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
+    if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
+      break;
+  }
+  return row < FSource->RowCount();
+}
+
+void TPgQuery::MovedTo(int row) {
+  if (row != FCurrent) {
+    FCurrent = row;
+    FLazy.clear();
+    FLazyRow = -1;
+  }
+  Notify(deDataSetScroll);
+  if (AfterScroll)
+    AfterScroll(*this);
+}
+
+void TPgQuery::First() {
+  CheckActive();
+  CheckBrowseMode();
+  if (FUniDirectional && FCurrent > 0)
+    CheckBidirectional();
+  FBof = true;
+  FEof = FSource->RowCount() == 0;
+  MovedTo(FEof ? -1 : 0);
+}
+
+void TPgQuery::Next() {
+  CheckActive();
+  CheckBrowseMode();
+  if (FEof)
+    return;
+  if (Reach(FCurrent + 1)) {
+    FBof = false;
+    MovedTo(FCurrent + 1);
+  } else {
+    FEof = true;
+    Notify(deDataSetScroll);
+  }
+}
+
+void TPgQuery::Prior() {
+  CheckActive();
+  CheckBidirectional();
+  CheckBrowseMode();
+  if (FCurrent > 0) {
+    FEof = false;
+    MovedTo(FCurrent - 1);
+  } else {
+    FBof = true;
+    Notify(deDataSetScroll);
+  }
+}
+
+void TPgQuery::Last() {
+  CheckActive();
+  CheckBidirectional();
+  CheckBrowseMode();
+  FSource->Fetch(-1);
+  FBof = false;
+  FEof = true;
+  MovedTo(FSource->RowCount() - 1);
+}
+
+void TPgQuery::SetRecNo(int recNo) {
+  CheckActive();
+  const int row = recNo - 1;
+  if (row == FCurrent)
+    return;
+  if (row < FCurrent)
+    CheckBidirectional();
+  CheckBrowseMode();
+  if (row < 0 || !Reach(row))
+    return;
+  FBof = FEof = false;
+  MovedTo(row);
+}
+
+int TPgQuery::RecordCount() const {
+  if (!Active())
+    return 0;
+  if (FQueryRecCount) {
+    if (!FCountError.isEmpty())
+      throw EPgError(FCountError);
+    if (FTotal >= 0)
+      return int(FTotal);
+  }
+  return FSource->RowCount();
+}
+
+bool TPgQuery::CanFetchMore() const {
+  return Active() && !FSource->FetchedAll();
+}
+
+int TPgQuery::FetchMore() {
+  if (!CanFetchMore())
+    return 0;
+  const int got = FSource->Fetch(FUniDirectional ? 1 : FFetchRows);
+  if (got > 0)
+    Notify(deDataSetChange);
+  return got;
+}
+
+TPgValue TPgQuery::RowValue(int row, int column, bool whole) {
+  if (!Active() || row < 0 || row >= FSource->RowCount())
+    return TPgValue();
+  TPgValue v;
+  auto posted = FPosted.find(row);
+  if (posted != FPosted.end())
+    v = posted->second[column].View();
+  else if (FSource->Holds(row))
+    v = FSource->Value(row, column);
+  else
+    return TPgValue();
+  if (!whole || !FColumns[column].Lazy || v.Null)
+    return v;
+  if (FLazyRow != row) {
+    FLazy.clear();
+    FLazyRow = row;
+  }
+  auto it = FLazy.find(column);
+  if (it == FLazy.end()) {
+    TPgLazyValue lazy;
+    const TPgResultOrigin& origin = Origin();
+    if (posted != FPosted.end() && !origin.SourceNames[column].isEmpty()) {
+      // A row written back is read as it now is, on the shared connection.
+      std::vector<TPgValue> key;
+      for (int k : origin.KeyColumns)
+        key.push_back(posted->second[k].View());
+      lazy.Result = TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column);
+    } else {
+      lazy = FSource->ReadLazy(row, column);
+    }
+    it = FLazy.emplace(column, std::move(lazy)).first;
+  }
+  return it->second.Value();
+}
+
+TPgValue TPgQuery::FieldValue(int column) {
+  if (FState == dsEdit) {
+    auto it = FEdits.find(column);
+    if (it != FEdits.end())
+      return it->second.View();
+  }
+  return RowValue(FCurrent, column, true);
+}
+
+bool TPgQuery::FieldIsNull(int column) {
+  if (FState == dsEdit) {
+    auto it = FEdits.find(column);
+    if (it != FEdits.end())
+      return it->second.Null;
+  }
+  return RowValue(FCurrent, column, false).Null;
+}
+
+qint64 TPgQuery::FieldSize(int column) {
+  if (FState == dsEdit) {
+    auto it = FEdits.find(column);
+    if (it != FEdits.end())
+      return it->second.Data.size();
+  }
+  return CellSize(FCurrent + 1, column);
+}
+
+QString TPgQuery::CellText(int recNo, int column) {
+  if (FColumns[column].Lazy)
+    return QString();
+  return RowValue(recNo - 1, column, false).AsString(Session());
+}
+
+bool TPgQuery::CellIsNull(int recNo, int column) {
+  return RowValue(recNo - 1, column, false).Null;
+}
+
+qint64 TPgQuery::CellSize(int recNo, int column) {
+  const TPgValue v = RowValue(recNo - 1, column, false);
+  if (v.Null)
+    return 0;
+  if (FColumns[column].Lazy)
+    return v.AsLargeInt(Session());
+  const QByteArrayView raw = v.RawBytes();
+  return raw.data() ? raw.size() : v.Length;
+}
+
+const TPgResultOrigin& TPgQuery::Origin() {
+  if (!FOrigin) {
+    FOrigin = std::make_unique<TPgResultOrigin>();
+    try {
+      if (!FConnection)
+        throw Exception(QStringLiteral("The result cannot be modified: it has no connection."));
+      *FOrigin = TPgResultOrigin::Resolve(*FConnection, FColumns);
+    } catch (const Exception& e) {
+      FOrigin->ReadOnlyReason = e.Message();
+      FOrigin->SourceNames = QStringList();
+      for (size_t i = 0; i < FColumns.size(); ++i)
+        FOrigin->SourceNames << QString();
+    }
+  }
+  return *FOrigin;
+}
+
+QString TPgQuery::ReadOnlyReason() {
+  CheckActive();
+  if (FReadOnly)
+    return QStringLiteral("The result is read-only.");
+  if (FUniDirectional)
+    return QStringLiteral("The result cannot be modified: it is read forward only.");
+  return Origin().ReadOnlyReason;
+}
+
+bool TPgQuery::CanModify() {
+  return Active() && ReadOnlyReason().isEmpty();
+}
+
+bool TPgQuery::IsFieldReadOnly(int column) {
+  return !CanModify() || Origin().SourceNames[column].isEmpty();
+}
+
+void TPgQuery::Edit() {
+  CheckActive();
+  if (FState == dsEdit)
+    return;
+  const QString reason = ReadOnlyReason();
+  if (!reason.isEmpty())
+    throw Exception(reason);
+  if (FCurrent < 0 || !FSource->Holds(FCurrent))
+    throw Exception(QStringLiteral("Cannot modify an empty result."));
+  FState = dsEdit;
+  Notify(deUpdateState);
+}
+
+void TPgQuery::SetFieldValue(int column, TPgOwnedValue value) {
+  if (FState != dsEdit)
+    throw Exception(NotEditing);
+  if (IsFieldReadOnly(column))
+    throw Exception(QStringLiteral("Field '%1' cannot be modified").arg(FColumns[column].Name));
+  FEdits[column] = std::move(value);
+  if (FLazyRow == FCurrent)
+    FLazy.erase(column);
+  Notify(deFieldChange, FFields[column].get());
+}
+
+void TPgQuery::Post() {
+  CheckActive();
+  if (FState != dsEdit)
+    throw Exception(NotEditing);
+  Notify(deUpdateRecord);
+  if (!FEdits.empty()) {
+    try {
+      const TPgResultOrigin& origin = Origin();
+      std::vector<TPgValue> key;
+      for (int k : origin.KeyColumns)
+        key.push_back(RowValue(FCurrent, k, false));
+      std::vector<std::pair<int, TPgValue>> changes;
+      for (const auto& [column, value] : FEdits)
+        changes.emplace_back(column, value.View());
+      TPgResultPtr r = TPgRowUpdater::Update(*FConnection, origin, FColumns, key, changes);
+      std::vector<TPgOwnedValue> row;
+      for (int i = 0; i < int(FColumns.size()); ++i)
+        row.push_back(TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
+                                              ? RowValue(FCurrent, i, false)
+                                              : TPgValue::FromResult(r.get(), 0, i)));
+      FPosted[FCurrent] = std::move(row);
+    } catch (const Exception& e) {
+      TUpdateAction action = uaFail;
+      if (OnUpdateError)
+        OnUpdateError(*this, e, action);
+      if (action == uaFail)
+        throw;
+      Cancel();
+      return;
+    }
+  }
+  LeaveEdit(AfterPost);
+}
+
+void TPgQuery::Cancel() {
+  if (FState == dsEdit)
+    LeaveEdit(AfterCancel);
+}
+
+void TPgQuery::LeaveEdit(const std::function<void(TPgQuery&)>& after) {
+  FEdits.clear();
+  FLazy.clear();
+  FLazyRow = -1;
+  FState = dsBrowse;
+  Notify(deUpdateState);
+  Notify(deRecordChange);
+  if (after)
+    after(*this);
+}
+
+void TPgQuery::CheckBrowseMode() {
+  if (FState != dsEdit)
+    return;
+  Notify(deUpdateRecord);
+  if (Modified())
+    Post();
+  else
+    Cancel();
+}
+
+void TPgQuery::AddDataSource(TPgDataSource* source) {
+  if (std::find(FDataSources.begin(), FDataSources.end(), source) == FDataSources.end())
+    FDataSources.push_back(source);
+}
+
+void TPgQuery::RemoveDataSource(TPgDataSource* source) {
+  FDataSources.erase(std::remove(FDataSources.begin(), FDataSources.end(), source),
+                     FDataSources.end());
+}
+
+void TPgQuery::Notify(TDataEvent event, TPgField* field) {
+  for (TPgDataSource* source : std::vector<TPgDataSource*>(FDataSources))
+    source->DataEvent(event, field);
+}

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "UPgColumn.h"
+#include "UPgField.h"
+#include "UPgParam.h"
+#include "UPgResult.h"
+#include "UPgResultOrigin.h"
+#include "UPgRowSource.h"
+#include "UPgValue.h"
+
+class Exception;
+class TPgConnection;
+class TPgDataSource;
+class TPgSession;
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit };
+enum TDataEvent {
+  deFieldChange,
+  deRecordChange,
+  deDataSetChange,
+  deDataSetScroll,
+  deUpdateRecord,
+  deUpdateState
+};
+// What a failed Post does after OnUpdateError: raise the error, or drop the
+// edit quietly.
+enum TUpdateAction { uaFail, uaAbort };
+
+// A statement and its rows: the layer's dataset. How rows are read is chosen
+// before Open:
+//  - UniDirectional: streaming, forward only, one row in memory at a time,
+//    on the given connection (busy until the rows are read or Close);
+//  - FetchAll (the default): every row read at Open on the given connection;
+//  - neither: browsing, FetchRows rows at a time through a cursor on a
+//    connection of its own, large-object values read when asked for.
+// A browsing or fetch-all result of one table with a primary key (or a
+// unique index on not-null columns) can be edited; Post writes the row back
+// on the given connection.
+class TPgQuery {
+public:
+  explicit TPgQuery(TPgConnection* connection = nullptr);
+  virtual ~TPgQuery();
+  TPgQuery(const TPgQuery&) = delete;
+  TPgQuery& operator=(const TPgQuery&) = delete;
+
+  TPgConnection* Connection() const { return FConnection; }
+  void SetConnection(TPgConnection* connection);
+  const QString& SQL() const { return FSQL; }
+  // Closes the query; the parameters follow the new text's ":name" markers
+  // and keep the values of names still used.
+  void SetSQL(const QString& sql);
+  TPgParams& Params() { return FParams; }
+  TPgParam& ParamByName(const QString& name) { return FParams.ParamByName(name); }
+
+  bool UniDirectional() const { return FUniDirectional; }
+  void SetUniDirectional(bool value) { FUniDirectional = value; }
+  bool FetchAll() const { return FFetchAll; }
+  void SetFetchAll(bool value) { FFetchAll = value; }
+  int FetchRows() const { return FFetchRows; }
+  void SetFetchRows(int rows) { FFetchRows = rows > 0 ? rows : 1; }
+  // Counts the rows of the whole result at Open, so RecordCount is the total
+  // from the start (costs one extra run of the statement on the server).
+  bool QueryRecCount() const { return FQueryRecCount; }
+  void SetQueryRecCount(bool value) { FQueryRecCount = value; }
+  bool ReadOnly() const { return FReadOnly; }
+  void SetReadOnly(bool value) { FReadOnly = value; }
+
+  virtual void Open();
+  void Close();
+  bool Active() const { return FState != dsInactive; }
+  // Runs the statement for its effect; statements without parameters may be
+  // several. Returns the number of rows affected.
+  qint64 Execute();
+  qint64 RowsAffected() const { return FRowsAffected; }
+  // Learns the result's columns without running the statement; the query
+  // stays closed, its fields carry no values.
+  void Describe();
+
+  int FieldCount() const { return int(FFields.size()); }
+  TPgField* Fields(int i) const { return FFields[i].get(); }
+  TPgField* FindField(const QString& name) const;
+  // Throws "Field 'name' not found".
+  TPgField* FieldByName(const QString& name) const;
+
+  bool Bof() const { return FBof; }
+  bool Eof() const { return FEof; }
+  bool IsEmpty() const;
+  // 1 for the first row; 0 when there is none.
+  int RecNo() const { return FCurrent + 1; }
+  void SetRecNo(int recNo);
+  void First();
+  // On the last row Next leaves the row where it is and sets Eof. A
+  // streaming query lets its row go when it reads the next, so after Next
+  // reached the end its fields read as NULL.
+  void Next();
+  void Prior();
+  void Last();
+  // QueryRecCount: the total counted at Open (a failed count throws its
+  // error here); otherwise the rows read so far. 0 while closed.
+  int RecordCount() const;
+  bool CanFetchMore() const;
+  // Reads the next FetchRows rows of a browsing result; returns how many.
+  int FetchMore();
+
+  // Grid access to any row read so far (1-based), without moving the
+  // current row and without reading large-object values: their cells read
+  // as empty text, with their null state and size.
+  QString CellText(int recNo, int column);
+  bool CellIsNull(int recNo, int column);
+  qint64 CellSize(int recNo, int column);
+
+  TDataSetState State() const { return FState; }
+  bool CanModify();
+  QString ReadOnlyReason();
+  void Edit();
+  void Post();
+  void Cancel();
+  bool Modified() const { return !FEdits.empty(); }
+  // Before moving: posts a changed row, drops an unchanged edit.
+  void CheckBrowseMode();
+
+  std::function<void(TPgQuery&)> AfterOpen;
+  std::function<void(TPgQuery&)> AfterScroll;
+  std::function<void(TPgQuery&)> AfterPost;
+  std::function<void(TPgQuery&)> AfterCancel;
+  // After Execute, and after every statement a script runs for this query.
+  std::function<void(TPgQuery&, qint64 rowsAffected)> AfterExecute;
+  std::function<void(TPgQuery&, const Exception& error, TUpdateAction& action)> OnUpdateError;
+
+  // For the layer's fields, data sources and script.
+  const TPgSession& Session() const;
+  TPgValue FieldValue(int column);
+  bool FieldIsNull(int column);
+  qint64 FieldSize(int column);
+  void SetFieldValue(int column, TPgOwnedValue value);
+  bool IsFieldReadOnly(int column);
+  void AddDataSource(TPgDataSource* source);
+  void RemoveDataSource(TPgDataSource* source);
+  // Shows rows a script's last statement returned (read-only unless they
+  // come from one table with a key).
+  void AssignResult(TPgResultPtr result);
+
+private:
+  void CheckActive() const;
+  void CheckBidirectional() const;
+  QByteArray EncodedSql() const;
+  void Activate(std::unique_ptr<TPgRowSource> source);
+  void CreateFields(const std::vector<TPgColumn>& columns);
+  bool Reach(int row);
+  void MovedTo(int row);
+  TPgValue RowValue(int row, int column, bool whole);
+  const TPgResultOrigin& Origin();
+  void Notify(TDataEvent event, TPgField* field = nullptr);
+  void LeaveEdit(const std::function<void(TPgQuery&)>& after);
+
+  TPgConnection* FConnection = nullptr;
+  QString FSQL;
+  QString FParsedSql;
+  TPgParams FParams;
+  bool FUniDirectional = false;
+  bool FFetchAll = true;
+  int FFetchRows = 25;
+  bool FQueryRecCount = false;
+  bool FReadOnly = false;
+
+  std::unique_ptr<TPgRowSource> FSource;
+  std::vector<TPgColumn> FColumns;
+  std::vector<std::unique_ptr<TPgField>> FFields;
+  TDataSetState FState = dsInactive;
+  int FCurrent = -1;
+  bool FBof = true;
+  bool FEof = true;
+  qint64 FTotal = -1;
+  QString FCountError;
+  qint64 FRowsAffected = 0;
+
+  std::unique_ptr<TPgResultOrigin> FOrigin;
+  std::map<int, TPgOwnedValue> FEdits;
+  std::unordered_map<int, std::vector<TPgOwnedValue>> FPosted; // rows written back
+  int FLazyRow = -1;
+  std::map<int, TPgLazyValue> FLazy; // whole values of the current row
+  std::vector<TPgDataSource*> FDataSources;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include "UException.h"
+#include "UPgColumn.h"
+#include "UPgResult.h"
+#include "UPgValue.h"
+
+// The whole value of a lazily read column: the result that holds it.
+struct TPgLazyValue {
+  TPgResultPtr Result;
+  int Column = 0;
+  TPgValue Value() const { return TPgValue::FromResult(Result.get(), 0, Column); }
+};
+
+// Where a query's rows come from: a stream, a result held in memory, or a
+// cursor read on demand. Rows are numbered from 0 in arrival order.
+class TPgRowSource {
+public:
+  virtual ~TPgRowSource() = default;
+  const std::vector<TPgColumn>& Columns() const { return FColumns; }
+
+  // Rows read so far.
+  virtual int RowCount() const = 0;
+  virtual bool FetchedAll() const = 0;
+  // Reads up to count more rows (all when count < 0); returns how many came.
+  virtual int Fetch(int count) = 0;
+  // Whether the values of this row can still be read.
+  virtual bool Holds(int row) const { return row >= 0 && row < RowCount(); }
+  virtual TPgValue Value(int row, int column) const = 0;
+  // The whole value of a column the rows carry only the length of.
+  virtual TPgLazyValue ReadLazy(int row, int column) {
+    throw Exception(QStringLiteral("The column is not read on demand."));
+  }
+
+protected:
+  std::vector<TPgColumn> FColumns;
+};

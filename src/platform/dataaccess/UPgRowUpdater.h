@@ -1,0 +1,30 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "UPgColumn.h"
+#include "UPgResult.h"
+#include "UPgValue.h"
+
+class TPgConnection;
+class TPgResultOrigin;
+
+// Writes an edited row back and reads single values by key. Values go as
+// bind parameters in the form they were read or edited (binary where they
+// came binary), so nothing is lost on the way.
+class TPgRowUpdater {
+public:
+  // Updates the changed columns of the row with this key and returns the
+  // row as it now is, one value per result column in the form rows carry it
+  // (NULL for columns not read from the table). Throws when no row has the
+  // key any more.
+  static TPgResultPtr Update(TPgConnection& conn, const TPgResultOrigin& origin,
+                             const std::vector<TPgColumn>& columns,
+                             const std::vector<TPgValue>& key,
+                             const std::vector<std::pair<int, TPgValue>>& changes);
+  // The whole value of one column of the row with this key.
+  static TPgResultPtr ReadColumn(TPgConnection& conn, const TPgResultOrigin& origin,
+                                 const std::vector<TPgColumn>& columns,
+                                 const std::vector<TPgValue>& key, int column);
+};

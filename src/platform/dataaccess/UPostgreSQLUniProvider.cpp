@@ -1,0 +1,5 @@
+#include "UPostgreSQLUniProvider.h"
+
+QString TPostgreSQLUniProvider::GetProviderName() const {
+  return QStringLiteral("PostgreSQL");
+}

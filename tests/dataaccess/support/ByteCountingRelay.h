@@ -1,0 +1,24 @@
+#pragma once
+
+#include <atomic>
+#include <thread>
+
+// A loopback TCP relay to a server port that counts the bytes the server
+// sends, so a test can see how much a client really read. It stands where
+// an SSH tunnel's local end would.
+class TByteCountingRelay {
+public:
+  explicit TByteCountingRelay(int serverPort);
+  ~TByteCountingRelay();
+  int Port() const { return FPort; }
+  long long BytesFromServer() const { return FFromServer.load(); }
+
+private:
+  void Run();
+  int FServerPort;
+  int FListen = -1;
+  int FPort = 0;
+  std::atomic<bool> FStop{false};
+  std::atomic<long long> FFromServer{0};
+  std::thread FThread;
+};

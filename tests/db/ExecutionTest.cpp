@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "CatalogFixture.h"
+#include "PgTest.h"
+#include "TestEnv.h"
+#include "UDBDictionary.h"
+#include "UDBFacade.h"
+#include "UDBHelper.h"
+#include "UPgConnection.h"
+#include "UPgError.h"
+#include "UQueryFieldTypesInfo.h"
+#include "UTableFieldTypesInfo.h"
+#include "UUniSqlExecutor.h"
+
+TEST_F(CatalogTest, ExecutorStopsAtTheFailingStatement) {
+  TPgConnection* c = Factory->GetConnection();
+  FreshSchema(*c, "exec_fail");
+  TUniSqlExecutor* e = Factory->GetSqlExecutor();
+  EXPECT_TRUE(e->Execute("create table exec_fail.t (id int primary key); "
+                         "insert into exec_fail.t values (1)"));
+  EXPECT_TRUE(e->Succeeded());
+  try {
+    e->Execute("insert into exec_fail.t values (2); insert into exec_fail.t values ('x'); "
+               "insert into exec_fail.t values (3)");
+    FAIL() << "the second statement must fail";
+  } catch (const Exception& ex) {
+    EXPECT_EQ(ex.Message(), "invalid input syntax for type integer: \"x\"");
+  }
+  EXPECT_FALSE(e->Succeeded());
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from exec_fail.t"), "1,2")
+      << "the first statement stays done, the third never ran";
+}
+
+TEST_F(CatalogTest, SplitsColumnsIntoLargeObjectsAndOthers) {
+  TPgConnection* c = Factory->GetConnection();
+  FreshSchema(*c, "kinds");
+  c->ExecSQL("create table kinds.\"Mixed\" (data bytea, id integer, body text, name varchar(20))");
+  TTableFieldTypesInfo table;
+  table.SetFactory(Factory.get());
+  table.Load("kinds", "Mixed");
+  EXPECT_EQ(table.AllFields, QStringList({"data", "id", "body", "name"}));
+  EXPECT_EQ(table.LobFields, QStringList({"data", "body"}));
+  EXPECT_EQ(table.OtherFields, QStringList({"id", "name"}));
+  table.Load("kinds", "Mixed");
+  EXPECT_EQ(table.AllFields.size(), 4) << "loading again starts afresh";
+  try {
+    table.Load("kinds", "missing");
+    FAIL() << "a missing table is the server's error";
+  } catch (const EPgError& e) {
+    EXPECT_EQ(e.Message(), "relation \"kinds.missing\" does not exist");
+  }
+
+  TQueryFieldTypesInfo query;
+  query.SetConnection(c);
+  query.LoadQuery(
+      "select id, data || 'x'::bytea as more, upper(body) as loud from kinds.\"Mixed\"");
+  EXPECT_EQ(query.LobFields, QStringList({"more", "loud"}));
+  EXPECT_EQ(query.OtherFields, QStringList({"id"}));
+  // Learning the columns runs nothing.
+  query.LoadQuery("insert into kinds.\"Mixed\" (id) values (1) returning id, data");
+  EXPECT_EQ(query.AllFields, QStringList({"id", "data"}));
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from kinds.\"Mixed\""), "0");
+  EXPECT_THROW(query.LoadQuery("selec 1"), EPgError);
+}
+
+TEST_F(CatalogTest, FactoryHoldsOneClosedConnection) {
+  TDBObjectFactory fresh("PostgreSQL");
+  TPgConnection* c = fresh.GetConnection();
+  ASSERT_NE(c, nullptr);
+  EXPECT_FALSE(c->IsOpen());
+  EXPECT_FALSE(c->LoginPrompt());
+  EXPECT_EQ(c->ProviderName(), "PostgreSQL");
+  EXPECT_EQ(fresh.GetDBType(), "PostgreSQL");
+  EXPECT_EQ(fresh.GetDictionary()->ClassName(), "TPostgresDBDictionary");
+  EXPECT_EQ(fresh.GetDictionary()->Connection(), c);
+  EXPECT_EQ(fresh.GetSqlExecutor()->Connection(), c);
+  EXPECT_EQ(fresh.GetDictionary()->Dialect()->ClassName(), "TPostgresDBHelper");
+  ApplyTestLogon(*c);
+  c->Open();
+  EXPECT_EQ(fresh.GetConnection(), c) << "the same object for the factory's life";
+
+  c->SetProviderName("Oracle");
+  try {
+    TDBObjectFactory::CreateDictionary(c);
+    FAIL() << "no Oracle catalog reader is registered";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Can not find class type: UOracleDBDictionary.TOracleDBDictionary");
+  }
+}
+
+TEST_F(CatalogTest, FacadeLogsOff) {
+  TDBFacade facade;
+  facade.SetFactory(Factory.get());
+  EXPECT_TRUE(facade.IsConnected());
+  EXPECT_TRUE(facade.Logoff());
+  EXPECT_FALSE(facade.IsConnected());
+  EXPECT_TRUE(facade.Logoff()) << "logging off a closed connection succeeds";
+}
