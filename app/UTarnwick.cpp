@@ -47,4 +47,6 @@ void TTarnwick::RunWindow() {
   QApplication::exec();
 }
 
-QString TTarnwick::GetSystemInfo() { return TDataApp::GetSystemInfo(); }
+QString TTarnwick::GetSystemInfo() {
+  return TDataApp::GetSystemInfo();
+}

@@ -21,15 +21,17 @@ function(sv_add_test target)
     ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_executable(${target} ${_src})
   target_link_libraries(${target} PRIVATE sv_testmain ${ARG_LIBS})
-  set(_props ENVIRONMENT "SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR};QT_QPA_PLATFORM=offscreen")
-  if(ARG_LABELS)
-    list(APPEND _props LABELS "${ARG_LABELS}")
-  endif()
-  if(ARG_FIXTURES)
-    list(APPEND _props FIXTURES_REQUIRED "${ARG_FIXTURES}")
-  endif()
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ${_props} TIMEOUT 300)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  # Properties with list values (labels, fixtures) do not survive the trip
+  # through discovery, so they are set on the discovered tests afterwards.
+  set(_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${_script} "if(DEFINED ${target}_TESTS)
+  set_tests_properties(\${${target}_TESTS} PROPERTIES
+    ENVIRONMENT \"SV_TEST_ENV_DIR=${SV_TEST_ENV_DIR}\"
+    LABELS \"${ARG_LABELS}\"
+    FIXTURES_REQUIRED \"${ARG_FIXTURES}\"
+    TIMEOUT 300)
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_script})
 endfunction()

@@ -32,13 +32,19 @@ TApp* TApp::Instance() {
   return App;
 }
 
-bool TApp::IsWindowMode() { return App && App->FWindowMode; }
+bool TApp::IsWindowMode() {
+  return App && App->FWindowMode;
+}
 
-bool TApp::IsCommandLineMode() { return TCommandLine::ParamCount() > 0; }
+bool TApp::IsCommandLineMode() {
+  return TCommandLine::ParamCount() > 0;
+}
 
 void TApp::Initialize() {}
 
-int TApp::RunCommandLine() { return 0; }
+int TApp::RunCommandLine() {
+  return 0;
+}
 
 void TApp::Run() {
   TLog::GetGlobalLogger()->Debug(QStringLiteral("Start ") + FAppName);

@@ -14,10 +14,18 @@ void TCommandLine::Set(int argc, char** argv) {
   Set(args);
 }
 
-void TCommandLine::Set(const QStringList& args) { Store() = args; }
+void TCommandLine::Set(const QStringList& args) {
+  Store() = args;
+}
 
-int TCommandLine::ParamCount() { return Store().isEmpty() ? 0 : Store().size() - 1; }
+int TCommandLine::ParamCount() {
+  return Store().isEmpty() ? 0 : Store().size() - 1;
+}
 
-QString TCommandLine::ParamStr(int i) { return Store().value(i); }
+QString TCommandLine::ParamStr(int i) {
+  return Store().value(i);
+}
 
-const QStringList& TCommandLine::Args() { return Store(); }
+const QStringList& TCommandLine::Args() {
+  return Store();
+}

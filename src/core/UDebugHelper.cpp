@@ -14,6 +14,10 @@ TMemoryLogAppender* TDebugHelper::Appender() {
   return appender;
 }
 
-QString TDebugHelper::GetDebugLogText() { return Appender()->GetText(); }
+QString TDebugHelper::GetDebugLogText() {
+  return Appender()->GetText();
+}
 
-void TDebugHelper::ClearDebugLog() { Appender()->Clear(); }
+void TDebugHelper::ClearDebugLog() {
+  Appender()->Clear();
+}

@@ -23,11 +23,17 @@ void TExceptionStat::Start() {
   TLog::GetGlobalLogger()->AddAppender(log.get());
 }
 
-void TExceptionStat::Stop() { ErrorLog().reset(); }
+void TExceptionStat::Stop() {
+  ErrorLog().reset();
+}
 
-TMemoryLogAppender* TExceptionStat::Appender() { return ErrorLog().get(); }
+TMemoryLogAppender* TExceptionStat::Appender() {
+  return ErrorLog().get();
+}
 
-bool TExceptionStat::HasErrors() { return ErrorLog() && !ErrorLog()->GetText().isEmpty(); }
+bool TExceptionStat::HasErrors() {
+  return ErrorLog() && !ErrorLog()->GetText().isEmpty();
+}
 
 void TExceptionStat::ReportErrors(const QString& message) {
   if (!HasErrors())

@@ -13,12 +13,15 @@ void AppendLineToFile(const QString& fileName, const QString& text) {
   QMutexLocker guard(&lock);
   QFile f(fileName);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-    throw Exception(QStringLiteral("Cannot open log file \"%1\". %2").arg(fileName, f.errorString()));
-  QString line = u'[' + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) +
+    throw Exception(
+        QStringLiteral("Cannot open log file \"%1\". %2").arg(fileName, f.errorString()));
+  QString line = u'[' +
+                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) +
                  QLatin1String("] ") + text + QLatin1String("\r\n");
   QByteArray data = line.toUtf8();
   if (f.write(data) != data.size() || !f.flush())
-    throw Exception(QStringLiteral("Cannot write log file \"%1\". %2").arg(fileName, f.errorString()));
+    throw Exception(
+        QStringLiteral("Cannot write log file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
 void TFileLogAppender::Append(const QString& line) {

@@ -13,8 +13,7 @@ void WriteTextFile(const QString& fileName, const QString& text) {
     return;
   QFile f(fileName);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw Exception(
-        QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
+    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, f.errorString()));
   QByteArray data = (text + QLatin1String("\r\n")).toUtf8();
   if (f.write(data) != data.size() || !f.flush())
     throw Exception(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, f.errorString()));

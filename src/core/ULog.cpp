@@ -1,13 +1,13 @@
 #include "ULog.h"
 
-#include <vector>
 #include <QMutex>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "UDebugHelper.h"
-#include "UMemoryLogAppender.h"
 #include "ULogger.h"
+#include "UMemoryLogAppender.h"
 
 namespace {
 
@@ -37,7 +37,9 @@ TLogger* TLog::GetLogger(const QString& name) {
   return created;
 }
 
-TLogger* TLog::GetGlobalLogger() { return GetLogger(QStringLiteral("Global")); }
+TLogger* TLog::GetGlobalLogger() {
+  return GetLogger(QStringLiteral("Global"));
+}
 
 void TLog::DetachAppender(TLogAppender* appender) {
   TLoggerRegistry& r = Registry();

@@ -17,4 +17,6 @@ QString LogLevelTag(LogLevel level) {
   }
 }
 
-TLogAppender::~TLogAppender() { TLog::DetachAppender(this); }
+TLogAppender::~TLogAppender() {
+  TLog::DetachAppender(this);
+}

@@ -3,8 +3,8 @@
 #include <QDateTime>
 
 void TMemoryLogAppender::Append(const QString& line) {
-  Lines.Add(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) + u'\t' +
-            line);
+  Lines.Add(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss:zzz")) +
+            u'\t' + line);
   TrimToSize();
 }
 

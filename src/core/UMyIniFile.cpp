@@ -56,7 +56,8 @@ void TMyIniFile::SaveLines(const QStringList& lines) {
     keep = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
   QSaveFile f(FFileName);
   if (!f.open(QIODevice::WriteOnly))
-    throw Exception(QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, f.errorString()));
+    throw Exception(
+        QStringLiteral("Cannot create file \"%1\". %2").arg(FFileName, f.errorString()));
   f.setPermissions(keep);
   TStringList l(lines);
   QByteArray data = l.Text().toUtf8();
@@ -107,7 +108,8 @@ int TMyIniFile::FindKey(const QStringList& lines, int start, int end, const QStr
   return -1;
 }
 
-QString TMyIniFile::ReadString(const QString& section, const QString& key, const QString& def) const {
+QString TMyIniFile::ReadString(const QString& section, const QString& key,
+                               const QString& def) const {
   QStringList lines = LoadLines();
   int end = 0;
   int s = FindSection(lines, section, &end);

@@ -1,7 +1,7 @@
 #include "UObject.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 QString TObject::ClassNameOf(const std::type_info& type) {
@@ -12,4 +12,6 @@ QString TObject::ClassNameOf(const std::type_info& type) {
   return result;
 }
 
-QString TObject::ClassName() const { return ClassNameOf(typeid(*this)); }
+QString TObject::ClassName() const {
+  return ClassNameOf(typeid(*this));
+}

@@ -62,7 +62,9 @@ QString GetExceptionLogFileName(const QString& name) {
   return GetDataFolder(name) + QLatin1String("exception.log");
 }
 
-QString GetProductDataFolder() { return GetDataFolder(QLatin1String(ProductName)); }
+QString GetProductDataFolder() {
+  return GetDataFolder(QLatin1String(ProductName));
+}
 
 QString GetConfigIniFileName() {
   return GetAppDataFolder() + u'/' + QLatin1String(ProductName) + QLatin1String("/config.ini");

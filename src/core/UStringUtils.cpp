@@ -16,7 +16,9 @@ QString TrimRight(const QString& s) {
   return s.left(n);
 }
 
-QString Trim(const QString& s) { return TrimRight(TrimLeft(s)); }
+QString Trim(const QString& s) {
+  return TrimRight(TrimLeft(s));
+}
 
 bool TryStrToInt64(const QString& s, qint64& value) {
   QString t = TrimLeft(s);
@@ -36,8 +38,9 @@ bool TryStrToInt64(const QString& s, qint64& value) {
   if (t.isEmpty())
     return false;
   for (QChar c : t) {
-    bool digit = base == 10 ? (c >= u'0' && c <= u'9')
-                            : ((c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f'));
+    bool digit = base == 10
+                     ? (c >= u'0' && c <= u'9')
+                     : ((c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f'));
     if (!digit)
       return false;
   }

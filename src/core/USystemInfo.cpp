@@ -65,27 +65,37 @@ QString GetOSVersionText() {
   }
   bool is64 = machine.contains(QLatin1String("64")) || sizeof(void*) == 8;
   return QStringLiteral("%1 (kernel %2, %3) %4")
-      .arg(OsReleaseName(), kernel, machine, is64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
+      .arg(OsReleaseName(), kernel, machine,
+           is64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
 }
 
-bool IsOS64Bit() { return GetOSVersionText().contains(QLatin1String("64")); }
+bool IsOS64Bit() {
+  return GetOSVersionText().contains(QLatin1String("64"));
+}
 
 QString GetSystemLanguageName() {
   return QLocale::languageToString(QLocale::system().language());
 }
 
-QString GetSystemDecimalSeparator() { return QLocale::system().decimalPoint(); }
+QString GetSystemDecimalSeparator() {
+  return QLocale::system().decimalPoint();
+}
 
 QString GetFileVersion(const QString& fileName) {
   if (QFileInfo(fileName).canonicalFilePath() == QFileInfo(ProgramPath()).canonicalFilePath() &&
       !fileName.isEmpty()) {
     QVersionNumber v = QVersionNumber::fromString(QLatin1String(SV_VERSION));
-    return QStringLiteral("%1.%2.%3.0").arg(v.majorVersion()).arg(v.minorVersion()).arg(v.microVersion());
+    return QStringLiteral("%1.%2.%3.0")
+        .arg(v.majorVersion())
+        .arg(v.minorVersion())
+        .arg(v.microVersion());
   }
   return QStringLiteral("x.x.x.x");
 }
 
-QString GetProgramVersionText() { return GetFileVersion(ProgramPath()) + QLatin1String(" (x64)"); }
+QString GetProgramVersionText() {
+  return GetFileVersion(ProgramPath()) + QLatin1String(" (x64)");
+}
 
 QString GetFixedFileVersionText(const QString& fileName) {
   QString v = GetFileVersion(fileName);
@@ -105,7 +115,10 @@ QString GetFileArchitecture(const QString& fileName) {
     return QStringLiteral("x86");
   QByteArray head = f.read(5);
   // ELF magic, then EI_CLASS 2 for 64-bit objects.
-  if (head.size() == 5 && head.startsWith("\x7F" "ELF") && head[4] == 2)
+  if (head.size() == 5 &&
+      head.startsWith("\x7F"
+                      "ELF") &&
+      head[4] == 2)
     return QStringLiteral("x64");
   return QStringLiteral("x86");
 }

@@ -12,8 +12,8 @@ void TTarnwickSettings::Load() {
   QString file = GetConfigIniFileName();
   if (!QFileInfo::exists(file))
     return;
-  UseLobValueAsName =
-      TMyIniFile(file).ReadBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), false);
+  UseLobValueAsName = TMyIniFile(file).ReadBool(QStringLiteral("Export"),
+                                                QStringLiteral("UseLobValueAsName"), false);
 }
 
 void TTarnwickSettings::Save() {

@@ -4,7 +4,9 @@ TScriptedMessageHandler::TScriptedMessageHandler() : FPrevious(TMessageService::
   TMessageService::SetHandler(this);
 }
 
-TScriptedMessageHandler::~TScriptedMessageHandler() { TMessageService::SetHandler(FPrevious); }
+TScriptedMessageHandler::~TScriptedMessageHandler() {
+  TMessageService::SetHandler(FPrevious);
+}
 
 TMsgResult TScriptedMessageHandler::Show(QWidget*, const TMsgRequest& r) {
   Shown.append(TShown{r.Kind, r.Title, r.Text, r.Buttons});

@@ -5,11 +5,17 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-QString TTestEnv::Home() { return qEnvironmentVariable("HOME"); }
+QString TTestEnv::Home() {
+  return qEnvironmentVariable("HOME");
+}
 
-QString TTestEnv::SourceDir() { return QStringLiteral(SV_SOURCE_DIR); }
+QString TTestEnv::SourceDir() {
+  return QStringLiteral(SV_SOURCE_DIR);
+}
 
-QString TTestEnv::BinaryDir() { return QStringLiteral(SV_BINARY_DIR); }
+QString TTestEnv::BinaryDir() {
+  return QStringLiteral(SV_BINARY_DIR);
+}
 
 QString TTestEnv::StateDir() {
   QString d = qEnvironmentVariable("SV_TEST_ENV_DIR");

@@ -25,8 +25,9 @@ struct TTestEnv {
 };
 
 // Inside a test: stops it with a failure when the PostgreSQL fixture is absent.
-#define SV_REQUIRE_PG()                                                                           \
-  do {                                                                                            \
-    if (TTestEnv::PgPort() == 0)                                                                  \
-      FAIL() << "the PostgreSQL fixture did not run (no pg.env in " << qPrintable(TTestEnv::StateDir()) << ")"; \
+#define SV_REQUIRE_PG()                                                                            \
+  do {                                                                                             \
+    if (TTestEnv::PgPort() == 0)                                                                   \
+      FAIL() << "the PostgreSQL fixture did not run (no pg.env in "                                \
+             << qPrintable(TTestEnv::StateDir()) << ")";                                           \
   } while (0)

@@ -2,8 +2,15 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "UCommandLine.h"
+
+// A test executable may supply its own application object (for example the
+// program's own) by defining this function.
+__attribute__((weak)) QApplication* CreateTestApplication(int& argc, char** argv) {
+  return new QApplication(argc, argv);
+}
 
 int main(int argc, char** argv) {
   // A home of its own for every test process.
@@ -13,8 +20,8 @@ int main(int argc, char** argv) {
   const QString h = home.path();
   for (const char* sub : {"config", "data", "cache", "runtime", "Documents"})
     QDir(h).mkpath(QString::fromLatin1(sub));
-  QFile::setPermissions(h + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ExeOwner);
+  QFile::setPermissions(h + "/runtime",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   qputenv("HOME", h.toUtf8());
   qputenv("XDG_CONFIG_HOME", (h + "/config").toUtf8());
   qputenv("XDG_DATA_HOME", (h + "/data").toUtf8());
@@ -27,6 +34,6 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // The program under test sees itself as "sorvanto" run without arguments.
   TCommandLine::Set(QStringList{QStringLiteral("/usr/bin/sorvanto")});
-  QApplication app(argc, argv);
+  std::unique_ptr<QApplication> app(CreateTestApplication(argc, argv));
   return RUN_ALL_TESTS();
 }

@@ -28,7 +28,10 @@ TEST(FileUtils, ReadTextFileHonoursByteOrderMarks) {
     QByteArray bytes;
     QString text;
   } cases[] = {
-      {QByteArray("\xFF\xFE" "a\0\r\0\n\0b\0", 10), "a\r\nb\r\n"},
+      {QByteArray("\xFF\xFE"
+                  "a\0\r\0\n\0b\0",
+                  10),
+       "a\r\nb\r\n"},
       {QByteArray("\xFE\xFF\0a\0\n", 6), "a\r\n"},
       {QByteArray("\xEF\xBB\xBFx\ry"), "x\r\ny\r\n"},
       {QByteArray(""), ""},

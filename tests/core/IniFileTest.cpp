@@ -19,7 +19,9 @@ void WriteAll(const QString& f, const QByteArray& data) {
 
 TEST(IniFile, UpdatesInPlaceAndKeepsEverythingElse) {
   QString f = TTestEnv::Home() + "/task.elt";
-  WriteAll(f, "; kept comment\n[SourceDB]\nServer=db1\nPassword=ABC\n\n[Export]\nTable = docs \nWhere=\n");
+  WriteAll(
+      f,
+      "; kept comment\n[SourceDB]\nServer=db1\nPassword=ABC\n\n[Export]\nTable = docs \nWhere=\n");
   TMyIniFile ini(f);
   EXPECT_EQ(ini.ReadString("export", "TABLE", "x"), "docs") << "blanks around values are dropped";
   EXPECT_EQ(ini.ReadString("Export", "Where", "x"), "");
@@ -53,7 +55,9 @@ TEST(IniFile, LongValuesNumbersAndBooleans) {
   ini.WriteBool("S", "Flag", true);
   ini.WriteString("S", "Hex", "0x1F");
   ini.WriteString("S", "Dollar", "$10");
-  ini.WriteString("S", "Text", QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
+  ini.WriteString("S", "Text",
+                  QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                    "e"));
   TMyIniFile again(f);
   EXPECT_EQ(again.ReadString("S", "Query", ""), big);
   EXPECT_EQ(again.ReadInteger("S", "Count", 0), -12);
@@ -62,7 +66,9 @@ TEST(IniFile, LongValuesNumbersAndBooleans) {
   EXPECT_EQ(again.ReadInteger("S", "Text", 7), 7);
   EXPECT_TRUE(again.ReadBool("S", "Flag", false));
   EXPECT_EQ(ReadAll(f).count("\r\n"), 7) << "one section line and six keys";
-  EXPECT_TRUE(ReadAll(f).contains("Gr\xC3\xBC\xC3\x9F" "e")) << "written as UTF-8";
+  EXPECT_TRUE(ReadAll(f).contains("Gr\xC3\xBC\xC3\x9F"
+                                  "e"))
+      << "written as UTF-8";
 }
 
 TEST(IniFile, PrivateFilesAreWrittenForTheirOwnerOnly) {

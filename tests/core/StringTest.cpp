@@ -15,9 +15,9 @@ TEST(Strings, IntegerTexts) {
   struct {
     const char* text;
     int expected;
-  } cases[] = {{"42", 42},      {" -7", -7},   {"$1F", 31},     {"0x10", 16}, {"0XfF", 255},
-               {"0xFFFFFFFF", -1}, {"", 99},   {"12a", 99},     {"7 ", 99},   {"+5", 5},
-               {"99999999999", 99}, {"$", 99}, {"0x", 99}};
+  } cases[] = {{"42", 42},          {" -7", -7}, {"$1F", 31}, {"0x10", 16}, {"0XfF", 255},
+               {"0xFFFFFFFF", -1},  {"", 99},    {"12a", 99}, {"7 ", 99},   {"+5", 5},
+               {"99999999999", 99}, {"$", 99},   {"0x", 99}};
   for (auto& c : cases)
     EXPECT_EQ(StrToIntDef(c.text, 99), c.expected) << "text: '" << c.text << "'";
   EXPECT_EQ(StrToInt64Def("9223372036854775807", 0), Q_INT64_C(9223372036854775807));
@@ -28,7 +28,7 @@ TEST(Strings, BooleanTexts) {
     const char* text;
     bool def;
     bool expected;
-  } cases[] = {{"-1", false, true},   {"0", true, false},    {"1", false, true},
+  } cases[] = {{"-1", false, true},   {"0", true, false},     {"1", false, true},
                {"True", false, true}, {"false", true, false}, {"", true, true},
                {"", false, false},    {"yes", false, false},  {"2", false, true}};
   for (auto& c : cases)

@@ -62,8 +62,9 @@ TEST(DBHelper, BaseDialect) {
     h.GetStringToDateFunction();
     FAIL() << "expected an exception";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.Message(),
-              "Class: (anonymous namespace)::TBrokenHelper Should implement GetStringToDateFunction");
+    EXPECT_EQ(
+        e.Message(),
+        "Class: (anonymous namespace)::TBrokenHelper Should implement GetStringToDateFunction");
   }
 }
 
@@ -71,8 +72,8 @@ TEST(DBObjectFactory, TypeNameRules) {
   struct {
     const char* name;
     const char* shortName;
-  } cases[] = {{"PostgreSQL", "Postgres"}, {"postgres", "Postgres"},   {"MyPOSTGRESdb", "Postgres"},
-               {"SQL Server", "MsSql"},    {"MySQL", "Mysql"},         {"SQLite", "Sqlite"},
+  } cases[] = {{"PostgreSQL", "Postgres"}, {"postgres", "Postgres"}, {"MyPOSTGRESdb", "Postgres"},
+               {"SQL Server", "MsSql"},    {"MySQL", "Mysql"},       {"SQLite", "Sqlite"},
                {"dBase DBF", "DBF"},       {"Oracle", "Oracle"}};
   for (auto& c : cases)
     EXPECT_EQ(ShortDBName(c.name), c.shortName) << c.name;

@@ -102,11 +102,13 @@ int main(int argc, char** argv) {
   OutDir = QString::fromLocal8Bit(argv[1]);
   QDir().mkpath(OutDir);
 
-  QByteArray png = Encode(Picture(320, 200, QColor(30, 90, 160), QColor(200, 60, 90), "PNG"), "PNG");
+  QByteArray png =
+      Encode(Picture(320, 200, QColor(30, 90, 160), QColor(200, 60, 90), "PNG"), "PNG");
   CheckReadable(png, "PNG");
   Save("sunset", "png", "pictures", "image/png", png, "A PNG picture");
 
-  QByteArray jpg = Encode(Picture(640, 480, QColor(20, 120, 60), QColor(240, 200, 40), "JPEG"), "JPG", 85);
+  QByteArray jpg =
+      Encode(Picture(640, 480, QColor(20, 120, 60), QColor(240, 200, 40), "JPEG"), "JPG", 85);
   CheckReadable(jpg, "JPG");
   Save("meadow", "jpg", "pictures", "image/jpeg", jpg, "A JPEG photo");
 
@@ -133,7 +135,8 @@ int main(int argc, char** argv) {
                          "    <price currency=\"EUR\">39.90</price>\n"
                          "  </book>\n"
                          "  <book id=\"b2\" lang=\"de\">\n"
-                         "    <title>Gro\xC3\x9F" "e Daten</title>\n"
+                         "    <title>Gro\xC3\x9F"
+                         "e Daten</title>\n"
                          "    <price currency=\"EUR\">24.50</price>\n"
                          "  </book>\n"
                          "</catalog>\n"),
@@ -153,8 +156,9 @@ int main(int argc, char** argv) {
        "An HTML page");
 
   Save("notes", "txt", "documents", "text/plain",
-       QByteArrayLiteral("Meeting notes\r\n=============\r\n\r\n- export all invoices\r\n"
-                         "- check the import of scanned letters\r\n- caf\xC3\xA9 \xE2\x82\xAC 100\r\n"),
+       QByteArrayLiteral(
+           "Meeting notes\r\n=============\r\n\r\n- export all invoices\r\n"
+           "- check the import of scanned letters\r\n- caf\xC3\xA9 \xE2\x82\xAC 100\r\n"),
        "Plain text with UTF-8 characters");
 
   QFile m(OutDir + QStringLiteral("/manifest.tsv"));

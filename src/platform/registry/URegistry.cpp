@@ -205,7 +205,9 @@ bool TRegistry::OpenKey(const QString& key, bool canCreate) {
   return !FCurrentKey.isEmpty();
 }
 
-void TRegistry::CloseKey() { FCurrentKey.clear(); }
+void TRegistry::CloseKey() {
+  FCurrentKey.clear();
+}
 
 bool TRegistry::KeyExists(const QString& key) {
   Load();

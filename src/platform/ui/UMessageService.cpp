@@ -15,7 +15,7 @@ public:
   TMsgResult Show(QWidget* parent, const TMsgRequest& r) override {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::fprintf(stderr, "%s\n", qPrintable(r.Text));
-      return r.Buttons == TMsgButtons::OK ? TMsgResult::OK
+      return r.Buttons == TMsgButtons::OK           ? TMsgResult::OK
              : (r.Buttons == TMsgButtons::OKCancel) ? TMsgResult::Cancel
                                                     : TMsgResult::No;
     }
@@ -109,9 +109,13 @@ TMsgResult Ask(QWidget* parent, TMsgKind kind, TMsgButtons buttons, const QStrin
 
 } // namespace
 
-void TMessageService::SetHandler(TMessageHandler* handler) { Current = handler; }
+void TMessageService::SetHandler(TMessageHandler* handler) {
+  Current = handler;
+}
 
-TMessageHandler* TMessageService::Handler() { return Current ? Current : &Standard(); }
+TMessageHandler* TMessageService::Handler() {
+  return Current ? Current : &Standard();
+}
 
 void TMessageService::Information(const QString& text, QWidget* parent, const QString& title) {
   Ask(parent, TMsgKind::Information, TMsgButtons::OK, text, title);
@@ -151,8 +155,8 @@ QString TMessageService::GetOpenFileName(const QString& caption, const QString& 
 QString TMessageService::GetSaveFileName(const QString& caption, const QString& folder,
                                          const QString& filter, const QString& defaultSuffix,
                                          QWidget* parent) {
-  return Handler()->FileBox(parent,
-                            TFileRequest{TFileBoxKind::Save, caption, folder, filter, defaultSuffix});
+  return Handler()->FileBox(
+      parent, TFileRequest{TFileBoxKind::Save, caption, folder, filter, defaultSuffix});
 }
 
 QString TMessageService::GetExistingDirectory(const QString& caption, const QString& folder,

@@ -21,8 +21,8 @@ enum class TFileBoxKind { Open, Save, Folder };
 struct TFileRequest {
   TFileBoxKind Kind = TFileBoxKind::Open;
   QString Caption;
-  QString Folder;   // start folder or file
-  QString Filter;   // "SQL files (*.sql);;All files (*)"
+  QString Folder; // start folder or file
+  QString Filter; // "SQL files (*.sql);;All files (*)"
   QString DefaultSuffix;
 };
 
@@ -50,7 +50,8 @@ public:
                           const QString& title = QString());
   static void Warning(const QString& text, QWidget* parent = nullptr,
                       const QString& title = QString());
-  static void Error(const QString& text, QWidget* parent = nullptr, const QString& title = QString());
+  static void Error(const QString& text, QWidget* parent = nullptr,
+                    const QString& title = QString());
   // True for OK.
   static bool ConfirmOkCancel(const QString& text, QWidget* parent = nullptr,
                               const QString& title = QString());

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "UObject.h"
+
+class TRegistry;
+class TStringList;
+class TMyIniFile;
+
+// The settings of one logon and their registry, INI and command-line forms:
+// the password part and the recent-logon list.
+class TLogonOption : public TObject {
+public:
+  QString Password; // plain
+  bool SavePassword = false;
+  bool PasswordEncrypted = false;
+  QString ErrorMessage;
+  // "True"/"False", "0" from a registry without the value, or the
+  // command line's lower-cased text; see UseUnicodeAsBool.
+  QString UseUnicode;
+
+  virtual QString GetRegistryListKey() const = 0;
+  virtual bool Validate() = 0;
+  virtual void LoadFromRegistry(const QString& name);
+  virtual void SaveToRegistry(const QString& name);
+  virtual void LoadFromIni(const QString& fileName, const QString& section);
+  virtual void SaveToIni(const QString& fileName, const QString& section);
+  virtual QString GetDisplayTypeName() const = 0;
+  virtual void LoadFromParams(const TStringList& params) = 0;
+  virtual QString GetCommandLineText() const = 0;
+  virtual QString GetDescription() const { return QString(); }
+
+  QString GetRegistryKey(const QString& name) const;
+  static QString EncodeName(const QString& name);
+  static QString DecodeName(const QString& name);
+  void ListLogonNames(QStringList& list) const;
+  QString ReadLastLogonName(const QString& mode) const;
+  void WriteLastLogonName(const QString& name, const QString& mode) const;
+
+  // "true"/"false" in any letter case or a whole number; false with ok unset
+  // for any other text.
+  static bool UseUnicodeAsBool(const QString& text, bool* ok = nullptr);
+
+protected:
+  // Opens the logon's key, creating it, as every access does.
+  void OpenLogonKey(TRegistry& reg, const QString& name) const;
+  // A DWORD read as a Boolean: the default when missing, an error when it
+  // has the wrong type.
+  static bool ReadBoolValue(TRegistry& reg, const QString& value, bool def);
+  // A stored password text into the plain password.
+  static QString PlainPassword(const QString& stored, bool encrypted);
+  // Files holding passwords are written for their owner only.
+  static TMyIniFile PrivateIni(const QString& fileName);
+};

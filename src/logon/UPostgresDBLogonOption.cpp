@@ -1,0 +1,89 @@
+#include "UPostgresDBLogonOption.h"
+
+#include <QFileInfo>
+
+#include "UException.h"
+#include "UMyIniFile.h"
+#include "URegistry.h"
+#include "UStringList.h"
+#include "UStringUtils.h"
+
+bool TPostgresDBLogonOption::Validate() {
+  const std::pair<const QString*, const char*> checks[] = {
+      {&Username, "Please enter Username."},
+      {&Password, "Please enter Password."},
+      {&Server, "Please enter Server (hostname or ip)."},
+      {&Port, "Please enter Port."}};
+  for (const auto& [value, message] : checks)
+    if (value->isEmpty()) {
+      ErrorMessage = QLatin1String(message);
+      return false;
+    }
+  return true;
+}
+
+void TPostgresDBLogonOption::LoadFromRegistry(const QString& name) {
+  TDBLogonOption::LoadFromRegistry(name);
+  TRegistry reg;
+  OpenLogonKey(reg, name);
+  auto text = [&](const QString& v) { return reg.ValueExists(v) ? reg.ReadString(v) : QString(); };
+  Server = text(QStringLiteral("Server"));
+  Port = QString::number(reg.ReadInteger(QStringLiteral("Port")));
+  Username = text(QStringLiteral("Username"));
+  Database = text(QStringLiteral("Database"));
+}
+
+void TPostgresDBLogonOption::SaveToRegistry(const QString& name) {
+  TDBLogonOption::SaveToRegistry(name);
+  TRegistry reg;
+  OpenLogonKey(reg, name);
+  reg.WriteString(QStringLiteral("Server"), Server);
+  qint64 port = 0;
+  if (!TryStrToInt64(Port, port) || port < 0 || port > 0xFFFFFFFFll)
+    throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(Port));
+  reg.WriteInteger(QStringLiteral("Port"), static_cast<quint32>(port));
+  reg.WriteString(QStringLiteral("Username"), Username);
+  reg.WriteString(QStringLiteral("Database"), Database);
+}
+
+void TPostgresDBLogonOption::LoadFromIni(const QString& fileName, const QString& section) {
+  TDBLogonOption::LoadFromIni(fileName, section);
+  TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
+  Server = ini.ReadString(section, QStringLiteral("Server"), QString());
+  Port = ini.ReadString(section, QStringLiteral("Port"), QStringLiteral("5432"));
+  Username = ini.ReadString(section, QStringLiteral("Username"), QString());
+  Database = ini.ReadString(section, QStringLiteral("Database"), QString());
+}
+
+void TPostgresDBLogonOption::SaveToIni(const QString& fileName, const QString& section) {
+  TDBLogonOption::SaveToIni(fileName, section);
+  TMyIniFile ini = PrivateIni(fileName);
+  ini.WriteString(section, QStringLiteral("Server"), Server);
+  ini.WriteString(section, QStringLiteral("Port"), Port);
+  ini.WriteString(section, QStringLiteral("Username"), Username);
+  ini.WriteString(section, QStringLiteral("Database"), Database);
+}
+
+void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
+  auto param = [&](const char* longKey, const char* shortKey) {
+    QString v = Trim(params.Value(QLatin1String(longKey)));
+    return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
+  };
+  Username = param("postgres_username", "username");
+  Password = param("postgres_password", "password");
+  Server = param("postgres_server", "server");
+  Database = param("postgres_database", "database");
+  Port = param("postgres_port", "port");
+  UseUnicode = param("postgres_unicode", "unicode").toLower();
+}
+
+QString TPostgresDBLogonOption::GetCommandLineText() const {
+  const std::pair<const char*, const QString*> pairs[] = {
+      {"postgres_username", &Username}, {"postgres_password", &Password},
+      {"postgres_server", &Server},     {"postgres_database", &Database},
+      {"postgres_port", &Port},         {"postgres_unicode", &UseUnicode}};
+  QString text;
+  for (const auto& [key, value] : pairs)
+    text += u' ' + QLatin1String(key) + QLatin1String("=\"") + *value + u'"';
+  return text;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UDBLogonOption.h"
+
+class TPostgresDBLogonOption : public TDBLogonOption {
+public:
+  QString Username;
+  QString Server;
+  QString Database;
+  QString Port; // as text; converted where a number is needed
+
+  bool Validate() override;
+  void LoadFromRegistry(const QString& name) override;
+  void SaveToRegistry(const QString& name) override;
+  void LoadFromIni(const QString& fileName, const QString& section) override;
+  void SaveToIni(const QString& fileName, const QString& section) override;
+  void LoadFromParams(const TStringList& params) override;
+  QString GetCommandLineText() const override;
+  QString GetDBTypeName() const override { return QStringLiteral("PostgreSQL"); }
+};

@@ -1,0 +1,76 @@
+#include "USSHConnectionOption.h"
+
+#include <QFileInfo>
+
+#include "UCryptUtil.h"
+#include "UMyIniFile.h"
+#include "URegistry.h"
+#include "USSHConnection.h"
+
+namespace {
+QString Plain(const QString& stored, bool encrypted) {
+  return encrypted && !stored.isEmpty() ? DecryptPassword(stored) : stored;
+}
+QString Text(TRegistry& reg, const QString& name) {
+  return reg.ValueExists(name) ? reg.ReadString(name) : QString();
+}
+} // namespace
+
+void TSSHConnectionOption::LoadFromTunnel(const TSSHConnection& tunnel) {
+  SSHHost = tunnel.HostName();
+  SSHPort = tunnel.Port();
+  SSHUserName = tunnel.UserName();
+  SSHPassword = tunnel.Password();
+}
+
+void TSSHConnectionOption::ApplyToTunnel(TSSHConnection& tunnel) const {
+  tunnel.SetHostName(SSHHost);
+  tunnel.SetPort(SSHPort);
+  tunnel.SetUserName(SSHUserName);
+  tunnel.SetPassword(SSHPassword);
+}
+
+void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
+  SSHHost = Text(reg, QStringLiteral("SSHHost"));
+  SSHPort = static_cast<int>(reg.ReadInteger(QStringLiteral("SSHPort")));
+  SSHUserName = Text(reg, QStringLiteral("SSHUserName"));
+  SSHSavePassword = reg.ReadBool(QStringLiteral("SSHSavePassword"));
+  SSHPasswordEncrypted = reg.ValueExists(QStringLiteral("SSHPasswordEncrypted")) &&
+                         reg.ReadBool(QStringLiteral("SSHPasswordEncrypted"));
+  SSHPassword = Plain(Text(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
+}
+
+void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
+  reg.WriteString(QStringLiteral("SSHHost"), SSHHost);
+  reg.WriteInteger(QStringLiteral("SSHPort"), static_cast<quint32>(SSHPort));
+  reg.WriteString(QStringLiteral("SSHUserName"), SSHUserName);
+  reg.WriteBool(QStringLiteral("SSHSavePassword"), SSHSavePassword);
+  reg.WriteBool(QStringLiteral("SSHPasswordEncrypted"), true);
+  reg.WriteString(QStringLiteral("SSHPassword"), SSHSavePassword && !SSHPassword.isEmpty()
+                                                     ? EncryptPassword(SSHPassword)
+                                                     : QString());
+}
+
+void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& section) {
+  TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
+  SSHHost = ini.ReadString(section, QStringLiteral("SSHHost"), QString());
+  SSHPort = ini.ReadInteger(section, QStringLiteral("SSHPort"), 22);
+  SSHUserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
+  SSHSavePassword = ini.ReadBool(section, QStringLiteral("SSHSavePassword"), false);
+  SSHPasswordEncrypted = ini.ReadBool(section, QStringLiteral("SSHPasswordEncrypted"), false);
+  SSHPassword = Plain(ini.ReadString(section, QStringLiteral("SSHPassword"), QString()),
+                      SSHPasswordEncrypted);
+}
+
+void TSSHConnectionOption::SaveToIni(const QString& fileName, const QString& section) const {
+  TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
+  ini.SetPrivate(true);
+  ini.WriteString(section, QStringLiteral("SSHHost"), SSHHost);
+  ini.WriteInteger(section, QStringLiteral("SSHPort"), SSHPort);
+  ini.WriteString(section, QStringLiteral("SSHUserName"), SSHUserName);
+  ini.WriteBool(section, QStringLiteral("SSHSavePassword"), SSHSavePassword);
+  ini.WriteBool(section, QStringLiteral("SSHPasswordEncrypted"), true);
+  // Unattended runs need the password whether or not the dialog keeps it.
+  ini.WriteString(section, QStringLiteral("SSHPassword"),
+                  SSHPassword.isEmpty() ? QString() : EncryptPassword(SSHPassword));
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class TRegistry;
+class TSSHConnection;
+
+// The persisted settings of the SSH tunnel of one logon.
+class TSSHConnectionOption {
+public:
+  QString SSHHost;
+  int SSHPort = 0;
+  QString SSHUserName;
+  bool SSHSavePassword = false;
+  QString SSHPassword; // plain
+  bool SSHPasswordEncrypted = false;
+
+  void LoadFromTunnel(const TSSHConnection& tunnel);
+  void ApplyToTunnel(TSSHConnection& tunnel) const;
+  // Reads from / writes to the open key of the registry. A missing
+  // "SSHPort" or "SSHSavePassword" makes the load fail.
+  void LoadFromRegistry(TRegistry& key);
+  void SaveToRegistry(TRegistry& key) const;
+  void LoadFromIni(const QString& fileName, const QString& section);
+  void SaveToIni(const QString& fileName, const QString& section) const;
+};

@@ -1,0 +1,43 @@
+#include "UMRUList.h"
+
+#include "UException.h"
+#include "URegistry.h"
+
+namespace {
+void Open(TRegistry& reg, const QString& key) {
+  if (!reg.OpenKey(key, true))
+    throw Exception(QStringLiteral("Cannot open the registry key \"%1\"").arg(key));
+}
+} // namespace
+
+QStringList TMRUList::Items() const {
+  TRegistry reg;
+  Open(reg, FKey);
+  QStringList items;
+  for (int i = 1; i <= FCapacity; ++i) {
+    QString name = QString::number(i);
+    if (!reg.ValueExists(name))
+      break;
+    QString path = reg.ReadString(name);
+    if (!path.isEmpty())
+      items << path;
+  }
+  return items;
+}
+
+void TMRUList::Add(const QString& path) {
+  QStringList items = Items();
+  items.removeAll(path);
+  items.prepend(path);
+  while (items.size() > FCapacity)
+    items.removeLast();
+  TRegistry reg;
+  Open(reg, FKey);
+  for (int i = 0; i < FCapacity; ++i) {
+    QString name = QString::number(i + 1);
+    if (i < items.size())
+      reg.WriteString(name, items[i]);
+    else if (reg.ValueExists(name))
+      reg.DeleteValue(name);
+  }
+}

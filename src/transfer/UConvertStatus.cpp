@@ -1,0 +1,21 @@
+#include "UConvertStatus.h"
+
+#include "UTimeUtils.h"
+
+void TConvertStatus::Start() {
+  Converted = 0;
+  Errors = 0;
+  Message.clear();
+  LastError.clear();
+  StartTick = GetTickCount();
+  Fire(OnStart);
+}
+
+double TConvertStatus::Elapsed() const {
+  return GetTickCount() - StartTick;
+}
+
+void TConvertStatus::AdjustTotal() {
+  if (Total != Converted && Errors == 0)
+    Total = Converted;
+}

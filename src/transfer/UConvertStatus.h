@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Counters, times and texts of one conversion run, and the five events
+// through which the run reports itself (one subscriber each).
+class TConvertStatus {
+public:
+  using TEvent = std::function<void()>;
+  TEvent OnStart, OnFinish, OnError, OnMessage, OnProgress;
+
+  int Total = 0; // -1: unknown
+  int Converted = 0;
+  int Errors = 0;
+  double StartTick = 0;
+  QString Message;
+  QString LastError;
+
+  void Start();
+  void Finish() { Fire(OnFinish); }
+  double Elapsed() const;
+  // A complete run without errors ends with Total = Converted.
+  void AdjustTotal();
+
+  static void Fire(const TEvent& event) {
+    if (event)
+      event();
+  }
+};

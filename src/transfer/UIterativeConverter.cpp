@@ -1,0 +1,82 @@
+#include "UIterativeConverter.h"
+
+#include <QCoreApplication>
+
+#include "UException.h"
+#include "ULog.h"
+#include "ULogger.h"
+
+TIterativeConverter::TIterativeConverter() : FStatus(std::make_unique<TConvertStatus>()) {}
+
+TIterativeConverter::~TIterativeConverter() {
+  Stopped = true;
+}
+
+bool TIterativeConverter::Execute() {
+  try {
+    BeforeRun();
+    if (!SkipRun()) {
+      Start();
+      while (HasNext()) {
+        if (ShouldStop())
+          break;
+        ConvertOneRecord();
+        DoAfterConvertSome();
+        Next();
+      }
+      AfterLoop();
+      Finish();
+    }
+  } catch (...) {
+    AfterRun();
+    throw;
+  }
+  AfterRun();
+  return true;
+}
+
+void TIterativeConverter::Start() {
+  Stopped = false;
+  LoggedErrorCount = 0;
+  CountTotal();
+  FStatus->Start();
+}
+
+void TIterativeConverter::Finish() {
+  if (!Stopped)
+    FStatus->AdjustTotal();
+  FStatus->Finish();
+}
+
+bool TIterativeConverter::ShouldStop() {
+  if (Stopped)
+    return true;
+  if (MaxErrorCount > 0 && FStatus->Errors > MaxErrorCount) {
+    FStatus->Message = QStringLiteral("Maxinum error count (%1) exceeded. ").arg(MaxErrorCount);
+    TLog::GetGlobalLogger()->Info(FStatus->Message);
+    TConvertStatus::Fire(FStatus->OnMessage);
+    return true;
+  }
+  // RecordNo is the number the next record would get: never more than Total.
+  return !IsTotalUnknown() && RecordNo() > FStatus->Total;
+}
+
+void TIterativeConverter::DoAfterConvertSome() {
+  FStatus->Converted = std::max(0, RecordNo() - FStatus->Errors);
+  TConvertStatus::Fire(FStatus->OnProgress);
+  // Lets the dialog repaint and handle its Stop button between records.
+  QCoreApplication::processEvents();
+}
+
+void TIterativeConverter::HandleError(const QString& context, const std::exception& e) {
+  HandleError(context, ExceptionMessage(e));
+}
+
+void TIterativeConverter::HandleError(const QString& context, const QString& message) {
+  FStatus->LastError = context + QLatin1String("\r\n") + message;
+  TConvertStatus::Fire(FStatus->OnError);
+  if (LoggedErrorCount < 5) {
+    TLog::GetGlobalLogger()->Error(message);
+    ++LoggedErrorCount;
+  }
+}

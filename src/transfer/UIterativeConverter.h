@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <memory>
+
+#include "UConvertStatus.h"
+#include "UObject.h"
+
+// The record-by-record driver of every bulk job. Concrete converters supply
+// the record source and the work per record; the driver decides when to
+// stop, counts, reports and lets window events through after each record.
+class TIterativeConverter : public TObject {
+public:
+  TIterativeConverter();
+  ~TIterativeConverter() override;
+
+  bool Stopped = false;
+  int MaxErrorCount = 0; // 0: no limit
+  int LoggedErrorCount = 0;
+  TConvertStatus* Status() const { return FStatus.get(); }
+
+  // Runs the whole job; true when the loop ended normally or by a stop.
+  // Failures outside the per-record work propagate after AfterRun.
+  bool Execute();
+  // Ends the run before the next record.
+  void Stop() { Stopped = true; }
+
+protected:
+  virtual void BeforeRun() {}
+  virtual void Start();
+  virtual void AfterLoop() {}
+  virtual void Finish();
+  virtual void AfterRun() {}
+  virtual bool SkipRun() { return false; }
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  // Does the work of the current record and catches its own failures,
+  // counting them in Status()->Errors and calling HandleError.
+  virtual void ConvertOneRecord() = 0;
+  virtual bool IsTotalUnknown() { return FStatus->Total == -1; }
+  virtual void CountTotal() = 0;
+  // 1-based number of the current record.
+  virtual int RecordNo() = 0;
+
+  bool ShouldStop();
+  void DoAfterConvertSome();
+  // Reports a failed record; only the first five of a run reach the log.
+  void HandleError(const QString& context, const std::exception& e);
+  void HandleError(const QString& context, const QString& message);
+
+private:
+  std::unique_ptr<TConvertStatus> FStatus;
+};

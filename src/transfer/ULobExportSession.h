@@ -1,0 +1,39 @@
+#pragma once
+
+#include "UTaskSession.h"
+
+// The settings of an export job; task files ".elt", section "Export".
+class TLobExportSession : public TTaskSession {
+public:
+  TLobExportSession();
+
+  int FromType = 0; // 0 table, 1 query
+  QString Schema;
+  QString Table;
+  QString Where;
+  QString Query;
+  QString LobField;
+  int NameType = 0; // 0 from NameField, 1 serial number
+  QString NameField;
+  int ExtType = 0; // 0 from ExtField, 1 fixed Ext
+  QString ExtField;
+  QString Ext;
+  QString UnloadFolder;
+  quint8 SubFolderCreateType = 0; // 0 none, 1 per SubCount rows, 2 per SubField value
+  int SubCount = 0;
+  QString SubField;
+
+  // Any value but 1 and 2 is stored as 0.
+  void SetSubFolderCreateType(int value);
+
+  bool SameAs(const TTaskSession& other) const override;
+  void WriteToFile(const QString& path) const override;
+  bool IsBlank() const override;
+  std::unique_ptr<TTaskSession> CreateSameKind() const override;
+  QString GetDescription() const override;
+
+  static const char* const Section;
+
+protected:
+  void ReadFromFile(const QString& path) override;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "UTaskSession.h"
+
+// The settings of an import job; task files ".ilt", section "Import".
+class TLobImportSession : public TTaskSession {
+public:
+  TLobImportSession();
+
+  QString Schema;
+  QString Table;
+  QString LobField;
+  QString LoadFolder;
+  bool IncludeSubFolder = false;
+  QString NameField;
+  bool HasFolderField = false;
+  QString FolderField;
+  bool IncludeNameExt = false;
+  int ImportType = 0; // 0 insert, 1 update
+  int ExtType = 0;    // the dialog's choice; the importer reads Ext only
+  QString Ext;
+
+  bool SameAs(const TTaskSession& other) const override;
+  void WriteToFile(const QString& path) const override;
+  bool IsBlank() const override;
+  std::unique_ptr<TTaskSession> CreateSameKind() const override;
+  QString GetDescription() const override;
+
+  static const char* const Section;
+
+protected:
+  void ReadFromFile(const QString& path) override;
+};

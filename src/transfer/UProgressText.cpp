@@ -1,0 +1,65 @@
+#include "UProgressText.h"
+
+#include <cmath>
+
+#include "UConvertStatus.h"
+#include "UDataApp.h"
+#include "UTimeUtils.h"
+
+int TProgressText::StepFor(int total) {
+  int step;
+  if (total < 100)
+    step = 1;
+  else if (total < 1000)
+    step = 10;
+  else if (total < 10000)
+    step = 100;
+  else
+    step = static_cast<int>(std::ceil(total / 100.0));
+  int limit = MaxProgressStep > 0 ? MaxProgressStep : 1000;
+  return std::min(step, limit);
+}
+
+QString TProgressText::Percent(int n, int total) {
+  if (total <= 0)
+    return QString();
+  return QString::asprintf("%.0f %%", n * 100.0 / total);
+}
+
+double TProgressText::Remaining(double elapsed, int n, int total) {
+  if (n == 0 || total == 0)
+    return 0;
+  return elapsed / (static_cast<double>(n) / total) - elapsed;
+}
+
+QString TProgressText::StatusLine(int n, int total, const QString& unitName, double elapsed) {
+  QString of = total > 0 ? QString::number(total) : QStringLiteral("> ") + QString::number(n);
+  return QString::number(n) + u' ' + unitName + QStringLiteral(" / ") + of + u' ' + unitName +
+         QStringLiteral("    Elapsed: ") + FormatDuration(elapsed, false) +
+         QStringLiteral("    Remaining: ") +
+         FormatDuration(total > 0 ? Remaining(elapsed, n, total) : 0, false);
+}
+
+QString TProgressText::FinishSummary(const TConvertStatus& status, const QString& unitName) {
+  QString s = QString::number(status.Converted) + u' ' + unitName +
+              QStringLiteral(",    Elapsed: ") + FormatDuration(status.Elapsed(), true) +
+              QStringLiteral(".    ");
+  if (status.Errors > 0)
+    s += QString::number(status.Errors) + QStringLiteral(" rows can not convert.");
+  return s;
+}
+
+QString TProgressText::Notice(const TConvertStatus& status) {
+  QString notice =
+      status.LastError.isEmpty() ? QString() : QStringLiteral("Error, please see log.    ");
+  return notice + status.Message;
+}
+
+QString TProgressText::LogSummary(const TConvertStatus& status) {
+  QString s = QString::number(status.Converted) + QStringLiteral(" records") +
+              QStringLiteral("    Elapsed: ") + FormatDuration(status.Elapsed(), true);
+  if (status.Errors > 0)
+    s += QStringLiteral(".  ") + QString::number(status.Errors) +
+         QStringLiteral(" rows can not convert.");
+  return s;
+}

@@ -1,0 +1,54 @@
+#include "UTaskSession.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "UMyIniFile.h"
+
+const char* const TTaskSession::FolderPlaceholder = "select a directory";
+
+void TTaskSession::SaveToFile(const QString& path) {
+  FileName = path;
+  if (QFile::exists(path)) {
+    // A failed backup must not stop the save.
+    QFile::remove(path + QLatin1String(".bak"));
+    QFile::copy(path, path + QLatin1String(".bak"));
+  }
+  RecentList.Add(path);
+  WriteToFile(path);
+}
+
+void TTaskSession::LoadFromFile(const QString& path) {
+  FileName = path;
+  RecentList.Add(path);
+  ReadFromFile(path);
+}
+
+bool TTaskSession::IsModified() const {
+  if (FileName.isEmpty())
+    return true;
+  std::unique_ptr<TTaskSession> saved = CreateSameKind();
+  saved->LoadFromFile(FileName);
+  return !SameAs(*saved);
+}
+
+QString TTaskSession::GetTitle() const {
+  return FileName.isEmpty() ? GetDescription() : FileName;
+}
+
+bool TTaskSession::IsBlankFolder(const QString& folder) {
+  return folder.isEmpty() || folder == QLatin1String(FolderPlaceholder);
+}
+
+TMyIniFile TTaskSession::IniOf(const QString& path) {
+  TMyIniFile ini(QFileInfo(path).absoluteFilePath());
+  // A task file that carries a logon carries its password too.
+  ini.SetPrivate(ini.SectionExists(QStringLiteral("SourceDB")) ||
+                 ini.SectionExists(QStringLiteral("TargetDB")));
+  return ini;
+}
+
+QString TTaskSession::OneLine(const QString& text) {
+  QString t = text;
+  return t.replace(QLatin1String("\r\n"), QLatin1String(" "));
+}

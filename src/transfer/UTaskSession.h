@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "UMRUList.h"
+#include "UObject.h"
+
+class TMyIniFile;
+
+// The complete settings of one export or import job and its task file.
+class TTaskSession : public TObject {
+public:
+  TMRUList RecentList;
+  QString FileFilter;
+  QString DefaultExt;
+  QString FileName;
+
+  // Keeps a ".bak" copy of an existing file, adds the path to the recent
+  // list and writes the task's section (other sections stay).
+  virtual void SaveToFile(const QString& path);
+  // Sets FileName, adds the path to the recent list and reads the keys; a
+  // missing file reads as all defaults.
+  virtual void LoadFromFile(const QString& path);
+  virtual bool SameAs(const TTaskSession& other) const = 0;
+  // The settings section only: no backup, no FileName, no recent entry.
+  virtual void WriteToFile(const QString& path) const = 0;
+  virtual bool IsBlank() const = 0;
+  virtual std::unique_ptr<TTaskSession> CreateSameKind() const = 0;
+  // "From : ..." CR LF "To : ...".
+  virtual QString GetDescription() const = 0;
+
+  bool IsModified() const;
+  QString GetTitle() const;
+
+  // The dialogs' placeholder for an unset folder.
+  static const char* const FolderPlaceholder;
+
+protected:
+  virtual void ReadFromFile(const QString& path) = 0;
+  static bool IsBlankFolder(const QString& folder);
+  // The task file through the INI reader, on the absolute path.
+  static TMyIniFile IniOf(const QString& path);
+  // Multi-line texts are stored on one line.
+  static QString OneLine(const QString& text);
+};

@@ -1,0 +1,141 @@
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "UCommandLine.h"
+#include "UExceptionStat.h"
+#include "UGuiApplication.h"
+#include "USorvanto.h"
+#include <QWidget>
+
+QApplication* CreateTestApplication(int& argc, char** argv) {
+  return new TGuiApplication(argc, argv);
+}
+
+namespace {
+
+QProcessEnvironment CleanEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* k : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    env.remove(k);
+  return env;
+}
+
+QString ExceptionLog() {
+  return TTestEnv::Home() + "/data/sorvanto/exception.log";
+}
+
+} // namespace
+
+TEST(Program, AnyArgumentRunsTheCommandLineWithoutDisplayOrExceptionLog) {
+  QProcess p;
+  p.setProcessEnvironment(CleanEnvironment());
+  p.start(SV_PROGRAM, {"anything=1"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  EXPECT_FALSE(QFile::exists(ExceptionLog()));
+}
+
+TEST(Program, WithoutArgumentsAndDisplayItSaysSo) {
+  QProcess p;
+  p.setProcessEnvironment(CleanEnvironment());
+  p.start(SV_PROGRAM, QStringList{});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 1);
+  QString err = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_TRUE(err.contains("no display")) << qPrintable(err);
+  EXPECT_TRUE(err.contains("task=")) << "shows the command-line way instead";
+}
+
+namespace {
+// Throws from its event handler, like a failing menu command.
+class TFailingObject : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User)
+      throw Exception("boom in a handler");
+    return QObject::event(e);
+  }
+};
+} // namespace
+
+TEST(Program, WindowRunOpensTheFrameAndSurvivesHandlerErrors) {
+  TSorvanto::InitializeModules();
+  QStringList reports;
+  TExceptionStat::OnShowExceptionReport = [&](const QString& m) { reports << m; };
+  QString caption, title;
+  bool windowMode = false;
+  bool logBeforeError = true;
+  TFailingObject failing;
+  QTimer::singleShot(0, [&] {
+    windowMode = TApp::IsWindowMode();
+    logBeforeError = QFile::exists(ExceptionLog());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "MainForm")
+        caption = w->windowTitle();
+    title = QApplication::applicationDisplayName();
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QTimer::singleShot(50, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        w->close();
+    });
+  });
+  TSorvanto::Instance()->Run();
+
+  EXPECT_TRUE(windowMode);
+  EXPECT_EQ(caption, "Tarnwick");
+  EXPECT_EQ(title, "Sorvanto");
+  EXPECT_FALSE(logBeforeError) << "exception.log is made by the first error only";
+  EXPECT_EQ(reports, QStringList{"boom in a handler"}) << "reported once";
+  QFile log(ExceptionLog());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("] [error]\tboom in a handler\r\n"));
+  EXPECT_EQ(TApp::App, nullptr) << "the application object is gone after the run";
+  TExceptionStat::OnShowExceptionReport = nullptr;
+}
+
+TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
+  SV_REQUIRE_PG();
+  QString db = QString("demo_check_%1").arg(QCoreApplication::applicationPid());
+  TTestEnv::Psql("drop database if exists " + db);
+  TTestEnv::Psql("create database " + db);
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("PGHOST", TTestEnv::PgHost());
+  env.insert("PGPORT", QString::number(TTestEnv::PgPort()));
+  env.insert("PGUSER", TTestEnv::PgUser());
+  env.insert("PGPASSWORD", TTestEnv::PgPassword());
+  env.insert("PGDATABASE", db);
+  p.setProcessEnvironment(env);
+  p.start("bash", {TTestEnv::SourceDir() + "/scripts/load-demo.sh", SV_SAMPLES_DIR});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+
+  QFile manifest(QString(SV_SAMPLES_DIR) + "/manifest.tsv");
+  ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+  int files = 0;
+  for (const QByteArray& line : manifest.readAll().split('\n')) {
+    QList<QByteArray> cols = line.split('\t');
+    if (cols.size() < 2)
+      continue;
+    QString name = QString::fromUtf8(cols[0]), ext = QString::fromUtf8(cols[1]);
+    QFile f(QString(SV_SAMPLES_DIR) + "/" + name + "." + ext);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray md5 = QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex();
+    QString stored = TTestEnv::Psql(
+        QString("select md5(body) from documents where name = '%1' and ext = '%2'").arg(name, ext),
+        db);
+    EXPECT_EQ(stored, QString::fromLatin1(md5)) << qPrintable(name);
+    ++files;
+  }
+  EXPECT_EQ(files, 9);
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from documents where body is null", db), "3");
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(distinct ext, ',' order by ext) from documents", db),
+            "gif,html,jpg,json,pdf,png,rtf,txt,xml");
+  TTestEnv::Psql("drop database " + db);
+}

@@ -1,0 +1,184 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+#include "UConvertStatus.h"
+#include "UDataApp.h"
+#include "UDebugHelper.h"
+#include "UException.h"
+#include "UIterativeConverter.h"
+#include "ULogConvertOutputer.h"
+#include "UProgressText.h"
+#include "UTimeUtils.h"
+
+namespace {
+
+// A record source of N records, failing the ones listed, optionally asking
+// for a stop after some record.
+class TCountingConverter : public TIterativeConverter {
+public:
+  int Records = 0;
+  int TotalToReport = 0;
+  QList<int> Failing;
+  int StopAfter = -1;
+  int Index = 0;
+  QList<int> Progress;
+  QList<int> Converted;
+  bool AfterRunCalled = false;
+  bool FailBeforeRun = false;
+
+protected:
+  void BeforeRun() override {
+    Index = 0;
+    if (FailBeforeRun)
+      throw Exception("cannot open the source");
+  }
+  void AfterRun() override { AfterRunCalled = true; }
+  bool HasNext() override { return Index < Records; }
+  void Next() override { ++Index; }
+  void ConvertOneRecord() override {
+    if (Failing.contains(RecordNo())) {
+      ++Status()->Errors;
+      HandleError("Serial: " + QString::number(RecordNo()), Exception("record failed"));
+    } else {
+      Converted << RecordNo();
+    }
+    if (RecordNo() == StopAfter)
+      Stop();
+  }
+  void CountTotal() override { Status()->Total = TotalToReport; }
+  int RecordNo() override { return Index + 1; }
+};
+
+int CountOf(const QString& text, const QString& what) {
+  return text.count(what);
+}
+
+} // namespace
+
+TEST(Converter, LoopCountsFailuresStopsAndLogs) {
+  struct {
+    int records, total;
+    QList<int> failing;
+    int stopAfter;
+    int converted, errors, finalTotal, loggedErrors;
+  } cases[] = {
+      {10, 10, {}, -1, 10, 0, 10, 0},       // plain run
+      {0, 0, {}, -1, 0, 0, 0, 0},           // empty source
+      {5, 0, {}, -1, 0, 0, 0, 0},           // Total 0 converts nothing
+      {12, 8, {}, -1, 8, 0, 8, 0},          // never more than Total
+      {10, -1, {}, -1, 10, 0, 10, 0},       // unknown total: all rows
+      {10, 10, {2, 5, 9}, -1, 7, 3, 10, 3}, // failures keep Total
+      {10, 10, {1, 2, 3, 4, 5, 6, 7, 8}, -1, 2, 8, 10, 5},
+      {10, 10, {}, 4, 4, 0, 10, 0}, // stop after 4: Total stays
+  };
+  for (auto& c : cases) {
+    TCountingConverter conv;
+    conv.Records = c.records;
+    conv.TotalToReport = c.total;
+    conv.Failing = c.failing;
+    conv.StopAfter = c.stopAfter;
+    int starts = 0, finishes = 0, errorsSeen = 0;
+    conv.Status()->OnStart = [&] { ++starts; };
+    conv.Status()->OnFinish = [&] { ++finishes; };
+    conv.Status()->OnError = [&] { ++errorsSeen; };
+    TDebugHelper::ClearDebugLog();
+    EXPECT_TRUE(conv.Execute());
+    SCOPED_TRACE(QString("records %1 total %2").arg(c.records).arg(c.total).toStdString());
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(conv.Status()->Converted, c.converted);
+    EXPECT_EQ(conv.Status()->Errors, c.errors);
+    EXPECT_EQ(conv.Status()->Total, c.finalTotal);
+    EXPECT_EQ(errorsSeen, c.errors) << "every failure reaches the outputer";
+    EXPECT_EQ(CountOf(TDebugHelper::GetDebugLogText(), "[error]\trecord failed"), c.loggedErrors);
+    EXPECT_TRUE(conv.AfterRunCalled);
+  }
+}
+
+TEST(Converter, FailureOutsideRecordsPropagatesAfterCleanup) {
+  TCountingConverter conv;
+  conv.Records = 3;
+  conv.FailBeforeRun = true;
+  bool finished = false;
+  conv.Status()->OnFinish = [&] { finished = true; };
+  EXPECT_THROW(conv.Execute(), Exception);
+  EXPECT_TRUE(conv.AfterRunCalled);
+  EXPECT_FALSE(finished) << "no summary when the run fails as a whole";
+}
+
+TEST(Converter, ErrorLimitEndsTheRunWithANotice) {
+  TCountingConverter conv;
+  conv.Records = 10;
+  conv.TotalToReport = 10;
+  conv.Failing = {1, 2, 3, 4};
+  conv.MaxErrorCount = 2;
+  QString message;
+  conv.Status()->OnMessage = [&] { message = conv.Status()->Message; };
+  conv.Execute();
+  EXPECT_EQ(message, "Maxinum error count (2) exceeded. ");
+  EXPECT_EQ(conv.Status()->Errors, 3);
+}
+
+TEST(Converter, LogOutputerWritesFailuresAndTheSummary) {
+  QString log = TTestEnv::Home() + "/run.log";
+  TCountingConverter conv;
+  conv.Records = 10;
+  conv.TotalToReport = 10;
+  conv.Failing = {3};
+  TLogConvertOutputer out;
+  out.SetLogFile(log);
+  out.SetStatus(conv.Status());
+  out.Attach();
+  conv.Execute();
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  QStringList lines = QString::fromUtf8(f.readAll()).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith("] Serial: 3"));
+  EXPECT_TRUE(lines[1].endsWith("record failed")) << "context and message are two lines";
+  QRegularExpression summary(
+      R"(\] 9 records    Elapsed: \d\d:\d\d:\d\d\.\d{3}\.  1 rows can not convert\.$)");
+  EXPECT_TRUE(summary.match(lines[2]).hasMatch()) << qPrintable(lines[2]);
+}
+
+TEST(ProgressText, StepsDurationsAndLines) {
+  MaxProgressStep = 1000;
+  struct {
+    int total, step;
+  } steps[] = {{-1, 1},      {0, 1},       {99, 1},        {100, 10},
+               {250, 10},    {999, 10},    {1000, 100},    {9999, 100},
+               {10000, 100}, {10001, 101}, {150000, 1000}, {5000000, 1000}};
+  for (auto& s : steps)
+    EXPECT_EQ(TProgressText::StepFor(s.total), s.step) << s.total;
+
+  EXPECT_EQ(FormatDuration(65250, true), "00:01:05.250");
+  EXPECT_EQ(FormatDuration(65250, false), "00:01:05");
+  EXPECT_EQ(FormatDuration(3725004, true), "01:02:05.004");
+  EXPECT_EQ(FormatDuration(3120, true), "00:00:03.120");
+  EXPECT_EQ(FormatDuration(1500, false), "00:00:02");
+  EXPECT_EQ(FormatDuration(3600000.0 * 123, false), "123:00:00");
+
+  EXPECT_EQ(TProgressText::Percent(40, 100), "40 %");
+  EXPECT_EQ(TProgressText::Percent(1, 3), "33 %");
+  EXPECT_EQ(TProgressText::Percent(5, 0), "");
+  EXPECT_EQ(TProgressText::StatusLine(40, 100, "records", 2000),
+            "40 records / 100 records    Elapsed: 00:00:02    Remaining: 00:00:03");
+  EXPECT_EQ(TProgressText::StatusLine(7, -1, "records", 1000),
+            "7 records / > 7 records    Elapsed: 00:00:01    Remaining: 00:00:00");
+  EXPECT_DOUBLE_EQ(TProgressText::Remaining(2000, 0, 100), 0);
+
+  TConvertStatus s;
+  s.Converted = 25;
+  s.Errors = 2;
+  s.StartTick = GetTickCount() - 3120;
+  EXPECT_TRUE(
+      TProgressText::FinishSummary(s, "records").startsWith("25 records,    Elapsed: 00:00:03."));
+  EXPECT_TRUE(TProgressText::FinishSummary(s, "records").endsWith(".    2 rows can not convert."));
+  EXPECT_EQ(TProgressText::Notice(s), "");
+  s.LastError = "x";
+  s.Message = "Maxinum error count (1) exceeded. ";
+  EXPECT_EQ(TProgressText::Notice(s),
+            "Error, please see log.    Maxinum error count (1) exceeded. ");
+}
