@@ -3,11 +3,17 @@
 #include "UPostgreSQLUniProvider.h"
 #include "UPostgresDBDictionary.h"
 #include "UPostgresDBHelper.h"
+#include "UPostgresDBLogonOption.h"
+#include "UPostgresLogonForm.h"
 #include "URttiUtil.h"
 
 void RegisterPostgresClasses() {
   TRttiUtil::RegisterClassType<TPostgreSQLUniProvider>(
       QStringLiteral("PostgreSQLUniProvider.TPostgreSQLUniProvider"));
+  TRttiUtil::RegisterComponentType<TPostgresLogonForm>(
+      QStringLiteral("UPostgresLogonForm.TPostgresLogonForm"));
+  TRttiUtil::RegisterClassType<TPostgresDBLogonOption>(
+      QStringLiteral("UPostgresDBLogonOption.TPostgresDBLogonOption"));
   TRttiUtil::RegisterClassType<TPostgresDBHelper>(
       QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
   TRttiUtil::RegisterClassType<TPostgresDBDictionary>(
