@@ -2,9 +2,11 @@
 
 #include <QApplication>
 
+#include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UExceptionStat.h"
 #include "UMainForm.h"
+#include "UPgConnection.h"
 
 TTarnwick::TTarnwick() {
   if (App)
@@ -21,6 +23,8 @@ TTarnwick::~TTarnwick() {
 void TTarnwick::CreateServices() {
   try {
     FDBObjectFactory = CreateDBObjectFactory();
+    SourceDBObjectFactory = FDBObjectFactory.get();
+    DestDBObjectFactory = FDBObjectFactory.get();
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -48,5 +52,14 @@ void TTarnwick::RunWindow() {
 }
 
 QString TTarnwick::GetSystemInfo() {
-  return TDataApp::GetSystemInfo();
+  QString info = TDataApp::GetSystemInfo();
+  if (FDBObjectFactory && FDBObjectFactory->GetConnection()->IsOpen())
+    info += QStringLiteral("\r\nDB Version: ") + FDBObjectFactory->GetConnection()->ServerVersion();
+  return info;
+}
+
+bool TTarnwick::Logon() {
+  TDBLogon* logon = FDBObjectFactory->GetDBLogon();
+  logon->Connection()->Close();
+  return logon->LogonWithDialog();
 }

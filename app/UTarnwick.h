@@ -25,7 +25,10 @@ public:
 
   void Run() override;
   void RunWindow() override;
+  // Adds the server's version while a connection is open.
   QString GetSystemInfo() override;
+  // Closes the connection and runs the logon dialog; true when logged on.
+  virtual bool Logon();
 
 protected:
   TTarnwick();

@@ -1,13 +1,12 @@
 #include "UDBFacade.h"
 
+#include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UPgConnection.h"
 
 bool TDBFacade::Logoff(QObject*) {
-  // Until the logon object exists (it also stops the SSH tunnel), logging off
-  // is closing the factory's connection.
-  FDBObjectFactory->GetConnection()->Close();
-  return !IsConnected();
+  FDBObjectFactory->GetDBLogon()->Logoff();
+  return !FDBObjectFactory->GetDBLogon()->IsConnected();
 }
 
 bool TDBFacade::IsConnected() const {

@@ -2,21 +2,45 @@
 
 #include "UDBDictionary.h"
 #include "UDBHelper.h"
+#include "UDBLogon.h"
+#include "UDBLogonForm.h"
+#include "UDBLogonOption.h"
 #include "UDBTypeNames.h"
 #include "UPgConnection.h"
 #include "URttiUtil.h"
 #include "UUniSqlExecutor.h"
 
+TDBObjectFactory* SourceDBObjectFactory = nullptr;
+TDBObjectFactory* DestDBObjectFactory = nullptr;
+
 TDBObjectFactory::TDBObjectFactory(const QString& dbType) : FDBType(dbType) {
-  FConnection = CreateConnection(dbType);
-  FDictionary = CreateDictionary(FConnection.get());
-  FSqlExecutor = CreateSqlExecutor(FConnection.get());
+  FDBLogon = CreateDBLogon(dbType);
+  FDictionary = CreateDictionary(GetConnection());
+  FSqlExecutor = CreateSqlExecutor(GetConnection());
 }
 
 TDBObjectFactory::~TDBObjectFactory() {
   FSqlExecutor.reset();
   FDictionary.reset();
-  FConnection.reset();
+  FDBLogon.reset();
+}
+
+TPgConnection* TDBObjectFactory::GetConnection() const {
+  return FDBLogon->Connection();
+}
+
+std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const QString& dbType) {
+  return std::make_unique<TDBLogon>(dbType);
+}
+
+std::unique_ptr<TDBLogonForm> TDBObjectFactory::CreateLogonForm(const QString& dbType) {
+  return TRttiUtil::CreateComponentAs<TDBLogonForm>(
+      BuildClassName(dbType, QStringLiteral("LogonForm")), nullptr);
+}
+
+std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateDBLogonOption(const QString& dbType) {
+  return TRttiUtil::CreateObjectAs<TDBLogonOption>(
+      BuildClassName(dbType, QStringLiteral("DBLogonOption")));
 }
 
 std::unique_ptr<TPgConnection> TDBObjectFactory::CreateConnection(const QString& dbType) {

@@ -5,6 +5,9 @@
 
 class TDBDictionary;
 class TDBHelper;
+class TDBLogon;
+class TDBLogonForm;
+class TDBLogonOption;
 class TPgConnection;
 class TUniSqlExecutor;
 
@@ -21,9 +24,11 @@ public:
 
   virtual QString GetDBType() const { return FDBType; }
   virtual TDBDictionary* GetDictionary() const { return FDictionary.get(); }
+  virtual TDBLogon* GetDBLogon() const { return FDBLogon.get(); }
   virtual TUniSqlExecutor* GetSqlExecutor() const { return FSqlExecutor.get(); }
-  // The one connection, the same object for the factory's whole life.
-  TPgConnection* GetConnection() const { return FConnection.get(); }
+  // The one connection, held by the logon object; the same object for the
+  // factory's whole life.
+  TPgConnection* GetConnection() const;
 
   // A closed connection for the type: no login prompt, provider name from
   // the type ("PostgreSQL").
@@ -31,14 +36,20 @@ public:
   // The catalog reader of the connection's provider, given the connection.
   static std::unique_ptr<TDBDictionary> CreateDictionary(TPgConnection* connection);
   static std::unique_ptr<TUniSqlExecutor> CreateSqlExecutor(TPgConnection* connection);
+  static std::unique_ptr<TDBLogon> CreateDBLogon(const QString& dbType);
   // Role objects, found by the class name built from the type and the role.
   static std::unique_ptr<TDBHelper> CreateDBHelper(const QString& dbType);
+  static std::unique_ptr<TDBLogonForm> CreateLogonForm(const QString& dbType);
+  static std::unique_ptr<TDBLogonOption> CreateDBLogonOption(const QString& dbType);
 
 private:
   QString FDBType;
   std::unique_ptr<TDBDictionary> FDictionary;
-  // Held here until the logon object exists; the logon object takes the
-  // connection over (it owns it together with the SSH tunnel).
-  std::unique_ptr<TPgConnection> FConnection;
+  std::unique_ptr<TDBLogon> FDBLogon;
   std::unique_ptr<TUniSqlExecutor> FSqlExecutor;
 };
+
+// The factories of the source and the destination side of a tool with two
+// databases; both are the application's one factory here.
+extern TDBObjectFactory* SourceDBObjectFactory;
+extern TDBObjectFactory* DestDBObjectFactory;

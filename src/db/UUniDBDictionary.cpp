@@ -5,7 +5,10 @@
 #include "UPgQuery.h"
 
 QString TUniDBDictionary::GetConnectionDescription() const {
-  const TPgConnection* c = Connection();
+  return DescribeConnection(Connection());
+}
+
+QString TUniDBDictionary::DescribeConnection(const TPgConnection* c) {
   QString s;
   if (!c->Username().isEmpty())
     s += c->Username() + u'@';

@@ -9,6 +9,8 @@ class TUniDBDictionary : public TDBDictionary {
 public:
   // user@server:port:database, leaving out what is empty.
   QString GetConnectionDescription() const override;
+  // The same text for any connection; also the name a logon is kept under.
+  static QString DescribeConnection(const TPgConnection* connection);
   QStringList GetTables(const QString& schema) override;
   QStringList GetViews(const QString& schema) override;
   QStringList GetObjectNames(const QString& schema, const QString& objectType) override;

@@ -3,8 +3,11 @@
 #include <QFileInfo>
 
 #include "UMyIniFile.h"
+#include "UPgConnection.h"
 #include "URegistry.h"
+#include "USSHConnection.h"
 #include "UStringUtils.h"
+#include "UUniDBDictionary.h"
 
 TDBLogonOption::TDBLogonOption() : FSSHOption(std::make_unique<TSSHConnectionOption>()) {}
 
@@ -63,4 +66,19 @@ void TDBLogonOption::SaveToIni(const QString& fileName, const QString& section) 
 QString TDBLogonOption::GetDescription() const {
   return QStringLiteral("DBType: %1, UseSSH: %2, UseUnicode: %3")
       .arg(GetDBTypeName(), BoolToStr(UseSSH), UseUnicode);
+}
+
+void TDBLogonOption::CaptureFrom(const TPgConnection& connection, const TSSHConnection& tunnel) {
+  UseSSH = tunnel.IsForwarding();
+  FSSHOption->LoadFromTunnel(tunnel);
+  LoadFromConnection(connection);
+}
+
+void TDBLogonOption::ApplyTo(TPgConnection& connection, TSSHConnection& tunnel) const {
+  FSSHOption->ApplyToTunnel(tunnel);
+  ApplyToConnection(connection);
+}
+
+QString TDBLogonOption::GetLogonName(const TPgConnection& connection) const {
+  return TUniDBDictionary::DescribeConnection(&connection);
 }

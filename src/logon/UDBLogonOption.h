@@ -6,6 +6,9 @@
 #include "USSHConnectionOption.h"
 
 // A database logon: the Unicode switch, the SSH switch and its settings.
+class TPgConnection;
+class TSSHConnection;
+
 class TDBLogonOption : public TLogonOption {
 public:
   TDBLogonOption();
@@ -23,6 +26,16 @@ public:
   QString GetDescription() const override;
 
   virtual QString GetDBTypeName() const = 0;
+  virtual void LoadFromConnection(const TPgConnection& connection) = 0;
+  virtual void ApplyToConnection(TPgConnection& connection) const = 0;
+  // The tunnel's state and settings and the connection's values.
+  virtual void CaptureFrom(const TPgConnection& connection, const TSSHConnection& tunnel);
+  virtual void ApplyTo(TPgConnection& connection, TSSHConnection& tunnel) const;
+  virtual void AttachConnection(TPgConnection* connection) {}
+  // Runs after a logon; does nothing while the connection is closed.
+  virtual void AfterConnect(TPgConnection& connection) {}
+  // user@server:port:database, the name a remembered logon is kept under.
+  virtual QString GetLogonName(const TPgConnection& connection) const;
 
 private:
   std::unique_ptr<TSSHConnectionOption> FSSHOption;

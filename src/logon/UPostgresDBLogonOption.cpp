@@ -3,10 +3,14 @@
 #include <QFileInfo>
 
 #include "UException.h"
+#include "ULog.h"
+#include "ULogger.h"
 #include "UMyIniFile.h"
+#include "UPgConnection.h"
 #include "URegistry.h"
 #include "UStringList.h"
 #include "UStringUtils.h"
+#include "USystemInfo.h"
 
 bool TPostgresDBLogonOption::Validate() {
   const std::pair<const QString*, const char*> checks[] = {
@@ -86,4 +90,58 @@ QString TPostgresDBLogonOption::GetCommandLineText() const {
   for (const auto& [key, value] : pairs)
     text += u' ' + QLatin1String(key) + QLatin1String("=\"") + *value + u'"';
   return text;
+}
+
+void TPostgresDBLogonOption::LoadFromConnection(const TPgConnection& connection) {
+  Username = connection.Username();
+  Password = connection.Password();
+  Server = connection.Server();
+  Database = connection.Database();
+  Port = QString::number(connection.Port());
+  UseUnicode = connection.SpecificOption(QStringLiteral("UseUnicode"));
+}
+
+void TPostgresDBLogonOption::ApplyToConnection(TPgConnection& connection) const {
+  connection.SetUsername(Username);
+  connection.SetPassword(Password);
+  connection.SetServer(Server);
+  connection.SetDatabase(Database);
+  connection.SetPort(StrToIntDef(Port, 5432));
+  connection.SetSpecificOption(QStringLiteral("UseUnicode"), UseUnicode);
+}
+
+void TPostgresDBLogonOption::AfterConnect(TPgConnection& connection) {
+  if (!connection.IsOpen())
+    return;
+  try {
+    TLogger* log = TLog::GetGlobalLogger();
+    QString serverEncoding;
+    try {
+      // The database name goes in as a parameter, never into the text.
+      serverEncoding = connection
+                           .SelectValue(QStringLiteral("SELECT pg_encoding_to_char(encoding) FROM "
+                                                       "pg_database WHERE datname = $1"),
+                                        {connection.Database()})
+                           .toString();
+    } catch (const std::exception&) {
+      serverEncoding.clear();
+    }
+    const QString clientEncoding = connection.ClientEncoding();
+    log->Debug(QStringLiteral("server encoding ") + serverEncoding + u'.');
+    log->Debug(QStringLiteral("client encoding ") + clientEncoding + u'.');
+    log->Debug(QStringLiteral("system language ") + GetSystemLanguageName() + u'.');
+    log->Debug(QStringLiteral("use unicode ") + UseUnicode + u'.');
+    if (serverEncoding == QLatin1String("UTF8") && clientEncoding != serverEncoding) {
+      const QString change = QStringLiteral("set client_encoding from ") + clientEncoding +
+                             QStringLiteral(" to ") + serverEncoding;
+      try {
+        connection.ExecSQL(QStringLiteral("set client_encoding to ") + serverEncoding);
+        log->Debug(change + QStringLiteral(", ok."));
+      } catch (const std::exception&) {
+        log->Debug(change + QStringLiteral(", failed."));
+      }
+    }
+  } catch (const std::exception&) {
+    // The encoding set-up must never fail a logon.
+  }
 }

@@ -17,4 +17,9 @@ public:
   void LoadFromParams(const TStringList& params) override;
   QString GetCommandLineText() const override;
   QString GetDBTypeName() const override { return QStringLiteral("PostgreSQL"); }
+  void LoadFromConnection(const TPgConnection& connection) override;
+  void ApplyToConnection(TPgConnection& connection) const override;
+  // Switches the client encoding to the database's when that is UTF8;
+  // never fails, only logs.
+  void AfterConnect(TPgConnection& connection) override;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <ostream>
 
 // What the fixtures of this test run provide.
 struct TTestEnv {
@@ -31,3 +33,32 @@ struct TTestEnv {
       FAIL() << "the PostgreSQL fixture did not run (no pg.env in "                                \
              << qPrintable(TTestEnv::StateDir()) << ")";                                           \
   } while (0)
+
+// What the sshd fixture provides ("sshd.env").
+struct TSshEnv {
+  static QString Value(const char* key) { return TTestEnv::Value("sshd.env", key); }
+  static QString Host() { return Value("SSHHOST"); }
+  static int Port() { return Value("SSHPORT").toInt(); }
+  static QString User() { return Value("SSHUSER"); }
+  static QString Password() { return Value("SSHPASSWORD"); }
+  static QString KeyMd5() { return Value("SSHKEYMD5"); }
+  static int KeyBits() { return Value("SSHKEYBITS").toInt(); }
+  // The server's line in an OpenSSH known_hosts file.
+  static QString KnownHostLine() { return Value("SSHKNOWNHOST"); }
+};
+
+#define SV_REQUIRE_SSHD()                                                                          \
+  do {                                                                                             \
+    SV_REQUIRE_PG();                                                                               \
+    if (TSshEnv::Port() == 0)                                                                      \
+      FAIL() << "the sshd fixture did not run (no sshd.env in "                                    \
+             << qPrintable(TTestEnv::StateDir()) << ")";                                           \
+  } while (0)
+
+// Readable texts in assertion messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '{' << l.join(QStringLiteral(", ")).toStdString() << '}';
+}

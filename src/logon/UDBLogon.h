@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "UObject.h"
+
+class TDBLogonForm;
+class TDBLogonOption;
+class TPgConnection;
+class TSSHConnection;
+class TStringList;
+class TUniProvider;
+
+// Owns the one database connection and everything needed to open it: the
+// provider, the SSH tunnel, the logon dialog and the logon option.
+class TDBLogon : public TObject {
+public:
+  explicit TDBLogon(const QString& dbType);
+  ~TDBLogon() override;
+
+  // The modal logon dialog; true when the connection is open afterwards.
+  bool LogonWithDialog();
+  // From a task file's logon section (unattended runs).
+  bool LogonFromIni(const QString& fileName, const QString& section);
+  // From the command line's key=value list (unattended runs).
+  bool LogonFromParams(const TStringList& params);
+  // Closes the connection, then stops the tunnel.
+  void Logoff();
+  bool IsConnected() const;
+  // Only MySQL switches databases on an open connection.
+  void SelectDatabase(const QString& name);
+
+  const QString& DBType() const { return FDBType; }
+  TPgConnection* Connection() const { return FConnection.get(); }
+  TDBLogonOption* LogonOption() const { return FLogonOption.get(); }
+  TSSHConnection* Tunnel() const { return FTunnel.get(); }
+  TUniProvider* Provider() const { return FProvider.get(); }
+  // Made on first use: a command-line run has no widgets.
+  TDBLogonForm* LogonForm();
+
+  // "PostgreSQL", "SQLServer", "MySQL", "SQLite", "DBF", or the type itself.
+  static QString ProviderKindOf(const QString& dbType);
+
+private:
+  // Starts the tunnel when the logon uses one and points the connection
+  // at its local end.
+  void StartTunnel();
+
+  QString FDBType;
+  std::unique_ptr<TUniProvider> FProvider;
+  std::unique_ptr<TSSHConnection> FTunnel;
+  std::unique_ptr<TDBLogonForm> FLogonForm;
+  std::unique_ptr<TDBLogonOption> FLogonOption;
+  std::unique_ptr<TPgConnection> FConnection;
+};

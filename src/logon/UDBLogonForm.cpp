@@ -1,0 +1,188 @@
+#include "UDBLogonForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "UDBLogonOption.h"
+#include "UDBObjectFactory.h"
+#include "UErrorReporter.h"
+#include "UException.h"
+#include "UHelpService.h"
+#include "UMessageService.h"
+#include "UPgConnection.h"
+#include "UPgError.h"
+#include "USSHConnection.h"
+
+TDBLogonForm::TDBLogonForm(QWidget* parent) : QDialog(parent) {}
+
+template <class T> T* TDBLogonForm::FindControl(const char* name) {
+  T* control = findChild<T*>(QLatin1String(name));
+  if (!control)
+    throw Exception(
+        QStringLiteral("Can not find '%1' in '%2'").arg(QLatin1String(name), objectName()));
+  return control;
+}
+
+void TDBLogonForm::BindCommonControls() {
+  lblConnect = FindControl<QLabel>("lblConnect");
+  btnConnect = FindControl<QPushButton>("btnConnect");
+  btnHelp = FindControl<QPushButton>("btnHelp");
+  if (FBound)
+    return;
+  FBound = true;
+  FConnectWidth = btnConnect->minimumWidth();
+  connect(btnConnect, &QPushButton::clicked, this, &TDBLogonForm::ConnectClick);
+  connect(btnHelp, &QPushButton::clicked, this, &TDBLogonForm::HelpClick);
+}
+
+void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
+  BindCommonControls();
+  FFormUseMode = mode;
+  btnConnect->setMinimumWidth(FConnectWidth);
+  btnConnect->setVisible(true);
+  btnHelp->setVisible(true);
+  lblConnect->setVisible(true);
+  switch (mode) {
+  case fumConfig:
+    btnConnect->setMinimumWidth(btnConnect->sizeHint().width() + 16);
+    break;
+  case fumSingleLogon:
+    setWindowTitle(QStringLiteral("Logon - Sorvanto"));
+    break;
+  case fumSwitchLogon:
+    btnConnect->setVisible(false);
+    btnHelp->setVisible(false);
+    lblConnect->setVisible(false);
+    break;
+  case fumMultiLogon:
+    break;
+  }
+  ShowConnectState(mode == fumConfig ? QString() : QStringLiteral("Not Connected."),
+                   palette().color(QPalette::WindowText));
+  btnConnect->setText(mode == fumConfig ? QStringLiteral("Test Connection")
+                                        : QStringLiteral("Connect"));
+}
+
+void TDBLogonForm::SetConnection(TPgConnection* connection) {
+  FConnection = connection;
+  ConnectionChanged(connection);
+}
+
+void TDBLogonForm::ShowConnectState(const QString& text, const QColor& color) {
+  QPalette p = lblConnect->palette();
+  p.setColor(QPalette::WindowText, color);
+  lblConnect->setPalette(p);
+  lblConnect->setText(text);
+  lblConnect->repaint();
+}
+
+void TDBLogonForm::LoadRecentLogons() {
+  auto* recent = FindControl<QComboBox>("cbbRecentDatabases");
+  recent->disconnect(this);
+  QStringList names;
+  DBLogonOption->ListLogonNames(names);
+  recent->clear();
+  recent->addItems(names);
+  if (names.isEmpty())
+    return;
+  const QString last = DBLogonOption->ReadLastLogonName(GetSideName());
+  int index = 0;
+  for (int i = 0; i < names.size(); ++i)
+    if (names[i].compare(last, Qt::CaseInsensitive) == 0) {
+      index = i;
+      break;
+    }
+  recent->setCurrentIndex(index);
+  DBLogonOption->LoadFromRegistry(recent->currentText());
+  LoadFromOption(DBLogonOption);
+  connect(recent, &QComboBox::currentIndexChanged, this, &TDBLogonForm::RecentChange);
+}
+
+void TDBLogonForm::RecentChange() {
+  auto* recent = FindControl<QComboBox>("cbbRecentDatabases");
+  if (recent->currentIndex() < 0)
+    return;
+  DBLogonOption->LoadFromRegistry(recent->currentText());
+  LoadFromOption(DBLogonOption);
+}
+
+QString TDBLogonForm::GetSideName() const {
+  if (SourceDBObjectFactory && DestDBObjectFactory && SourceDBObjectFactory != DestDBObjectFactory)
+    return SourceDBObjectFactory->GetConnection() == FConnection ? QStringLiteral("Source")
+                                                                 : QStringLiteral("Dest");
+  return QString();
+}
+
+void TDBLogonForm::DoConnect() {
+  if (DBLogonOption->UseSSH) {
+    SSHConnection->SetDestPort(FConnection->Port());
+    SSHConnection->Start();
+    FConnection->SetServer(QStringLiteral("127.0.0.1"));
+    FConnection->SetPort(SSHConnection->LocalPort());
+  }
+  FConnection->Open();
+}
+
+void TDBLogonForm::PerformLogon() {
+  SaveToOption(DBLogonOption);
+  DBLogonOption->ApplyTo(*FConnection, *SSHConnection);
+  DoConnect();
+  if (!FConnection->IsOpen())
+    return;
+  const QString name = DBLogonOption->GetLogonName(*FConnection);
+  DBLogonOption->SaveToRegistry(name);
+  DBLogonOption->WriteLastLogonName(name, GetSideName());
+}
+
+void TDBLogonForm::TryConnect() {
+  if (!ValidateInput())
+    return;
+  ShowConnectState(QStringLiteral("Connecting ..."), palette().color(QPalette::WindowText));
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString error;
+  try {
+    BeforeConnect();
+    PerformLogon();
+    ShowConnectState(FFormUseMode == fumConfig ? QStringLiteral("Successful!")
+                                               : QStringLiteral("Connected."),
+                     QColor(Qt::darkGreen));
+  } catch (const std::exception& e) {
+    ShowConnectState(QStringLiteral("Cannot Connect."), QColor(Qt::red));
+    error = ExceptionMessage(e) + GetExtraErrorText();
+  }
+  QApplication::restoreOverrideCursor();
+  // Reported like any failed command; the dialog stays open.
+  if (!error.isEmpty())
+    ReportCommandError(error, this);
+}
+
+void TDBLogonForm::ConnectClick() {
+  TryConnect();
+  if (FFormUseMode == fumSingleLogon && FConnection->IsOpen())
+    accept();
+}
+
+void TDBLogonForm::HelpClick() {
+  QString provider =
+      FConnection ? FConnection->ProviderName().toLower() : QStringLiteral("postgresql");
+  if (provider == QLatin1String("sql server"))
+    provider = QStringLiteral("mssql");
+  THelpService::ShowTopic(QStringLiteral("logon/") + provider + QStringLiteral("_logon.html"));
+}
+
+bool TDBLogonForm::TestServerConnection() {
+  if (!ValidateInput())
+    return false;
+  SaveToOption(DBLogonOption);
+  DBLogonOption->ApplyTo(*FConnection, *SSHConnection);
+  FConnection->SetDatabase(QString());
+  try {
+    DoConnect();
+  } catch (const EPgError& e) {
+    TMessageService::Error(e.Message(), this);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+
+#include "UFormUseMode.h"
+#include "UObject.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TDBLogonOption;
+class TPgConnection;
+class TSSHConnection;
+
+// The logon dialog of a database kind. A concrete form contains the
+// controls "lblConnect", "btnConnect", "btnHelp" and "cbbRecentDatabases".
+class TDBLogonForm : public QDialog, public TObject {
+  Q_OBJECT
+public:
+  explicit TDBLogonForm(QWidget* parent = nullptr);
+
+  TFormUseMode FormUseMode() const { return FFormUseMode; }
+  void SetFormUseMode(TFormUseMode mode);
+  TPgConnection* Connection() const { return FConnection; }
+  // Stores the connection, then loads the recent logons.
+  void SetConnection(TPgConnection* connection);
+  TSSHConnection* SSHConnection = nullptr;
+  TDBLogonOption* DBLogonOption = nullptr;
+
+  // Connects without a database to see whether the server answers; a
+  // database error is shown and gives false.
+  bool TestServerConnection();
+  // "Source" or "Dest" in a tool with two database sides; empty here.
+  QString GetSideName() const;
+
+protected:
+  virtual void ConnectionChanged(TPgConnection* connection) = 0;
+  virtual void DoConnect();
+  virtual bool ValidateInput() = 0;
+  virtual void BeforeConnect() {}
+  virtual QString GetExtraErrorText() { return QString(); }
+  virtual void LoadFromOption(TDBLogonOption* option) = 0;
+  virtual void SaveToOption(TDBLogonOption* option) = 0;
+
+  void LoadRecentLogons();
+  void RecentChange();
+  void ConnectClick();
+  void HelpClick();
+  template <class T> T* FindControl(const char* name);
+
+  QLabel* lblConnect = nullptr;
+  QPushButton* btnConnect = nullptr;
+  QPushButton* btnHelp = nullptr;
+
+private:
+  void BindCommonControls();
+  void TryConnect();
+  void PerformLogon();
+  void ShowConnectState(const QString& text, const QColor& color);
+
+  TFormUseMode FFormUseMode = fumSingleLogon;
+  TPgConnection* FConnection = nullptr;
+  bool FBound = false;
+  int FConnectWidth = -1;
+};

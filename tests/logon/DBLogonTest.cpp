@@ -1,0 +1,319 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+#include "TScriptedMessageHandler.h"
+#include "TestEnv.h"
+#include "UDBLogon.h"
+#include "UDBObjectFactory.h"
+#include "UDebugHelper.h"
+#include "UException.h"
+#include "UHelpService.h"
+#include "UMyIniFile.h"
+#include "UPgConnection.h"
+#include "UPostgresDBClassInit.h"
+#include "UPostgresDBLogonOption.h"
+#include "UPostgresLogonForm.h"
+#include "URegistry.h"
+#include "USSHConnection.h"
+#include "UStringList.h"
+
+namespace {
+
+class DBLogonTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    RegisterPostgresClasses();
+    Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
+    Logon = Factory->GetDBLogon();
+  }
+
+  // Runs the modal dialog; act drives it and may leave it open, then it is
+  // cancelled.
+  bool RunDialog(const std::function<void(TPostgresLogonForm*)>& act) {
+    QTimer::singleShot(0, [&] {
+      auto* form = qobject_cast<TPostgresLogonForm*>(QApplication::activeModalWidget());
+      if (!form) {
+        ADD_FAILURE() << "the logon dialog is not showing";
+        return;
+      }
+      act(form);
+      if (form->isVisible())
+        form->reject();
+    });
+    return Logon->LogonWithDialog();
+  }
+
+  static void Fill(TPostgresLogonForm* f, const QString& password, const QString& db = "postgres") {
+    f->findChild<QLineEdit*>("edServer")->setText(TTestEnv::PgHost());
+    f->findChild<QSpinBox*>("edtPort")->setValue(TTestEnv::PgPort());
+    f->findChild<QLineEdit*>("edUsername")->setText(TTestEnv::PgUser());
+    f->findChild<QLineEdit*>("edPassword")->setText(password);
+    f->findChild<QComboBox*>("cbbDatabase")->setCurrentText(db);
+  }
+
+  static void Click(TPostgresLogonForm* f, const char* button) {
+    QTest::mouseClick(f->findChild<QPushButton*>(button), Qt::LeftButton);
+  }
+
+  QString LogonName() const {
+    return QString("postgres@127.0.0.1:%1:postgres").arg(TTestEnv::PgPort());
+  }
+
+  TScriptedMessageHandler Boxes;
+  std::unique_ptr<TDBObjectFactory> Factory;
+  TDBLogon* Logon = nullptr;
+};
+
+} // namespace
+
+TEST_F(DBLogonTest, FirstStartShowsTheDefaults) {
+  SV_REQUIRE_PG();
+  EXPECT_FALSE(Factory->GetConnection()->IsOpen());
+  EXPECT_EQ(Factory->GetConnection(), Logon->Connection());
+  bool seen = false;
+  RunDialog([&](TPostgresLogonForm* f) {
+    seen = true;
+    EXPECT_EQ(f->windowTitle(), "Logon - Sorvanto");
+    EXPECT_EQ(f->findChild<QComboBox*>("cbbRecentDatabases")->count(), 0);
+    EXPECT_EQ(f->findChild<QLineEdit*>("edServer")->text(), "localhost");
+    EXPECT_EQ(f->findChild<QSpinBox*>("edtPort")->value(), 5432);
+    EXPECT_EQ(f->findChild<QComboBox*>("cbbDatabase")->currentText(), "postgres");
+    EXPECT_TRUE(f->findChild<QCheckBox*>("chkUseUnicode")->isChecked());
+    EXPECT_EQ(f->findChild<QLabel*>("lblConnect")->text(), "Not Connected.");
+    EXPECT_EQ(f->findChild<QPushButton*>("btnConnect")->text(), "Connect");
+    QUrl opened;
+    THelpService::OnOpenUrl = [&](const QUrl& u) { opened = u; };
+    Click(f, "btnHelp");
+    THelpService::OnOpenUrl = nullptr;
+    EXPECT_TRUE(opened.toLocalFile().endsWith("/logon/postgresql_logon.html"));
+    EXPECT_TRUE(QFile::exists(opened.toLocalFile()));
+  });
+  EXPECT_TRUE(seen);
+}
+
+TEST_F(DBLogonTest, DialogLogonIsRememberedAndPreselected) {
+  SV_REQUIRE_PG();
+  EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) {
+    Fill(f, TTestEnv::PgPassword());
+    f->findChild<QCheckBox*>("chkSavePassword")->setChecked(true);
+    Click(f, "btnConnect");
+    EXPECT_FALSE(f->isVisible()) << "a successful logon closes the dialog";
+    EXPECT_EQ(f->findChild<QLabel*>("lblConnect")->text(), "Connected.");
+  }));
+  EXPECT_TRUE(Logon->IsConnected());
+  EXPECT_TRUE(Boxes.Shown.isEmpty());
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Quarnel\\PostgresList", false));
+  EXPECT_EQ(reg.ReadString("LastServer"), LogonName());
+  EXPECT_TRUE(reg.KeyExists("Software\\Quarnel\\PostgresList\\" + LogonName()));
+
+  // A second logon elsewhere is remembered too; the last one is preselected.
+  Logon->Logoff();
+  EXPECT_FALSE(Logon->IsConnected());
+  TPostgresDBLogonOption other;
+  other.Server = "elsewhere";
+  other.Port = "5432";
+  other.SaveToRegistry("a@elsewhere:5432:x");
+  RunDialog([&](TPostgresLogonForm* f) {
+    auto* recent = f->findChild<QComboBox*>("cbbRecentDatabases");
+    EXPECT_EQ(recent->count(), 2);
+    EXPECT_EQ(recent->currentText(), LogonName());
+    EXPECT_EQ(f->findChild<QLineEdit*>("edPassword")->text(), TTestEnv::PgPassword());
+    EXPECT_EQ(f->findChild<QSpinBox*>("edtPort")->value(), TTestEnv::PgPort());
+    recent->setCurrentIndex(recent->findText("a@elsewhere:5432:x"));
+    EXPECT_EQ(f->findChild<QLineEdit*>("edServer")->text(), "elsewhere");
+  });
+}
+
+TEST_F(DBLogonTest, WrongPasswordKeepsTheDialogOpenWithTheServersMessage) {
+  SV_REQUIRE_PG();
+  bool stayed = false;
+  EXPECT_FALSE(RunDialog([&](TPostgresLogonForm* f) {
+    Fill(f, "wrong-password");
+    Click(f, "btnConnect");
+    stayed = f->isVisible();
+    auto* label = f->findChild<QLabel*>("lblConnect");
+    EXPECT_EQ(label->text(), "Cannot Connect.");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the busy cursor is gone";
+  }));
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Error);
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains("password authentication failed for user \"postgres\""))
+      << qPrintable(Boxes.Shown[0].Text);
+  EXPECT_FALSE(Boxes.Shown[0].Text.startsWith("ERROR:"));
+  EXPECT_FALSE(Logon->IsConnected());
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("Software\\Quarnel\\PostgresList\\" + LogonName()));
+}
+
+TEST_F(DBLogonTest, EmptyServerIsRefusedBeforeConnecting) {
+  SV_REQUIRE_PG();
+  RunDialog([&](TPostgresLogonForm* f) {
+    f->findChild<QLineEdit*>("edServer")->clear();
+    Click(f, "btnConnect");
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(f->findChild<QLabel*>("lblConnect")->text(), "Not Connected.") << "no attempt";
+  });
+  EXPECT_EQ(Boxes.Texts(), QStringList{"Please input Server."});
+}
+
+TEST_F(DBLogonTest, DatabaseListIsLoadedOncePerText) {
+  SV_REQUIRE_PG();
+  TTestEnv::Psql("drop database if exists logon_list_b");
+  TTestEnv::Psql("create database logon_list_a");
+  RunDialog([&](TPostgresLogonForm* f) {
+    Fill(f, TTestEnv::PgPassword(), "LOGON_LIST_A");
+    auto* db = f->findChild<QComboBox*>("cbbDatabase");
+    db->showPopup();
+    db->hidePopup();
+    EXPECT_GE(db->findText("logon_list_a"), 0);
+    EXPECT_EQ(db->currentText(), "logon_list_a") << "the matching name is selected";
+    EXPECT_EQ(db->findText("template0"), -1);
+    EXPECT_FALSE(Logon->IsConnected()) << "the probe connection is closed again";
+    TTestEnv::Psql("create database logon_list_b");
+    db->showPopup();
+    db->hidePopup();
+    EXPECT_EQ(db->findText("logon_list_b"), -1) << "same text: not loaded again";
+    db->setCurrentText("postgres");
+    db->showPopup();
+    db->hidePopup();
+    EXPECT_GE(db->findText("logon_list_b"), 0) << "changed text: loaded again";
+  });
+  TTestEnv::Psql("drop database logon_list_a");
+  TTestEnv::Psql("drop database logon_list_b");
+}
+
+TEST_F(DBLogonTest, UnattendedLogonsAndTheirMessages) {
+  SV_REQUIRE_PG();
+  TStringList params({"server=" + TTestEnv::PgHost(), "port=" + QString::number(TTestEnv::PgPort()),
+                      "username=" + TTestEnv::PgUser(), "password=" + TTestEnv::PgPassword(),
+                      "database=postgres", "unicode=true"});
+  EXPECT_TRUE(Logon->LogonFromParams(params));
+  EXPECT_EQ(Logon->Connection()->ClientEncoding(), "UTF8");
+  Logon->Logoff();
+
+  params.SetValue("password", "bad");
+  try {
+    Logon->LogonFromParams(params);
+    FAIL() << "expected an exception";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Can not via cmd login database postgres. "));
+    EXPECT_TRUE(e.Message().contains("password authentication failed")) << qPrintable(e.Message());
+  }
+
+  QString task = TTestEnv::Home() + "/t.elt";
+  TPostgresDBLogonOption o;
+  o.Server = TTestEnv::PgHost();
+  o.Port = QString::number(TTestEnv::PgPort());
+  o.Username = TTestEnv::PgUser();
+  o.Password = TTestEnv::PgPassword();
+  o.Database = "postgres";
+  o.UseUnicode = "True";
+  o.SaveToIni(task, "SourceDB");
+  EXPECT_TRUE(Logon->LogonFromIni(task, "SourceDB"));
+  Logon->Logoff();
+  o.Database = "no_such_db";
+  o.SaveToIni(task, "SourceDB");
+  try {
+    Logon->LogonFromIni(task, "SourceDB");
+    FAIL() << "expected an exception";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Can not via ini login database no_such_db. "));
+    EXPECT_TRUE(e.Message().contains("\"no_such_db\" does not exist")) << qPrintable(e.Message());
+  }
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists("Software\\Quarnel\\PostgresList\\" + LogonName()))
+      << "unattended logons are not remembered";
+}
+
+TEST_F(DBLogonTest, ClientEncodingIsSwitchedOnlyWhenItDiffers) {
+  SV_REQUIRE_PG();
+  TStringList params({"server=" + TTestEnv::PgHost(), "port=" + QString::number(TTestEnv::PgPort()),
+                      "username=" + TTestEnv::PgUser(), "password=" + TTestEnv::PgPassword(),
+                      "database=postgres", "unicode=true"});
+  TDebugHelper::ClearDebugLog();
+  ASSERT_TRUE(Logon->LogonFromParams(params));
+  QString log = TDebugHelper::GetDebugLogText();
+  EXPECT_TRUE(log.contains("[debug]\tserver encoding UTF8."));
+  EXPECT_TRUE(log.contains("[debug]\tuse unicode true."));
+  EXPECT_FALSE(log.contains("set client_encoding")) << "already UTF8: nothing to switch";
+  Logon->Logoff();
+
+  qputenv("PGCLIENTENCODING", "LATIN1");
+  params.SetValue("unicode", "false");
+  TDebugHelper::ClearDebugLog();
+  ASSERT_TRUE(Logon->LogonFromParams(params));
+  qunsetenv("PGCLIENTENCODING");
+  log = TDebugHelper::GetDebugLogText();
+  EXPECT_TRUE(log.contains("[debug]\tclient encoding LATIN1."));
+  EXPECT_TRUE(log.contains("[debug]\tset client_encoding from LATIN1 to UTF8, ok."));
+  EXPECT_EQ(Logon->Connection()->ClientEncoding(), "UTF8");
+}
+
+TEST_F(DBLogonTest, LogonsThroughTheTunnel) {
+  SV_REQUIRE_SSHD();
+  QFile known(TSSHConnection::KeyStorageFile());
+  ASSERT_TRUE(known.open(QIODevice::Append));
+  known.write(TSshEnv::KnownHostLine().toUtf8() + '\n');
+  known.close();
+
+  // A remembered logon that uses the tunnel: the dialog logs on through it
+  // and remembers the local end.
+  TPostgresDBLogonOption o;
+  o.Server = "ignored-with-ssh";
+  o.Port = QString::number(TTestEnv::PgPort());
+  o.Username = TTestEnv::PgUser();
+  o.Password = TTestEnv::PgPassword();
+  o.SavePassword = true;
+  o.Database = "postgres";
+  o.UseUnicode = "True";
+  o.UseSSH = true;
+  o.SSHOption()->SSHHost = TSshEnv::Host();
+  o.SSHOption()->SSHPort = TSshEnv::Port();
+  o.SSHOption()->SSHUserName = TSshEnv::User();
+  o.SSHOption()->SSHPassword = TSshEnv::Password();
+  o.SSHOption()->SSHSavePassword = true;
+  o.SaveToRegistry("via-ssh");
+  EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) { Click(f, "btnConnect"); }))
+      << qPrintable(Boxes.Texts().join("\n"));
+  int local = Logon->Tunnel()->LocalPort();
+  EXPECT_EQ(Logon->Connection()->Server(), "127.0.0.1");
+  EXPECT_EQ(Logon->Connection()->Port(), local);
+  QString name = QString("postgres@127.0.0.1:%1:postgres").arg(local);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Quarnel\\PostgresList", false));
+  EXPECT_EQ(reg.ReadString("LastServer"), name);
+  ASSERT_TRUE(reg.OpenKey("Software\\Quarnel\\PostgresList\\" + name, false));
+  EXPECT_EQ(reg.ReadInteger("UseSSH"), 1u);
+  Logon->Logoff();
+  EXPECT_FALSE(Logon->Tunnel()->IsForwarding()) << "logoff stops the tunnel";
+
+  // From a task file's section, and its failure text.
+  QString task = TTestEnv::Home() + "/ssh.elt";
+  o.SaveToIni(task, "SourceDB");
+  EXPECT_TRUE(Logon->LogonFromIni(task, "SourceDB"));
+  EXPECT_TRUE(Logon->Tunnel()->IsForwarding());
+  Logon->Logoff();
+  o.SSHOption()->SSHPassword = "not-the-password";
+  o.SaveToIni(task, "SourceDB");
+  try {
+    Logon->LogonFromIni(task, "SourceDB");
+    FAIL() << "expected an exception";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Can not via ini login database postgres. At SSH connect: "))
+        << qPrintable(e.Message());
+    EXPECT_FALSE(e.Message().contains("not-the-password"));
+  }
+}
