@@ -3,14 +3,11 @@
 #include "PgTest.h"
 #include "TestEnv.h"
 #include "UPgConnection.h"
-#include "UPostgresDBDictionary.h"
-#include "UPostgresDBHelper.h"
-#include "URttiUtil.h"
+#include "UPostgresDBClassInit.h"
 
 void CatalogTest::SetUp() {
-  TRttiUtil::RegisterClassType<TPostgresDBHelper>("UPostgresDBHelper.TPostgresDBHelper");
-  TRttiUtil::RegisterClassType<TPostgresDBDictionary>(
-      "UPostgresDBDictionary.TPostgresDBDictionary");
+  // The factory builds the logon object, which needs every role class.
+  RegisterPostgresClasses();
   SV_REQUIRE_PG();
   Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
   ApplyTestLogon(*Factory->GetConnection());
