@@ -13,6 +13,15 @@ TIterativeConverter::~TIterativeConverter() {
 }
 
 bool TIterativeConverter::Execute() {
+  // The event pump lets other handlers run between records; none of them
+  // may start this converter again inside its own run.
+  if (FRunning)
+    throw Exception(QStringLiteral("The conversion is already running."));
+  FRunning = true;
+  struct TRunGuard {
+    bool& Running;
+    ~TRunGuard() { Running = false; }
+  } guard{FRunning};
   try {
     BeforeRun();
     if (!SkipRun()) {

@@ -21,7 +21,8 @@ public:
   TConvertStatus* Status() const { return FStatus.get(); }
 
   // Runs the whole job; true when the loop ended normally or by a stop.
-  // Failures outside the per-record work propagate after AfterRun.
+  // Failures outside the per-record work propagate after AfterRun. A call
+  // while the converter runs already throws.
   bool Execute();
   // Ends the run before the next record.
   void Stop() { Stopped = true; }
@@ -51,4 +52,5 @@ protected:
 
 private:
   std::unique_ptr<TConvertStatus> FStatus;
+  bool FRunning = false;
 };
