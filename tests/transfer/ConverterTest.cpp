@@ -108,6 +108,25 @@ TEST(Converter, FailureOutsideRecordsPropagatesAfterCleanup) {
   EXPECT_FALSE(finished) << "no summary when the run fails as a whole";
 }
 
+TEST(Converter, ARunCannotBeStartedAgainFromItsOwnEvents) {
+  TCountingConverter conv;
+  conv.Records = 3;
+  conv.TotalToReport = 3;
+  QString nested;
+  conv.Status()->OnProgress = [&] {
+    try {
+      conv.Execute();
+    } catch (const Exception& e) {
+      nested = e.Message();
+    }
+  };
+  EXPECT_TRUE(conv.Execute());
+  EXPECT_EQ(nested, "The conversion is already running.");
+  EXPECT_EQ(conv.Status()->Converted, 3) << "the outer run is not disturbed";
+  conv.Status()->OnProgress = nullptr;
+  EXPECT_TRUE(conv.Execute()) << "it runs again once finished";
+}
+
 TEST(Converter, ErrorLimitEndsTheRunWithANotice) {
   TCountingConverter conv;
   conv.Records = 10;
@@ -141,6 +160,20 @@ TEST(Converter, LogOutputerWritesFailuresAndTheSummary) {
   QRegularExpression summary(
       R"(\] 9 records    Elapsed: \d\d:\d\d:\d\d\.\d{3}\.  1 rows can not convert\.$)");
   EXPECT_TRUE(summary.match(lines[2]).hasMatch()) << qPrintable(lines[2]);
+}
+
+TEST(Converter, ALogFileThatCannotBeWrittenDoesNotEndTheRun) {
+  TCountingConverter conv;
+  conv.Records = 3;
+  conv.TotalToReport = 3;
+  conv.Failing = {2};
+  TLogConvertOutputer out;
+  out.SetLogFile(TTestEnv::Home() + "/no/such/folder/run.log");
+  out.SetStatus(conv.Status());
+  out.Attach();
+  EXPECT_TRUE(conv.Execute());
+  EXPECT_EQ(conv.Status()->Converted, 2);
+  EXPECT_TRUE(out.LogWriteFailed()) << "the caller learns that lines went to standard error";
 }
 
 TEST(ProgressText, StepsDurationsAndLines) {
