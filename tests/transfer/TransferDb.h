@@ -46,6 +46,7 @@ protected:
     Connection()->ExecSQL(sql, params);
   }
 
+public:
   // Pseudo-random, incompressible bytes.
   static QByteArray Bytes(int size, quint64 seed) {
     QByteArray b(size, Qt::Uninitialized);
@@ -86,6 +87,7 @@ protected:
     return lines;
   }
 
+protected:
   std::unique_ptr<TDBObjectFactory> Factory;
   QString Schema;
   QString Out;
