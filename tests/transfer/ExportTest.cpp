@@ -38,6 +38,19 @@ protected:
 
   TConvertStatus& Status() const { return *Exporter->Status(); }
 
+  // Values of the column lob of the table; names from nameField (serial
+  // numbers when it is empty), extensions from extField or the fixed ext.
+  void Use(const QString& table, const QString& nameField, const QString& ext,
+           const QString& extField = "", const QString& lob = "data") {
+    Session.Table = table;
+    Session.LobField = lob;
+    Session.NameType = nameField.isEmpty() ? 1 : 0;
+    Session.NameField = nameField;
+    Session.ExtType = extField.isEmpty() ? 1 : 0;
+    Session.ExtField = extField;
+    Session.Ext = ext;
+  }
+
   TLobExportSession Session;
   std::unique_ptr<TLobExporter> Exporter;
   TLogConvertOutputer Outputer;
@@ -80,12 +93,7 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   old.close();
   QThread::msleep(50);
 
-  Session.Table = "docs";
-  Session.LobField = "data";
-  Session.NameType = 0;
-  Session.NameField = "name";
-  Session.ExtType = 0;
-  Session.ExtField = "ext";
+  Use("docs", "name", "", "ext");
   Run();
 
   EXPECT_EQ(FilesUnder(Out), expected);
@@ -113,11 +121,7 @@ TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
     const int lower = (i - 1) / 100 * 100 + 1;
     expected[QString("%1-%2/%3.bin").arg(lower).arg(lower + 99).arg(i)] = v;
   }
-  Session.Table = "t";
-  Session.LobField = "data";
-  Session.NameType = 1;
-  Session.ExtType = 1;
-  Session.Ext = ".bin";
+  Use("t", "", ".bin");
   Session.SubFolderCreateType = 1;
   Session.SubCount = 100;
   Session.UnloadFolder = Out + "/not/yet/there";
@@ -142,11 +146,7 @@ TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
     Exec("insert into " + Schema + ".t values ($1, $2, $3)", {id, r.folder, v});
     expected["out/" + r.file] = v;
   }
-  Session.Table = "t";
-  Session.LobField = "data";
-  Session.NameType = 1;
-  Session.ExtType = 1;
-  Session.Ext = "bin";
+  Use("t", "", "bin");
   Session.SubFolderCreateType = 2;
   Session.SubField = "folder";
   const QString base = TTestEnv::Home() + "/exp";
@@ -159,11 +159,7 @@ TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
 TEST_F(ExportTest, StatementsFromWhereAndQuery) {
   // The statement text itself, for the table-based form.
   Session.Schema = "public";
-  Session.Table = "files";
-  Session.LobField = "doc";
-  Session.NameType = 0;
-  Session.NameField = "id";
-  Session.ExtType = 1;
+  Use("files", "id", "", "", "doc");
   Session.Where = "id < 100";
   TLobExporter exporter(Factory.get());
   exporter.SetSession(&Session);
@@ -203,11 +199,7 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
        -1},
   };
   Session.Schema = Schema;
-  Session.Table = "t";
-  Session.LobField = "data";
-  Session.NameField = "id";
-  Session.ExtType = 1;
-  Session.Ext = "bin";
+  Use("t", "id", "bin");
   Session.SubFolderCreateType = 0;
   for (auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.where + " | " + c.query));
@@ -230,11 +222,7 @@ TEST_F(ExportTest, TextValuesAreWrittenAsStored) {
   Exec("create table " + Schema + ".notes (name text, body text)");
   const QString text = QString::fromUtf8("Grüße, 東京\r\n<a/>\n");
   Exec("insert into " + Schema + ".notes values ('n1', $1), ('n2', null)", {text});
-  Session.Table = "notes";
-  Session.LobField = "body";
-  Session.NameField = "name";
-  Session.ExtType = 1;
-  Session.Ext = "txt";
+  Use("notes", "name", "txt", "", "body");
   Run();
   std::map<QString, QByteArray> expected{{"n1.txt", text.toUtf8()}, {"n2.txt", QByteArray()}};
   EXPECT_EQ(FilesUnder(Out), expected);
@@ -258,11 +246,8 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.message));
-    Session.Table = c.table;
+    Use(c.table, c.nameField, "", "", c.lobField);
     Session.Query = c.query;
-    Session.LobField = c.lobField;
-    Session.NameField = c.nameField;
-    Session.ExtType = 1;
     Session.Where = c.where;
     Session.SubFolderCreateType = c.subType;
     Session.SubCount = c.subCount;
@@ -283,11 +268,7 @@ TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
   Exec("create table " + Schema + ".t (id int, data bytea)");
   for (int i = 1; i <= 10; ++i)
     Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(70000, i)});
-  Session.Table = "t";
-  Session.LobField = "data";
-  Session.NameField = "id";
-  Session.ExtType = 1;
-  Session.Ext = "bin";
+  Use("t", "id", "bin");
   bool finished = false;
   Run([&](TLobExporter& e) {
     e.Status()->OnProgress = [&] {
@@ -308,11 +289,7 @@ TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
 
 TEST_F(ExportTest, EmptyTableAndFailedRows) {
   Exec("create table " + Schema + ".t (name text, data bytea)");
-  Session.Table = "t";
-  Session.LobField = "data";
-  Session.NameField = "name";
-  Session.ExtType = 1;
-  Session.Ext = "bin";
+  Use("t", "name", "bin");
   Run();
   EXPECT_TRUE(FilesUnder(Out).empty());
   QStringList log = LogLines(Log);

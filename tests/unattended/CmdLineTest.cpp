@@ -216,17 +216,7 @@ TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
   const QString role = "sv_cmd_role_" + QString::number(QCoreApplication::applicationPid());
   TTestEnv::Psql("drop role if exists " + role + "; create role " + role +
                  " login superuser password 'secret'");
-  TLobExportSession s;
-  s.Schema = Schema;
-  s.Table = "t";
-  s.LobField = "data";
-  s.NameField = "id";
-  s.ExtType = 1;
-  s.Ext = "bin";
-  s.Where = "id <> 2";
-  s.UnloadFolder = Dir + "/out";
-  const QString task = Dir + "/nightly.elt";
-  s.SaveToFile(task);
+  const QString task = ExportTask("nightly.elt", "id", "id <> 2");
   TMyIniFile ini(task);
   ini.WriteString("SourceDB", "Server", TTestEnv::PgHost());
   ini.WriteString("SourceDB", "Port", QString::number(TTestEnv::PgPort()));
