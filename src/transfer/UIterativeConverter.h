@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -45,7 +46,10 @@ protected:
   virtual int RecordNo() = 0;
 
   bool ShouldStop();
+  // Counts the record, reports progress and lets pending window events
+  // through (the first record's at once, then at most every PumpInterval ms).
   void DoAfterConvertSome();
+  static constexpr int PumpInterval = 10;
   // Reports a failed record; only the first five of a run reach the log.
   void HandleError(const QString& context, const std::exception& e);
   void HandleError(const QString& context, const QString& message);
@@ -53,4 +57,5 @@ protected:
 private:
   std::unique_ptr<TConvertStatus> FStatus;
   bool FRunning = false;
+  QElapsedTimer FPumpClock;
 };

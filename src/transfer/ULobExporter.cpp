@@ -1,7 +1,10 @@
 #include "ULobExporter.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "UDBDictionary.h"
 #include "UException.h"
@@ -163,19 +166,58 @@ void TLobExporter::SaveCurrentLob() {
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
-  // Serial numbers never repeat; names from a column may.
-  if (s.NameType == 0)
-    NoteRewrite(path);
   try {
-    FLobColumn->SaveToFile(path);
+    SaveValue(path);
   } catch (const std::exception& e) {
     throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
   }
 }
 
-void TLobExporter::NoteRewrite(const QString& path) {
+void TLobExporter::SaveValue(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  // A new file is the common case and costs one call; only a file that is
+  // there already is looked at.
+  int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    NoteRewrite(native, path);
+    fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  }
+  if (fd < 0)
+    throw Exception(
+        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
+  QString error;
+  if (!FLobColumn->IsNull()) {
+    const QByteArrayView raw = FLobColumn->RawData();
+    if (raw.data()) {
+      // Straight from the received row, without a copy.
+      for (qsizetype done = 0; done < raw.size() && error.isEmpty();) {
+        const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
+        if (n > 0)
+          done += n;
+        else if (errno != EINTR)
+          error = qt_error_string(errno);
+      }
+    } else {
+      QFile f;
+      f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+      try {
+        FLobColumn->SaveToStream(&f);
+        if (!f.flush())
+          error = f.errorString();
+      } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+      }
+    }
+  }
+  if (::close(fd) != 0 && error.isEmpty())
+    error = qt_error_string(errno);
+  if (!error.isEmpty())
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+}
+
+void TLobExporter::NoteRewrite(const QByteArray& native, const QString& path) {
   struct stat st;
-  if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !NotBefore(st.st_ctim, FRunStart))
+  if (::stat(native.constData(), &st) != 0 || !NotBefore(st.st_ctim, FRunStart))
     return;
   ++FRewritten;
   Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "

@@ -46,8 +46,11 @@ protected:
 private:
   void SaveCurrentLob();
   QString CurrentFolder();
-  // Notes a path this run already wrote; the later row's value remains.
-  void NoteRewrite(const QString& path);
+  // Writes the current value to the file: its bytes exactly, nothing for
+  // NULL; an existing file is overwritten.
+  void SaveValue(const QString& path);
+  // Notes a file this run already wrote; the later row's value remains.
+  void NoteRewrite(const QByteArray& native, const QString& path);
 
   TPgField* FLobColumn = nullptr;
   TPgField* FNameColumn = nullptr;

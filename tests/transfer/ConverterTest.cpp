@@ -1,5 +1,8 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -125,6 +128,41 @@ TEST(Converter, ARunCannotBeStartedAgainFromItsOwnEvents) {
   EXPECT_EQ(conv.Status()->Converted, 3) << "the outer run is not disturbed";
   conv.Status()->OnProgress = nullptr;
   EXPECT_TRUE(conv.Execute()) << "it runs again once finished";
+}
+
+namespace {
+// Asks for a stop when its posted event is delivered, as a Stop button does.
+class TStopper : public QObject {
+public:
+  explicit TStopper(TIterativeConverter& c) : Conv(c) {}
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User)
+      return QObject::event(e);
+    Conv.Stop();
+    return true;
+  }
+  TIterativeConverter& Conv;
+};
+} // namespace
+
+TEST(Converter, StopRequestsArriveThroughTheEventPump) {
+  TCountingConverter conv;
+  conv.Records = 200;
+  conv.TotalToReport = 200;
+  TStopper stopper(conv);
+  QCoreApplication::postEvent(&stopper, new QEvent(QEvent::User));
+  conv.Execute();
+  EXPECT_EQ(conv.Status()->Converted, 1) << "events waiting at the start are served after record 1";
+
+  // Later requests wait for the next pump, a few records on.
+  conv.Status()->OnProgress = [&] {
+    if (conv.Status()->Converted == 5)
+      QCoreApplication::postEvent(&stopper, new QEvent(QEvent::User));
+    QThread::msleep(1);
+  };
+  conv.Execute();
+  EXPECT_GE(conv.Status()->Converted, 5);
+  EXPECT_LT(conv.Status()->Converted, 100);
 }
 
 TEST(Converter, ErrorLimitEndsTheRunWithANotice) {
