@@ -264,6 +264,25 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
   }
 }
 
+TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 5; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(10, i)});
+  Use("t", "id", "bin");
+  Session.Query = "select data, id, 1 / (id - 3) as x from " + Schema + ".t";
+  bool finished = false;
+  try {
+    Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "division by zero");
+  }
+  EXPECT_FALSE(finished) << "not reported as a finished run";
+  std::map<QString, QByteArray> expected{{"1.bin", Bytes(10, 1)}, {"2.bin", Bytes(10, 2)}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+  EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+}
+
 TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
   Exec("create table " + Schema + ".t (id int, data bytea)");
   for (int i = 1; i <= 10; ++i)
