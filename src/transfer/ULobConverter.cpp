@@ -76,7 +76,7 @@ void TLobConverter::ConvertOneRecord() {
     ConvertCurrentRecord();
   } catch (const std::exception& e) {
     ++Status()->Errors;
-    HandleError(ErrorContext(), e);
+    HandleError(ErrorContext(e), e);
   }
 }
 

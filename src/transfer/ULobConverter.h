@@ -52,8 +52,8 @@ protected:
   // goes on.
   void ConvertOneRecord() override;
   virtual void ConvertCurrentRecord() = 0;
-  // How a failed record is named in the log.
-  virtual QString ErrorContext() {
+  // How the failure of the current record is introduced in the log.
+  virtual QString ErrorContext(const std::exception& error) {
     return QStringLiteral("Serial: ") + QString::number(RecordNo());
   }
   // The result column of that name, which must hold a large-object kind.

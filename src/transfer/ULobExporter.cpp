@@ -75,6 +75,9 @@ void TLobExporter::BeforeRun() {
   FRewritten = 0;
   FLobColumn = FNameColumn = FExtColumn = FSubFolderColumn = nullptr;
   const TLobExportSession& s = *ExportSession;
+  // Without a folder the paths would start at the file system's root.
+  if (Trim(s.UnloadFolder).isEmpty())
+    throw Exception(QStringLiteral("No folder to export to is set."));
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));

@@ -243,6 +243,7 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
       {"t", "", "data", "id", "id = = 1", 0, 0, "syntax error at or near \"=\""},
       {"gone", "", "data", "id", "", 0, 0, "relation \"" + Schema + ".gone\" does not exist"},
       {"t", "", "data", "id", "", 1, 0, "The number of rows per sub-folder must be at least 1."},
+      {"t", "", "data", "id", "", 0, 0, "No folder to export to is set."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.message));
@@ -251,6 +252,7 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
     Session.Where = c.where;
     Session.SubFolderCreateType = c.subType;
     Session.SubCount = c.subCount;
+    Session.UnloadFolder = c.message.startsWith("No folder") ? "  " : Out;
     bool finished = false;
     try {
       Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
