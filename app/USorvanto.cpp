@@ -2,6 +2,7 @@
 
 #include "UAppSettings.h"
 #include "UDBImportSettings.h"
+#include "ULobObjectFactory.h"
 #include "ULog.h"
 #include "UPostgresDBClassInit.h"
 #include "UTarnwickSettings.h"
@@ -25,4 +26,8 @@ void TSorvanto::InitializeModules() {
   TDBImportSettings::Load();
   TTarnwickSettings::Load();
   RegisterPostgresClasses();
+}
+
+std::unique_ptr<TLobObjectFactory> TSorvanto::CreateLobObjectFactory() {
+  return std::make_unique<TLobObjectFactory>();
 }

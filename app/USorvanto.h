@@ -12,4 +12,5 @@ public:
 
 protected:
   TSorvanto() = default;
+  std::unique_ptr<TLobObjectFactory> CreateLobObjectFactory() override;
 };

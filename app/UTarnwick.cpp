@@ -1,12 +1,17 @@
 #include "UTarnwick.h"
 
 #include <QApplication>
+#include <cstdio>
 
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UExceptionStat.h"
+#include "ULobCmdLineProcessor.h"
+#include "ULobObjectFactory.h"
 #include "UMainForm.h"
 #include "UPgConnection.h"
+#include "USessionManager.h"
+#include "UTarnwickSessionObjectFactory.h"
 
 TTarnwick::TTarnwick() {
   if (App)
@@ -16,6 +21,8 @@ TTarnwick::TTarnwick() {
 
 TTarnwick::~TTarnwick() {
   FDBObjectFactory.reset();
+  FLobObjectFactory.reset();
+  FSessionManager.reset();
   if (App == this)
     App = nullptr;
 }
@@ -25,6 +32,8 @@ void TTarnwick::CreateServices() {
     FDBObjectFactory = CreateDBObjectFactory();
     SourceDBObjectFactory = FDBObjectFactory.get();
     DestDBObjectFactory = FDBObjectFactory.get();
+    FLobObjectFactory = CreateLobObjectFactory();
+    FSessionManager = std::make_unique<TSessionManager>();
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -36,6 +45,27 @@ void TTarnwick::CreateServices() {
 
 std::unique_ptr<TDBObjectFactory> TTarnwick::CreateDBObjectFactory() {
   return std::make_unique<TDBObjectFactory>(QStringLiteral("PostgreSQL"));
+}
+
+std::unique_ptr<TLobCmdLineProcessor> TTarnwick::CreateCmdLineProcessor() {
+  return std::make_unique<TLobCmdLineProcessor>();
+}
+
+int TTarnwick::RunCommandLine() {
+  try {
+    std::unique_ptr<TLobCmdLineProcessor> processor = CreateCmdLineProcessor();
+    processor->SetDBObjectFactory(FDBObjectFactory.get());
+    auto sessionFactory = std::make_unique<TTarnwickSessionObjectFactory>(*FLobObjectFactory);
+    processor->SetSessionObjectFactory(sessionFactory.get());
+    processor->Run();
+    const int exitCode = processor->ExitCode();
+    processor.reset();
+    return exitCode;
+  } catch (const std::exception& e) {
+    // The processor reports its own failures; this is one it could not.
+    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(ExceptionMessage(e)));
+    return ecSetupFailed;
+  }
 }
 
 void TTarnwick::Run() {

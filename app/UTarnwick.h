@@ -6,6 +6,9 @@
 #include "UException.h"
 
 class TDBObjectFactory;
+class TLobCmdLineProcessor;
+class TLobObjectFactory;
+class TSessionManager;
 
 // The LOB editor: owns the program-wide service objects, runs the window or
 // the command line. Other layers reach the services through Instance(); it
@@ -22,9 +25,13 @@ public:
   }
 
   TDBObjectFactory* DBObjectFactory() const { return FDBObjectFactory.get(); }
+  TLobObjectFactory* LobObjectFactory() const { return FLobObjectFactory.get(); }
+  TSessionManager* SessionManager() const { return FSessionManager.get(); }
 
   void Run() override;
   void RunWindow() override;
+  // Runs the command-line processor; its exit code is the process's.
+  int RunCommandLine() override;
   // Adds the server's version while a connection is open.
   QString GetSystemInfo() override;
   // Closes the connection and runs the logon dialog; true when logged on.
@@ -36,7 +43,11 @@ protected:
   // class are only callable once the object exists.
   void CreateServices();
   virtual std::unique_ptr<TDBObjectFactory> CreateDBObjectFactory();
+  virtual std::unique_ptr<TLobObjectFactory> CreateLobObjectFactory() = 0;
+  virtual std::unique_ptr<TLobCmdLineProcessor> CreateCmdLineProcessor();
 
 private:
   std::unique_ptr<TDBObjectFactory> FDBObjectFactory;
+  std::unique_ptr<TLobObjectFactory> FLobObjectFactory;
+  std::unique_ptr<TSessionManager> FSessionManager;
 };

@@ -5,6 +5,7 @@
 #include "UCommandLine.h"
 #include "UException.h"
 #include "UGuiApplication.h"
+#include "ULobCmdLineProcessor.h"
 #include "USorvanto.h"
 
 namespace {
@@ -19,6 +20,10 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   TCommandLine::Set(argc, argv);
+  if (TLobCmdLineProcessor::IsHelpRequest(TCommandLine::Args().mid(1))) {
+    std::fputs(qPrintable(TLobCmdLineProcessor::UsageText()), stdout);
+    return 0;
+  }
   std::unique_ptr<QCoreApplication> qt;
   if (argc > 1) {
     qt = std::make_unique<QCoreApplication>(argc, argv);

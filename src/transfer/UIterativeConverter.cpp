@@ -13,6 +13,15 @@ TIterativeConverter::~TIterativeConverter() {
 }
 
 bool TIterativeConverter::Execute() {
+  // The event pump lets other handlers run between records; none of them
+  // may start this converter again inside its own run.
+  if (FRunning)
+    throw Exception(QStringLiteral("The conversion is already running."));
+  FRunning = true;
+  struct TRunGuard {
+    bool& Running;
+    ~TRunGuard() { Running = false; }
+  } guard{FRunning};
   try {
     BeforeRun();
     if (!SkipRun()) {
@@ -37,6 +46,7 @@ bool TIterativeConverter::Execute() {
 
 void TIterativeConverter::Start() {
   Stopped = false;
+  FPumpClock.invalidate();
   LoggedErrorCount = 0;
   CountTotal();
   FStatus->Start();
@@ -64,8 +74,13 @@ bool TIterativeConverter::ShouldStop() {
 void TIterativeConverter::DoAfterConvertSome() {
   FStatus->Converted = std::max(0, RecordNo() - FStatus->Errors);
   TConvertStatus::Fire(FStatus->OnProgress);
-  // Lets the dialog repaint and handle its Stop button between records.
-  QCoreApplication::processEvents();
+  // Lets the dialog repaint and handle its Stop button between records. A
+  // pump after each of many small records would cost more than the records
+  // themselves, so pending events wait at most PumpInterval milliseconds.
+  if (!FPumpClock.isValid() || FPumpClock.hasExpired(PumpInterval)) {
+    QCoreApplication::processEvents();
+    FPumpClock.start();
+  }
 }
 
 void TIterativeConverter::HandleError(const QString& context, const std::exception& e) {

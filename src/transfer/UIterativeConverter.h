@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -21,7 +22,8 @@ public:
   TConvertStatus* Status() const { return FStatus.get(); }
 
   // Runs the whole job; true when the loop ended normally or by a stop.
-  // Failures outside the per-record work propagate after AfterRun.
+  // Failures outside the per-record work propagate after AfterRun. A call
+  // while the converter runs already throws.
   bool Execute();
   // Ends the run before the next record.
   void Stop() { Stopped = true; }
@@ -44,11 +46,16 @@ protected:
   virtual int RecordNo() = 0;
 
   bool ShouldStop();
+  // Counts the record, reports progress and lets pending window events
+  // through (the first record's at once, then at most every PumpInterval ms).
   void DoAfterConvertSome();
+  static constexpr int PumpInterval = 10;
   // Reports a failed record; only the first five of a run reach the log.
   void HandleError(const QString& context, const std::exception& e);
   void HandleError(const QString& context, const QString& message);
 
 private:
   std::unique_ptr<TConvertStatus> FStatus;
+  bool FRunning = false;
+  QElapsedTimer FPumpClock;
 };

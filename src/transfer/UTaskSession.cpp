@@ -50,5 +50,10 @@ TMyIniFile TTaskSession::IniOf(const QString& path) {
 
 QString TTaskSession::OneLine(const QString& text) {
   QString t = text;
-  return t.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  t.replace(QLatin1String("\r\n"), QLatin1String(" "));
+  // A lone line feed or carriage return (what editors on this platform
+  // give) would end the value early and turn the rest into a stray line.
+  t.replace(u'\n', u' ');
+  t.replace(u'\r', u' ');
+  return t;
 }

@@ -37,7 +37,8 @@ TEST(Program, AnyArgumentRunsTheCommandLineWithoutDisplayOrExceptionLog) {
   p.start(SV_PROGRAM, {"anything=1"});
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  // No logon values: the run reports that through its exit code.
+  EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().constData();
   EXPECT_FALSE(QFile::exists(ExceptionLog()));
 }
 

@@ -1,5 +1,8 @@
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include "TestEnv.h"
@@ -108,6 +111,60 @@ TEST(Converter, FailureOutsideRecordsPropagatesAfterCleanup) {
   EXPECT_FALSE(finished) << "no summary when the run fails as a whole";
 }
 
+TEST(Converter, ARunCannotBeStartedAgainFromItsOwnEvents) {
+  TCountingConverter conv;
+  conv.Records = 3;
+  conv.TotalToReport = 3;
+  QString nested;
+  conv.Status()->OnProgress = [&] {
+    try {
+      conv.Execute();
+    } catch (const Exception& e) {
+      nested = e.Message();
+    }
+  };
+  EXPECT_TRUE(conv.Execute());
+  EXPECT_EQ(nested, "The conversion is already running.");
+  EXPECT_EQ(conv.Status()->Converted, 3) << "the outer run is not disturbed";
+  conv.Status()->OnProgress = nullptr;
+  EXPECT_TRUE(conv.Execute()) << "it runs again once finished";
+}
+
+namespace {
+// Asks for a stop when its posted event is delivered, as a Stop button does.
+class TStopper : public QObject {
+public:
+  explicit TStopper(TIterativeConverter& c) : Conv(c) {}
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::User)
+      return QObject::event(e);
+    Conv.Stop();
+    return true;
+  }
+  TIterativeConverter& Conv;
+};
+} // namespace
+
+TEST(Converter, StopRequestsArriveThroughTheEventPump) {
+  TCountingConverter conv;
+  conv.Records = 200;
+  conv.TotalToReport = 200;
+  TStopper stopper(conv);
+  QCoreApplication::postEvent(&stopper, new QEvent(QEvent::User));
+  conv.Execute();
+  EXPECT_EQ(conv.Status()->Converted, 1) << "events waiting at the start are served after record 1";
+
+  // Later requests wait for the next pump, a few records on.
+  conv.Status()->OnProgress = [&] {
+    if (conv.Status()->Converted == 5)
+      QCoreApplication::postEvent(&stopper, new QEvent(QEvent::User));
+    QThread::msleep(1);
+  };
+  conv.Execute();
+  EXPECT_GE(conv.Status()->Converted, 5);
+  EXPECT_LT(conv.Status()->Converted, 100);
+}
+
 TEST(Converter, ErrorLimitEndsTheRunWithANotice) {
   TCountingConverter conv;
   conv.Records = 10;
@@ -141,6 +198,20 @@ TEST(Converter, LogOutputerWritesFailuresAndTheSummary) {
   QRegularExpression summary(
       R"(\] 9 records    Elapsed: \d\d:\d\d:\d\d\.\d{3}\.  1 rows can not convert\.$)");
   EXPECT_TRUE(summary.match(lines[2]).hasMatch()) << qPrintable(lines[2]);
+}
+
+TEST(Converter, ALogFileThatCannotBeWrittenDoesNotEndTheRun) {
+  TCountingConverter conv;
+  conv.Records = 3;
+  conv.TotalToReport = 3;
+  conv.Failing = {2};
+  TLogConvertOutputer out;
+  out.SetLogFile(TTestEnv::Home() + "/no/such/folder/run.log");
+  out.SetStatus(conv.Status());
+  out.Attach();
+  EXPECT_TRUE(conv.Execute());
+  EXPECT_EQ(conv.Status()->Converted, 2);
+  EXPECT_TRUE(out.LogWriteFailed()) << "the caller learns that lines went to standard error";
 }
 
 TEST(ProgressText, StepsDurationsAndLines) {

@@ -94,6 +94,11 @@ TEST(TaskSession, OlderAndOddValues) {
   EXPECT_EQ(s.SubFolderCreateType, 1);
   EXPECT_EQ(s.NameType, 1);
   EXPECT_EQ(s.ExtType, 0);
+  // Line breaks of this platform's editors are made single-line too.
+  s.Where = "a = 1\nor b = 2\r";
+  s.Query = "select 1\n";
+  s.SaveToFile(f);
+  EXPECT_TRUE(Read(f).contains("\r\nWhere=a = 1 or b = 2 \r\nQuery=select 1 \r\nLobField="));
   TMyIniFile(f).WriteString("Export", "SubFolderCreateType", "7");
   s.LoadFromFile(f);
   EXPECT_EQ(s.SubFolderCreateType, 0);

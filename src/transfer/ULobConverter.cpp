@@ -1,0 +1,88 @@
+#include "ULobConverter.h"
+
+#include "UApp.h"
+#include "UDBDictionary.h"
+#include "UDBObjectFactory.h"
+#include "UException.h"
+#include "ULog.h"
+#include "ULogger.h"
+#include "UPgConnection.h"
+#include "UPgQuery.h"
+#include "UStorage.h"
+#include "UTaskSession.h"
+
+#include <QFile>
+
+TLobConverter::TLobConverter(TDBObjectFactory* factory)
+    : FFactory(factory ? factory : SourceDBObjectFactory),
+      FDBQuery(std::make_unique<TPgQuery>(FFactory ? FFactory->GetConnection() : nullptr)) {}
+
+TLobConverter::~TLobConverter() = default;
+
+TDBDictionary* TLobConverter::Catalog() const {
+  if (!FFactory || !FFactory->GetDictionary())
+    throw Exception(QStringLiteral("There is no database connection."));
+  return FFactory->GetDictionary();
+}
+
+void TLobConverter::SaveRecentSession() {
+  if (!Session || !TApp::IsWindowMode())
+    return;
+  TLogger* log = TLog::GetGlobalLogger();
+  log->Debug(QStringLiteral("Session Desc: ") + Session->GetTitle());
+  const QString path = GetProductDataFolder() + QStringLiteral("recent.") + Session->DefaultExt;
+  Session->WriteToFile(path);
+  QFile f(path);
+  if (f.open(QIODevice::ReadOnly))
+    log->Debug(QString::fromUtf8(f.readAll()));
+}
+
+void TLobConverter::OpenStream(const QString& sql) {
+  FDBQuery->Close();
+  FDBQuery->SetUniDirectional(true);
+  FDBQuery->SetFetchRows(1);
+  FDBQuery->SetQueryRecCount(true);
+  FDBQuery->SetSQL(sql);
+  FDBQuery->Open();
+}
+
+bool TLobConverter::HasNext() {
+  return FDBQuery->Active() && !FDBQuery->Eof();
+}
+
+void TLobConverter::Next() {
+  FDBQuery->Next();
+  ++RecordIndex;
+}
+
+void TLobConverter::CountTotal() {
+  // The count runs before the rows stream; while they do, the connection is
+  // busy, so a count that failed then cannot be asked for again. Reading
+  // every row beats reading none.
+  try {
+    Status()->Total = FDBQuery->RecordCount();
+  } catch (const std::exception& e) {
+    Status()->Total = -1;
+    TLog::GetGlobalLogger()->Info(QStringLiteral("Row count unknown: ") + ExceptionMessage(e));
+  }
+}
+
+void TLobConverter::AfterRun() {
+  FDBQuery->Close();
+}
+
+void TLobConverter::ConvertOneRecord() {
+  try {
+    ConvertCurrentRecord();
+  } catch (const std::exception& e) {
+    ++Status()->Errors;
+    HandleError(ErrorContext(e), e);
+  }
+}
+
+TPgField* TLobConverter::LobFieldByName(const QString& name) const {
+  TPgField* f = FDBQuery->FieldByName(name);
+  if (!f->IsBlob())
+    throw Exception(QStringLiteral("Field '%1' is not a LOB field").arg(name));
+  return f;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "UIterativeConverter.h"
+
+class TDBDictionary;
+class TDBObjectFactory;
+class TPgField;
+class TPgQuery;
+class TTaskSession;
+
+// The base of the exporter, the importer and the merger: a query on the
+// application's one connection, the index of the current record and the
+// task session of the run. Rows read through the query are streamed: one
+// row in memory, each value handled as it arrives.
+class TLobConverter : public TIterativeConverter {
+public:
+  // Works on the factory's connection and catalog reader; without one, on
+  // those of the application's factory.
+  explicit TLobConverter(TDBObjectFactory* factory = nullptr);
+  ~TLobConverter() override;
+
+  TPgQuery* DBQuery() const { return FDBQuery.get(); }
+  TDBDictionary* Catalog() const;
+  int RecordIndex = 0;
+  // The task session of the current run (not owned); empty for the merger.
+  TTaskSession* Session = nullptr;
+
+  // Takes the session of the next run. Converters that need a session of
+  // their own kind throw the invalid-cast error for any other.
+  virtual void SetSession(TTaskSession* session) { Session = session; }
+  // Window runs keep a copy of the session as "recent.<ext>" in the data
+  // folder.
+  void SaveRecentSession();
+
+  static QString InvalidCastMessage() { return QStringLiteral("Invalid class typecast"); }
+
+protected:
+  int RecordNo() override { return RecordIndex + 1; }
+  // Runs the statement forward only, with the row count asked for at once.
+  void OpenStream(const QString& sql);
+  // The query-based record source shared by the exporter and the merger.
+  bool HasNext() override;
+  void Next() override;
+  // The row count the query reports; -1 (unknown, every row is read) when
+  // the count cannot be had.
+  void CountTotal() override;
+  void AfterRun() override;
+  // Runs ConvertCurrentRecord; a failure is one failed record and the run
+  // goes on.
+  void ConvertOneRecord() override;
+  virtual void ConvertCurrentRecord() = 0;
+  // How the failure of the current record is introduced in the log.
+  virtual QString ErrorContext(const std::exception& error) {
+    return QStringLiteral("Serial: ") + QString::number(RecordNo());
+  }
+  // The result column of that name, which must hold a large-object kind.
+  TPgField* LobFieldByName(const QString& name) const;
+
+private:
+  TDBObjectFactory* FFactory;
+  std::unique_ptr<TPgQuery> FDBQuery;
+};

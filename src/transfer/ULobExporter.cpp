@@ -1,0 +1,231 @@
+#include "ULobExporter.h"
+
+#include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UDBDictionary.h"
+#include "UException.h"
+#include "UFileUtils.h"
+#include "ULobExportSession.h"
+#include "UPgField.h"
+#include "UPgQuery.h"
+#include "UStringUtils.h"
+
+namespace {
+
+QString RemoveFinalSemicolon(const QString& sql) {
+  return sql.endsWith(u';') ? sql.left(sql.size() - 1) : sql;
+}
+
+// A path part that would name the folder itself or its parent.
+QString SafePart(const QString& part) {
+  return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
+             ? QStringLiteral("_")
+             : part;
+}
+
+bool NotBefore(const timespec& a, const timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+}
+
+} // namespace
+
+void TLobExporter::SetSession(TTaskSession* session) {
+  auto* exportSession = dynamic_cast<TLobExportSession*>(session);
+  if (session && !exportSession)
+    throw Exception(InvalidCastMessage());
+  ExportSession = exportSession;
+  Session = session;
+}
+
+QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
+  const QString w = Trim(where).toLower();
+  if (w.isEmpty())
+    return sql;
+  if (w.startsWith(QLatin1String("where")) || w.startsWith(QLatin1String("limit")))
+    return sql + u' ' + where;
+  return sql + QStringLiteral(" where ") + where;
+}
+
+QString TLobExporter::BuildExportSelect() const {
+  const TLobExportSession& s = *ExportSession;
+  if (!s.Query.isEmpty())
+    return RemoveFinalSemicolon(s.Query);
+  const TDBDictionary* catalog = Catalog();
+  QString sql = QStringLiteral("select ") + catalog->QuoteName(s.LobField);
+  if (s.NameType == 0)
+    sql += u',' + catalog->QuoteName(s.NameField);
+  if (s.ExtType == 0)
+    sql += u',' + catalog->QuoteName(s.ExtField);
+  if (s.SubFolderCreateType == 2)
+    sql += u',' + catalog->QuoteName(s.SubField);
+  sql += QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table);
+  return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
+}
+
+void TLobExporter::BeforeRun() {
+  if (!ExportSession)
+    throw Exception(QStringLiteral("No export session is set."));
+  Session = ExportSession;
+  SaveRecentSession();
+  RecordIndex = 0;
+  FRewritten = 0;
+  FLobColumn = FNameColumn = FExtColumn = FSubFolderColumn = nullptr;
+  const TLobExportSession& s = *ExportSession;
+  // Without a folder the paths would start at the file system's root.
+  if (Trim(s.UnloadFolder).isEmpty())
+    throw Exception(QStringLiteral("No folder to export to is set."));
+  // Rows per sub-folder below 1 would divide by zero on every row.
+  if (s.SubFolderCreateType == 1 && s.SubCount < 1)
+    throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
+  // Files this run writes are changed after this moment (file times come
+  // from the coarse clock).
+  clock_gettime(CLOCK_REALTIME_COARSE, &FRunStart);
+  OpenStream(BuildExportSelect());
+  TPgQuery* q = DBQuery();
+  if (s.NameType == 0)
+    FNameColumn = q->FieldByName(s.NameField);
+  if (s.ExtType == 0)
+    FExtColumn = q->FieldByName(s.ExtField);
+  if (s.SubFolderCreateType == 2)
+    FSubFolderColumn = q->FieldByName(s.SubField);
+  FLobColumn = LobFieldByName(s.LobField);
+}
+
+void TLobExporter::Finish() {
+  if (FRewritten > 0) {
+    Status()->Message =
+        QStringLiteral("%1 files were written by more than one row; each holds the value of its "
+                       "last row.")
+            .arg(FRewritten);
+    TConvertStatus::Fire(Status()->OnMessage);
+  }
+  TLobConverter::Finish();
+}
+
+void TLobExporter::ConvertCurrentRecord() {
+  SaveCurrentLob();
+}
+
+QString TLobExporter::CleanName(const QString& name) {
+  QString n = name;
+  n.remove(u'\n');
+  n.remove(u'\r');
+  n.remove(u'"');
+  n.replace(u'?', u'_');
+  n.replace(u':', u'_');
+  n.replace(u'\\', u'_');
+  n.replace(u'/', u'_');
+  return n;
+}
+
+QString TLobExporter::CleanExtension(const QString& extension) {
+  QString e = extension;
+  e.remove(u'\\');
+  e.replace(u'/', u'.');
+  return e;
+}
+
+QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
+  // An empty extension leaves no trailing dot, as the Windows file system
+  // stores such names.
+  return SafePart(extension.isEmpty() ? name : name + u'.' + extension);
+}
+
+QString TLobExporter::CountFolderName(int recordNo, int subCount) {
+  const int lower = ((recordNo - 1) / subCount) * subCount + 1;
+  return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
+}
+
+QString TLobExporter::FieldFolderName(const QString& value) {
+  QString v = value;
+  v.replace(u'/', u'_');
+  QStringList parts;
+  for (const QString& part : v.split(u'\\', Qt::SkipEmptyParts))
+    parts << SafePart(part);
+  return parts.join(u'/');
+}
+
+QString TLobExporter::CurrentFolder() {
+  const TLobExportSession& s = *ExportSession;
+  QString sub;
+  if (s.SubFolderCreateType == 1)
+    sub = CountFolderName(RecordNo(), s.SubCount);
+  else if (s.SubFolderCreateType == 2)
+    sub = FieldFolderName(FSubFolderColumn->AsString());
+  else
+    return s.UnloadFolder;
+  const QString folder = s.UnloadFolder + u'/' + sub;
+  CreateFolderPath(folder);
+  return folder;
+}
+
+void TLobExporter::SaveCurrentLob() {
+  const TLobExportSession& s = *ExportSession;
+  const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
+  const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
+  const QString folder = CurrentFolder();
+  const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
+  try {
+    SaveValue(path);
+  } catch (const std::exception& e) {
+    throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
+  }
+}
+
+void TLobExporter::SaveValue(const QString& path) {
+  const QByteArray native = QFile::encodeName(path);
+  // A new file is the common case and costs one call; only a file that is
+  // there already is looked at.
+  int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    NoteRewrite(native, path);
+    fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  }
+  if (fd < 0)
+    throw Exception(
+        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
+  QString error;
+  if (!FLobColumn->IsNull()) {
+    const QByteArrayView raw = FLobColumn->RawData();
+    if (raw.data()) {
+      // Straight from the received row, without a copy.
+      for (qsizetype done = 0; done < raw.size() && error.isEmpty();) {
+        const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
+        if (n > 0)
+          done += n;
+        else if (errno != EINTR)
+          error = qt_error_string(errno);
+      }
+    } else {
+      QFile f;
+      f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+      try {
+        FLobColumn->SaveToStream(&f);
+        if (!f.flush())
+          error = f.errorString();
+      } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+      }
+    }
+  }
+  if (::close(fd) != 0 && error.isEmpty())
+    error = qt_error_string(errno);
+  if (!error.isEmpty())
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+}
+
+void TLobExporter::NoteRewrite(const QByteArray& native, const QString& path) {
+  struct stat st;
+  if (::stat(native.constData(), &st) != 0 || !NotBefore(st.st_ctim, FRunStart))
+    return;
+  ++FRewritten;
+  Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "
+                                     "this row's value replaces it.")
+                          .arg(RecordNo())
+                          .arg(path);
+  TConvertStatus::Fire(Status()->OnMessage);
+}

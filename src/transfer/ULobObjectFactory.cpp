@@ -1,0 +1,15 @@
+#include "ULobObjectFactory.h"
+
+#include "ULobExporter.h"
+
+QString TLobObjectFactory::GetLobCellMarker(TFieldType fieldType) {
+  return fieldType == ftMemo || fieldType == ftWideMemo ? QStringLiteral("5") : QStringLiteral("1");
+}
+
+std::unique_ptr<TLobConverter> TLobObjectFactory::CreateImporter() {
+  return nullptr;
+}
+
+std::unique_ptr<TLobExporter> TLobObjectFactory::CreateExporter() {
+  return std::make_unique<TLobExporter>();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "UFieldType.h"
+#include "UObject.h"
+
+class TLobConverter;
+class TLobExporter;
+
+// Gives the rest of the program its LOB converters. The application object
+// owns one.
+class TLobObjectFactory : public TObject {
+public:
+  // The query grid's image index for a non-empty LOB cell: "5" for text
+  // values, "1" for any other kind.
+  virtual QString GetLobCellMarker(TFieldType fieldType);
+  virtual void SupportInfo() {}
+  // The importer of files into a LOB column; none while this build has no
+  // importer, and the import executor then reports that.
+  virtual std::unique_ptr<TLobConverter> CreateImporter();
+  std::unique_ptr<TLobExporter> CreateExporter();
+};

@@ -1,0 +1,86 @@
+#include "UCmdLineProcessor.h"
+
+#include <QFile>
+#include <cstdio>
+
+#include "UCommandLine.h"
+#include "UException.h"
+#include "UFileLogAppender.h"
+#include "ULog.h"
+#include "ULogger.h"
+#include "UOutputer.h"
+#include "UStringUtils.h"
+
+TCmdLineProcessor::TCmdLineProcessor() {
+  for (int i = 1; i <= TCommandLine::ParamCount(); ++i)
+    FArguments << TCommandLine::ParamStr(i);
+}
+
+TCmdLineProcessor::~TCmdLineProcessor() = default;
+
+QString TCmdLineProcessor::ParamValue(const QString& key) const {
+  return Trim(Params.Value(key));
+}
+
+bool TCmdLineProcessor::Run() {
+  FExitCode = ecSuccess;
+  FLogWriteFailed = false;
+  if (!BeforeRun() || !ParseParams()) {
+    SetExitCode(ecSetupFailed);
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = Execute();
+  } catch (const std::exception& e) {
+    LogError(ExceptionMessage(e));
+    SetExitCode(ecRunFailed);
+    ok = false;
+  }
+  if (!ok)
+    SetExitCode(ecSetupFailed);
+  return ok;
+}
+
+int TCmdLineProcessor::ExitCode() const {
+  return FLogWriteFailed ? ecSetupFailed : FExitCode;
+}
+
+void TCmdLineProcessor::SetExitCode(TExitCode code) {
+  if (FExitCode == ecSuccess)
+    FExitCode = code;
+}
+
+bool TCmdLineProcessor::ParseParams() {
+  if (FArguments.isEmpty())
+    return false;
+  Params.Clear();
+  for (const QString& argument : FArguments)
+    Params.Add(argument);
+  LogFile = ParamValue(QStringLiteral("logfile"));
+  LogAppender = std::make_unique<TFileLogAppender>(LogFile);
+  LogAppender->SetInfoLevel();
+  Logger = TLog::GetLogger(QStringLiteral("cmdline"));
+  Logger->AddAppender(LogAppender.get());
+  if (!LogFile.isEmpty()) {
+    // Nothing runs unless its outcome can be written down.
+    QFile f(LogFile);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+      std::fprintf(stderr, "sorvanto: cannot write the log file \"%s\": %s\n", qPrintable(LogFile),
+                   qPrintable(f.errorString()));
+      FLogWriteFailed = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+void TCmdLineProcessor::Log(LogLevel level, const QString& message) {
+  if (!Logger)
+    return;
+  try {
+    Logger->Log(level, message);
+  } catch (const std::exception& e) {
+    WriteLostLogLine(LogLevelTag(level) + message, ExceptionMessage(e), FLogWriteFailed);
+  }
+}

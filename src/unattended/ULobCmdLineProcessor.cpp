@@ -1,0 +1,149 @@
+#include "ULobCmdLineProcessor.h"
+
+#include <QFile>
+
+#include "UDBLogon.h"
+#include "UDBObjectFactory.h"
+#include "UException.h"
+#include "UFileUtils.h"
+#include "UMyIniFile.h"
+#include "UOutputer.h"
+#include "USessionExecutor.h"
+#include "USessionObjectFactory.h"
+#include "UTaskSession.h"
+#include "UUniSqlExecutor.h"
+
+bool TLobCmdLineProcessor::Execute() {
+  TaskFile = ParamValue(QStringLiteral("task"));
+  const bool ok = LogonSourceDB();
+  if (ok) {
+    if (!TaskFile.isEmpty()) {
+      ExecuteTask();
+    } else {
+      SqlFile = ParamValue(QStringLiteral("sql"));
+      if (!SqlFile.isEmpty())
+        ExecuteSql();
+    }
+  }
+  return ok;
+}
+
+bool TLobCmdLineProcessor::HasDBParams() const {
+  for (int i = 0; i < Params.Count(); ++i) {
+    const QString key = Params.Names(i).toLower();
+    if (key.contains(QLatin1String("database")) || key.contains(QLatin1String("server")))
+      return true;
+  }
+  return false;
+}
+
+bool TLobCmdLineProcessor::TaskFileHasSection(const QString& name) const {
+  if (TaskFile.isEmpty())
+    return false;
+  return TMyIniFile(TaskFile).SectionExists(name);
+}
+
+bool TLobCmdLineProcessor::LogonSourceDB() {
+  try {
+    if (!DBObjectFactory)
+      return false;
+    if (HasDBParams())
+      return DBObjectFactory->GetDBLogon()->LogonFromParams(Params);
+    if (TaskFileHasSection(QStringLiteral("SourceDB")))
+      return DBObjectFactory->GetDBLogon()->LogonFromIni(TaskFile, QStringLiteral("SourceDB"));
+    LogError(QStringLiteral("Can not logon Source DB, no cmd params, no ini values."));
+    return false;
+  } catch (const std::exception& e) {
+    LogError(QStringLiteral("Exception on logon."));
+    LogError(ExceptionMessage(e));
+    return false;
+  }
+}
+
+void TLobCmdLineProcessor::ExecuteTask() {
+  if (!QFile::exists(TaskFile)) {
+    LogError(QStringLiteral("task file: ") + TaskFile + QStringLiteral(" not exists."));
+    SetExitCode(ecSetupFailed);
+    return;
+  }
+  LogInfo(TaskFile);
+  if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(TaskFile)) {
+    LogError(QStringLiteral("invalid task file."));
+    SetExitCode(ecSetupFailed);
+    return;
+  }
+  std::unique_ptr<TTaskSession> session = SessionObjectFactory->CreateSession(TaskFile);
+  std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
+  std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
+  executor->SetSession(session.get());
+  executor->SetOutputer(outputer.get());
+  try {
+    if (!executor->Execute())
+      SetExitCode(ecRunFailed);
+    else if (executor->FailedRecords() > 0)
+      SetExitCode(ecRecordsFailed);
+  } catch (const std::exception& e) {
+    LogError(QStringLiteral("Exception on Execute Task."));
+    LogError(ExceptionMessage(e));
+    SetExitCode(ecRunFailed);
+  }
+  if (outputer->LogWriteFailed())
+    NoteLogWriteFailed();
+  executor.reset();
+  outputer.reset();
+  session.reset();
+}
+
+void TLobCmdLineProcessor::ExecuteSql() {
+  if (!DBObjectFactory) {
+    LogError(QStringLiteral("can not execute sql file, check your parameter sql."));
+    SetExitCode(ecSetupFailed);
+    return;
+  }
+  LogInfo(QStringLiteral("start execute sql."));
+  TUniSqlExecutor executor;
+  executor.SetConnection(DBObjectFactory->GetConnection());
+  bool read = false;
+  try {
+    const QString text = ReadTextFile(SqlFile);
+    read = true;
+    LogInfo(text);
+    if (!executor.Execute(text))
+      SetExitCode(ecRunFailed);
+  } catch (const std::exception& e) {
+    LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
+    SetExitCode(read ? ecRunFailed : ecSetupFailed);
+  }
+  LogInfo(QStringLiteral("end execute sql."));
+}
+
+bool TLobCmdLineProcessor::IsHelpRequest(const QStringList& arguments) {
+  return arguments.contains(QLatin1String("--help")) || arguments.contains(QLatin1String("-h"));
+}
+
+QString TLobCmdLineProcessor::UsageText() {
+  return QStringLiteral(
+      "Usage: sorvanto [key=value ...]\n"
+      "\n"
+      "Without arguments Sorvanto opens its window. With arguments it runs one job\n"
+      "without a window and writes only to its log file.\n"
+      "\n"
+      "  task=FILE      run an export (.elt) or import (.ilt) task file\n"
+      "  sql=FILE       run an SQL script (only when no task is given)\n"
+      "  logfile=FILE   append the run's log lines to FILE\n"
+      "  server=HOST port=N database=NAME username=NAME password=TEXT unicode=True|False\n"
+      "                 log on with these values (postgres_server=... and so on work\n"
+      "                 too); without server= or database= the logon comes from the\n"
+      "                 task file's [SourceDB] section. Without password= the\n"
+      "                 PGPASSWORD variable or ~/.pgpass is used.\n"
+      "  -h, --help     show this text\n"
+      "\n"
+      "Exit codes:\n"
+      "  0  the run succeeded\n"
+      "  1  wrong arguments, log file, logon or task file\n"
+      "  2  the task or the SQL script failed as a whole\n"
+      "  3  the task finished, but some records failed\n"
+      "\n"
+      "Example:\n"
+      "  sorvanto task=nightly.elt logfile=nightly.log\n");
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "UCmdLineProcessor.h"
+
+class TDBObjectFactory;
+
+// The unattended job of this program: log on from the command-line keys or
+// the task file's [SourceDB] section, then run the task file named by
+// "task" or, without one, the SQL script named by "sql".
+class TLobCmdLineProcessor : public TCmdLineProcessor {
+public:
+  void SetDBObjectFactory(TDBObjectFactory* factory) { DBObjectFactory = factory; }
+
+  QString SqlFile;
+
+  // The text of "sorvanto --help".
+  static QString UsageText();
+  // True when an argument asks for that text ("--help" or "-h").
+  static bool IsHelpRequest(const QStringList& arguments);
+
+protected:
+  bool Execute() override;
+  bool LogonSourceDB();
+  bool HasDBParams() const;
+  bool TaskFileHasSection(const QString& name) const;
+  void ExecuteTask();
+  void ExecuteSql();
+
+  TDBObjectFactory* DBObjectFactory = nullptr;
+};

@@ -1,0 +1,16 @@
+#include "ULobImportSessionExecutor.h"
+
+#include "UException.h"
+#include "ULobConverter.h"
+#include "ULobImportSession.h"
+#include "ULobObjectFactory.h"
+
+TLobImportSessionExecutor::TLobImportSessionExecutor(TLobObjectFactory& factory)
+    : TSessionExecutor(factory.CreateImporter()) {}
+
+bool TLobImportSessionExecutor::Execute() {
+  if (!dynamic_cast<TLobImportSession*>(Session))
+    throw Exception(TLobConverter::InvalidCastMessage());
+  return RunConverter(QStringLiteral("In TLobImportSessionExecutor.Execute, "),
+                      QStringLiteral("Lob Import Has Exception."));
+}

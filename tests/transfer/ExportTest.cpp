@@ -1,0 +1,338 @@
+#include <QRegularExpression>
+#include <QThread>
+#include <functional>
+
+#include "TransferDb.h"
+#include "UConvertStatus.h"
+#include "UException.h"
+#include "ULobExportSession.h"
+#include "ULobExporter.h"
+#include "ULogConvertOutputer.h"
+
+namespace {
+
+class ExportTest : public TransferDb {
+protected:
+  void SetUp() override {
+    TransferDb::SetUp();
+    if (HasFatalFailure())
+      return;
+    Log = TTestEnv::Home() + "/export.log";
+    QFile::remove(Log);
+    Session.Schema = Schema;
+    Session.UnloadFolder = Out;
+  }
+
+  // One export run with the command line's outputer; hook may subscribe to
+  // the status before the run.
+  void Run(const std::function<void(TLobExporter&)>& hook = {}) {
+    Exporter = std::make_unique<TLobExporter>(Factory.get());
+    Exporter->SetSession(&Session);
+    Outputer.SetLogFile(Log);
+    Outputer.SetStatus(Exporter->Status());
+    Outputer.Attach();
+    if (hook)
+      hook(*Exporter);
+    Exporter->Execute();
+  }
+
+  TConvertStatus& Status() const { return *Exporter->Status(); }
+
+  // Values of the column lob of the table; names from nameField (serial
+  // numbers when it is empty), extensions from extField or the fixed ext.
+  void Use(const QString& table, const QString& nameField, const QString& ext,
+           const QString& extField = "", const QString& lob = "data") {
+    Session.Table = table;
+    Session.LobField = lob;
+    Session.NameType = nameField.isEmpty() ? 1 : 0;
+    Session.NameField = nameField;
+    Session.ExtType = extField.isEmpty() ? 1 : 0;
+    Session.ExtField = extField;
+    Session.Ext = ext;
+  }
+
+  TLobExportSession Session;
+  std::unique_ptr<TLobExporter> Exporter;
+  TLogConvertOutputer Outputer;
+  QString Log;
+};
+
+const QRegularExpression Summary(R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)");
+
+} // namespace
+
+TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
+  Exec("create table " + Schema + ".docs (id int, name text, ext text, data bytea)");
+  struct {
+    QVariant name, ext, data;
+    QString file;
+  } rows[] = {
+      {"report", ".PDF", Bytes(300000, 1), "report.PDF"},
+      {"pic", "image/png", Bytes(5000, 2), "pic.image.png"},
+      {"a/b:c?.txt", "pdf", Bytes(10, 3), "a_b_c_.txt.pdf"},
+      {"two\r\nlines\n", "txt", Bytes(1, 4), "twolines.txt"},
+      {QVariant(), "dat", Bytes(7, 5), ".dat"},
+      {"empty", "bin", QVariant(), "empty.bin"},
+      {"zero", "bin", QByteArray(""), "zero.bin"},
+      {"say \"hi\"", QVariant(), Bytes(3, 6), "say hi"},
+      {"back\\slash", "x\\y/z", Bytes(4, 7), "back_slash.xy.z"},
+      {"..", QVariant(), Bytes(5, 8), "_"},
+      {"dup", "bin", Bytes(100, 9), "dup.bin"},
+      {"dup", "bin", Bytes(100, 10), "dup.bin"},
+  };
+  std::map<QString, QByteArray> expected;
+  int id = 0;
+  for (auto& r : rows) {
+    Exec("insert into " + Schema + ".docs values ($1, $2, $3, $4)", {++id, r.name, r.ext, r.data});
+    expected[r.file] = r.data.toByteArray(); // the later of two rows wins
+  }
+  // A file from an earlier run is overwritten without a note.
+  QFile old(Out + "/pic.image.png");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("older content than the value");
+  old.close();
+  QThread::msleep(50);
+
+  Use("docs", "name", "", "ext");
+  Run();
+
+  EXPECT_EQ(FilesUnder(Out), expected);
+  EXPECT_EQ(Status().Total, 12);
+  EXPECT_EQ(Status().Converted, 12);
+  EXPECT_EQ(Status().Errors, 0);
+  const QStringList log = LogLines(Log);
+  ASSERT_EQ(log.size(), 3) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log[0], "Serial: 12. The file " + Out +
+                        "/dup.bin was written before in this run; this row's value replaces it.");
+  EXPECT_EQ(log[1],
+            "1 files were written by more than one row; each holds the value of its last row.");
+  auto m = Summary.match(log[2]);
+  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[2]);
+  EXPECT_EQ(m.captured(1), "12");
+  EXPECT_EQ(m.captured(2), "") << "no failed rows";
+}
+
+TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  std::map<QString, QByteArray> expected;
+  for (int i = 1; i <= 250; ++i) {
+    QByteArray v = Bytes(16 + i, i);
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, v});
+    const int lower = (i - 1) / 100 * 100 + 1;
+    expected[QString("%1-%2/%3.bin").arg(lower).arg(lower + 99).arg(i)] = v;
+  }
+  Use("t", "", ".bin");
+  Session.SubFolderCreateType = 1;
+  Session.SubCount = 100;
+  Session.UnloadFolder = Out + "/not/yet/there";
+  Run();
+  EXPECT_EQ(FilesUnder(Out + "/not/yet/there"), expected);
+  EXPECT_EQ(Status().Converted, 250);
+}
+
+TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
+  Exec("create table " + Schema + ".t (id int, folder text, data bytea)");
+  struct {
+    QVariant folder;
+    QString file;
+  } rows[] = {{QVariant(), "1.bin"},  {"x/y", "x_y/2.bin"},
+              {"..", "_/3.bin"},      {"a\\b", "a/b/4.bin"},
+              {".", "_/5.bin"},       {"\\..\\up", "_/up/6.bin"},
+              {"/abs", "_abs/7.bin"}, {"../../../tmp", ".._.._.._tmp/8.bin"}};
+  std::map<QString, QByteArray> expected;
+  int id = 0;
+  for (auto& r : rows) {
+    QByteArray v = Bytes(9, ++id);
+    Exec("insert into " + Schema + ".t values ($1, $2, $3)", {id, r.folder, v});
+    expected["out/" + r.file] = v;
+  }
+  Use("t", "", "bin");
+  Session.SubFolderCreateType = 2;
+  Session.SubField = "folder";
+  const QString base = TTestEnv::Home() + "/exp";
+  Session.UnloadFolder = base + "/out";
+  Run();
+  EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+  EXPECT_EQ(FilesUnder(base), expected) << "nothing lands outside the unload folder";
+}
+
+TEST_F(ExportTest, StatementsFromWhereAndQuery) {
+  // The statement text itself, for the table-based form.
+  Session.Schema = "public";
+  Use("files", "id", "", "", "doc");
+  Session.Where = "id < 100";
+  TLobExporter exporter(Factory.get());
+  exporter.SetSession(&Session);
+  EXPECT_EQ(exporter.BuildExportSelect(),
+            R"(select "doc","id" from "public"."files" where id < 100)");
+  Session.ExtType = 0;
+  Session.ExtField = "kind";
+  Session.SubFolderCreateType = 2;
+  Session.SubField = "dir";
+  Session.Where = "x=1;";
+  EXPECT_EQ(exporter.BuildExportSelect(),
+            R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
+
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 10; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(i, i)});
+  const QString t = Schema + ".t";
+  struct {
+    QString where, query;
+    QList<int> ids;
+    int totalAtStart;
+  } cases[] = {
+      {"", "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 10},
+      {"id <= 3", "", {1, 2, 3}, 3},
+      {"where id > 8", "", {9, 10}, 2},
+      {"  LIMIT 2", "", {1, 2}, 2},
+      {"id = 5;", "", {5}, 1},
+      {"WHERE id in (1,\r\n 2)", "", {1, 2}, 2},
+      {"id = 1", "select data, id from " + t + " where id between 4 and 6;", {4, 5, 6}, 3},
+      // A semicolon before a final blank stays.
+      {"", "select data, id from " + t + " where id < 3; ", {1, 2}, 2},
+      // Rows that cannot be counted (a data-modifying WITH cannot be a
+      // subquery) are exported all the same.
+      {"",
+       "with u as (update " + t + " set id = id where id > 8 returning data, id) select * from u",
+       {9, 10},
+       -1},
+  };
+  Session.Schema = Schema;
+  Use("t", "id", "bin");
+  Session.SubFolderCreateType = 0;
+  for (auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.where + " | " + c.query));
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Session.Where = c.where;
+    Session.Query = c.query;
+    int totalAtStart = 0;
+    Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+    std::map<QString, QByteArray> expected;
+    for (int id : c.ids)
+      expected[QString("%1.bin").arg(id)] = Bytes(id, id);
+    EXPECT_EQ(FilesUnder(Out), expected);
+    EXPECT_EQ(totalAtStart, c.totalAtStart);
+    EXPECT_EQ(Status().Converted, c.ids.size());
+  }
+}
+
+TEST_F(ExportTest, TextValuesAreWrittenAsStored) {
+  Exec("create table " + Schema + ".notes (name text, body text)");
+  const QString text = QString::fromUtf8("Grüße, 東京\r\n<a/>\n");
+  Exec("insert into " + Schema + ".notes values ('n1', $1), ('n2', null)", {text});
+  Use("notes", "name", "txt", "", "body");
+  Run();
+  std::map<QString, QByteArray> expected{{"n1.txt", text.toUtf8()}, {"n2.txt", QByteArray()}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+}
+
+TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
+  Exec("create table " + Schema + ".t (id int, name varchar(10), data bytea)");
+  Exec("insert into " + Schema + ".t values (1, 'a', '\\x01')");
+  const QString query = "select data, name from " + Schema + ".t";
+  struct {
+    QString table, query, lobField, nameField, where;
+    int subType, subCount;
+    QString message;
+  } cases[] = {
+      {"t", "", "data", "nope", "", 0, 0, "column \"nope\" does not exist"},
+      {"", query, "data", "nope", "", 0, 0, "Field 'nope' not found"},
+      {"", query, "name", "name", "", 0, 0, "Field 'name' is not a LOB field"},
+      {"t", "", "data", "id", "id = = 1", 0, 0, "syntax error at or near \"=\""},
+      {"gone", "", "data", "id", "", 0, 0, "relation \"" + Schema + ".gone\" does not exist"},
+      {"t", "", "data", "id", "", 1, 0, "The number of rows per sub-folder must be at least 1."},
+      {"t", "", "data", "id", "", 0, 0, "No folder to export to is set."},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.message));
+    Use(c.table, c.nameField, "", "", c.lobField);
+    Session.Query = c.query;
+    Session.Where = c.where;
+    Session.SubFolderCreateType = c.subType;
+    Session.SubCount = c.subCount;
+    Session.UnloadFolder = c.message.startsWith("No folder") ? "  " : Out;
+    bool finished = false;
+    try {
+      Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
+      ADD_FAILURE() << "the run did not fail";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().contains(c.message)) << qPrintable(e.Message());
+    }
+    EXPECT_FALSE(finished) << "no summary for a failed run";
+    EXPECT_TRUE(FilesUnder(Out).empty());
+    EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+  }
+}
+
+TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 5; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(10, i)});
+  Use("t", "id", "bin");
+  Session.Query = "select data, id, 1 / (id - 3) as x from " + Schema + ".t";
+  bool finished = false;
+  try {
+    Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "division by zero");
+  }
+  EXPECT_FALSE(finished) << "not reported as a finished run";
+  std::map<QString, QByteArray> expected{{"1.bin", Bytes(10, 1)}, {"2.bin", Bytes(10, 2)}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+  EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+}
+
+TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 10; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(70000, i)});
+  Use("t", "id", "bin");
+  bool finished = false;
+  Run([&](TLobExporter& e) {
+    e.Status()->OnProgress = [&] {
+      if (e.Status()->Converted == 4)
+        e.Stop();
+    };
+    e.Status()->OnFinish = [&] { finished = true; };
+  });
+  std::map<QString, QByteArray> expected;
+  for (int i = 1; i <= 4; ++i)
+    expected[QString("%1.bin").arg(i)] = Bytes(70000, i);
+  EXPECT_EQ(FilesUnder(Out), expected);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(Status().Converted, 4);
+  EXPECT_EQ(Status().Total, 10) << "a stopped run keeps its total";
+  EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 10);
+}
+
+TEST_F(ExportTest, EmptyTableAndFailedRows) {
+  Exec("create table " + Schema + ".t (name text, data bytea)");
+  Use("t", "name", "bin");
+  Run();
+  EXPECT_TRUE(FilesUnder(Out).empty());
+  QStringList log = LogLines(Log);
+  ASSERT_EQ(log.size(), 1);
+  auto m = Summary.match(log[0]);
+  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[0]);
+  EXPECT_EQ(m.captured(1), "0");
+  EXPECT_EQ(m.captured(2), "");
+
+  // A name too long for the file system fails its row only.
+  Exec("insert into " + Schema + ".t values ('a', '\\x01'), ($1, '\\x02'), ('c', '\\x03')",
+       {QString(300, 'n')});
+  QFile::remove(Log);
+  Run();
+  std::map<QString, QByteArray> expected{{"a.bin", "\x01"}, {"c.bin", "\x03"}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+  EXPECT_EQ(Status().Errors, 1);
+  EXPECT_EQ(Status().Converted, 2);
+  EXPECT_EQ(Status().Total, 3) << "a run with failures keeps its total";
+  log = LogLines(Log);
+  ASSERT_EQ(log.size(), 3) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log[0], "Serial: 2");
+  EXPECT_TRUE(log[1].endsWith(". On Save LOB to file.")) << qPrintable(log[1]);
+  EXPECT_TRUE(log[2].endsWith(".  1 rows can not convert.")) << qPrintable(log[2]);
+}

@@ -1,0 +1,85 @@
+#include "TransferDb.h"
+#include "UConvertStatus.h"
+#include "UException.h"
+#include "ULobMerger.h"
+
+namespace {
+
+class MergeTest : public TransferDb {
+protected:
+  void SetUp() override {
+    TransferDb::SetUp();
+    if (HasFatalFailure())
+      return;
+    Exec("create table " + Schema + ".t (id int, data bytea)");
+    Exec("insert into " + Schema + ".t values (1, 'A'), (2, null), (3, 'B'), (4, ''), (5, $1)",
+         {Big});
+    Output = Out + "/merged.bin";
+  }
+
+  std::unique_ptr<TLobMerger> Merger(const QString& where) {
+    auto m = std::make_unique<TLobMerger>(Factory.get());
+    m->SetSchema(Schema);
+    m->SetTable("t");
+    m->SetLobField("data");
+    m->SetWhere(where);
+    m->SetOutputFileName(Output);
+    return m;
+  }
+
+  QByteArray Merged() const {
+    QFile f(Output);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+  }
+
+  const QByteArray Big = Bytes(1 << 20, 42);
+  QString Output;
+};
+
+} // namespace
+
+TEST_F(MergeTest, ValuesFollowEachOtherWithALineBreakAndNullsAreSkipped) {
+  QFile old(Output);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write(QByteArray(3 << 20, 'x'));
+  old.close();
+  auto m = Merger("");
+  ASSERT_TRUE(m->Execute());
+  EXPECT_EQ(Merged(), "A\r\nB\r\n\r\n" + Big + "\r\n") << "the older, longer content is gone";
+  EXPECT_EQ(m->Status()->Converted, 5);
+
+  m = Merger("  WHERE id in (1, 2,\r\n 3)");
+  m->Execute();
+  EXPECT_EQ(Merged(), "A\r\nB\r\n");
+  m = Merger("id <> 2");
+  m->Status()->OnProgress = [&] {
+    if (m->Status()->Converted == 2)
+      m->Stop();
+  };
+  m->Execute();
+  EXPECT_EQ(Merged(), "A\r\nB\r\n") << "a stop after two rows keeps their values";
+}
+
+TEST_F(MergeTest, RejectedStatementOrOutputEndsTheRun) {
+  QFile old(Output);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("kept");
+  old.close();
+  // "limit" is no condition here: it gets " where " in front.
+  auto m = Merger("limit 5");
+  EXPECT_EQ(m->BuildMergeSelect(), "select \"data\" from \"" + Schema + "\".\"t\" where limit 5");
+  EXPECT_THROW(m->Execute(), Exception);
+  EXPECT_EQ(Merged(), "kept") << "the output is not touched when the statement fails";
+
+  Output = Out + "/missing/merged.bin";
+  m = Merger("");
+  try {
+    m->Execute();
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("Cannot create file \"" + Output + "\""))
+        << qPrintable(e.Message());
+  }
+  EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+}

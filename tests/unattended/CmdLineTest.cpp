@@ -1,0 +1,271 @@
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include "TransferDb.h"
+#include "ULobExportSession.h"
+#include "ULobImportSession.h"
+#include "UMyIniFile.h"
+
+namespace {
+
+// The real program, run as a process with the test's home.
+class CmdLineTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    SV_REQUIRE_PG();
+    Dir = TTestEnv::Home() + "/cmd";
+    QDir(Dir).removeRecursively();
+    QDir().mkpath(Dir + "/out");
+    Log = Dir + "/run.log";
+    Schema = QString("sv_cmd_%1").arg(QCoreApplication::applicationPid());
+    TTestEnv::Psql(QString("drop schema if exists %1 cascade; create schema %1;"
+                           "create table %1.t (id int, name text, data bytea);"
+                           "insert into %1.t values (1, 'one', '\\x0a0b'), (2, repeat('n', 300), "
+                           "'\\x01'), (3, 'three', null)")
+                       .arg(Schema));
+  }
+  void TearDown() override {
+    if (!Schema.isEmpty() && TTestEnv::PgPort())
+      TTestEnv::Psql("drop schema if exists " + Schema + " cascade");
+  }
+
+  static QStringList LogonArgs(const QString& password = TTestEnv::PgPassword()) {
+    return {"server=" + TTestEnv::PgHost(), "port=" + QString::number(TTestEnv::PgPort()),
+            "username=" + TTestEnv::PgUser(), "password=" + password,
+            "database=" + TTestEnv::PgDatabase()};
+  }
+
+  struct TResult {
+    int ExitCode = -1;
+    QString StdErr, StdOut;
+    QStringList Log;
+  };
+  TResult Sorvanto(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* k : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
+      env.remove(k);
+    p.setProcessEnvironment(env);
+    p.start(SV_PROGRAM, args);
+    TResult r;
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
+      ADD_FAILURE() << "sorvanto did not end normally";
+      return r;
+    }
+    r.ExitCode = p.exitCode();
+    r.StdErr = QString::fromUtf8(p.readAllStandardError());
+    r.StdOut = QString::fromUtf8(p.readAllStandardOutput());
+    r.Log = TransferDb::LogLines(Log);
+    QFile::remove(Log);
+    return r;
+  }
+
+  // An export task of the table: names from "name", extension "bin".
+  QString ExportTask(const QString& fileName, const QString& nameField = "name",
+                     const QString& where = "") {
+    TLobExportSession s;
+    s.Schema = Schema;
+    s.Table = "t";
+    s.LobField = "data";
+    s.NameField = nameField;
+    s.ExtType = 1;
+    s.Ext = "bin";
+    s.Where = where;
+    s.UnloadFolder = Dir + "/out";
+    const QString path = Dir + "/" + fileName;
+    s.SaveToFile(path);
+    return path;
+  }
+
+  static void WriteFile(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+
+  QStringList OutFiles() const { return QDir(Dir + "/out").entryList(QDir::Files, QDir::Name); }
+
+  QString Dir, Log, Schema;
+};
+
+// Lines match exactly, or by their start where the expected line ends in
+// "*", or by their end where it starts with "*".
+void ExpectLines(const QStringList& actual, const QStringList& expected) {
+  ASSERT_EQ(actual.size(), expected.size()) << qPrintable(actual.join('\n'));
+  for (int i = 0; i < expected.size(); ++i) {
+    if (expected[i].endsWith('*'))
+      EXPECT_TRUE(actual[i].startsWith(expected[i].chopped(1))) << qPrintable(actual[i]);
+    else if (expected[i].startsWith('*'))
+      EXPECT_TRUE(actual[i].endsWith(expected[i].mid(1))) << qPrintable(actual[i]);
+    else
+      EXPECT_EQ(actual[i], expected[i]);
+  }
+}
+
+const QString Summary = R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)";
+
+} // namespace
+
+TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
+  const QString task = ExportTask("good.elt");
+  const QString upper = ExportTask("upper.ELT");
+  const QString missingColumn = ExportTask("column.elt", "nope");
+  const QString badWhere = ExportTask("where.elt", "name", "id = = 1");
+  TLobImportSession import;
+  import.SaveToFile(Dir + "/load.ilt");
+  WriteFile(Dir + "/bad.sql", "create table " + Schema.toUtf8() +
+                                  ".before (x int);\nselect 1/0;\ncreate table " + Schema.toUtf8() +
+                                  ".after (x int);\n");
+  const QString logFile = "logfile=" + Log;
+  const QStringList logon = LogonArgs();
+  struct {
+    const char* what;
+    QStringList args;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {"no logon values",
+       {"anything=1", logFile},
+       1,
+       {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
+      {"sql without task or logon values",
+       {"sql=" + Dir + "/bad.sql", logFile},
+       1,
+       {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
+      {"missing task without logon values",
+       {"task=" + Dir + "/none.elt", logFile},
+       1,
+       {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
+      {"wrong password",
+       LogonArgs("wrong") << logFile << "task=" + task,
+       1,
+       {"[error]\tException on logon.",
+        "[error]\tCan not via cmd login database " + TTestEnv::PgDatabase() + ". *"}},
+      {"missing task",
+       logon + QStringList{"task=" + Dir + "/none.elt", logFile},
+       1,
+       {"[error]\ttask file: " + Dir + "/none.elt not exists."}},
+      {"extension in capitals",
+       logon + QStringList{"task=" + upper, logFile},
+       1,
+       {"[info]\t" + upper, "[error]\tinvalid task file."}},
+      {"missing column",
+       logon + QStringList{"task=" + missingColumn, logFile},
+       2,
+       {"[info]\t" + missingColumn, "column \"nope\" does not exist"}},
+      {"rejected select",
+       logon + QStringList{"task=" + badWhere, logFile},
+       2,
+       {"[info]\t" + badWhere, "syntax error at or near \"=\""}},
+      {"import task",
+       logon + QStringList{"task=" + Dir + "/load.ilt", logFile},
+       2,
+       {"[info]\t" + Dir + "/load.ilt",
+        "Importing files into a LOB column is not available in this version of Sorvanto."}},
+      {"failing statement",
+       logon + QStringList{"sql=" + Dir + "/bad.sql", logFile},
+       2,
+       {"[info]\tstart execute sql.", "[info]\tcreate table *", "select 1/0;",
+        "create table " + Schema + ".after (x int);", "[error]\tException on execute sql: *",
+        "[info]\tend execute sql."}},
+      {"missing sql file",
+       logon + QStringList{"sql=" + Dir + "/none.sql", logFile},
+       1,
+       {"[info]\tstart execute sql.", "[error]\tException on execute sql: *",
+        "[info]\tend execute sql."}},
+      {"a failed row",
+       logon + QStringList{"task=" + task, logFile},
+       3,
+       {"[info]\t" + task, "Serial: 2", "*: File name too long. On Save LOB to file.",
+        "*.  1 rows can not convert."}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Dir + "/out").removeRecursively();
+    QDir().mkpath(Dir + "/out");
+    TResult r = Sorvanto(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr);
+    ExpectLines(r.Log, c.lines);
+  }
+  // The statements before the failing one took effect, the ones after not.
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_tables where schemaname = '" + Schema + "'"),
+            "2");
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(tablename, ',' order by tablename) from pg_tables "
+                           "where schemaname = '" +
+                           Schema + "'"),
+            "before,t");
+}
+
+TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
+  const QString task = ExportTask("good.elt");
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Dir + "/missing/run.log");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(
+      r.StdErr.startsWith("sorvanto: cannot write the log file \"" + Dir + "/missing/run.log\": "))
+      << qPrintable(r.StdErr);
+  EXPECT_TRUE(OutFiles().isEmpty()) << "nothing runs without its log";
+}
+
+TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
+  // A role whose password is stored in the task file's logon section in
+  // the enciphered form task files have always used.
+  const QString role = "sv_cmd_role_" + QString::number(QCoreApplication::applicationPid());
+  TTestEnv::Psql("drop role if exists " + role + "; create role " + role +
+                 " login superuser password 'secret'");
+  const QString task = ExportTask("nightly.elt", "id", "id <> 2");
+  TMyIniFile ini(task);
+  ini.WriteString("SourceDB", "Server", TTestEnv::PgHost());
+  ini.WriteString("SourceDB", "Port", QString::number(TTestEnv::PgPort()));
+  ini.WriteString("SourceDB", "Username", role);
+  ini.WriteString("SourceDB", "PasswordEncrypted", "1");
+  ini.WriteString("SourceDB", "Password", "1C2626570A94932B");
+  ini.WriteString("SourceDB", "Database", TTestEnv::PgDatabase());
+  ini.WriteString("SourceDB", "UseUnicode", "True");
+
+  TResult r = Sorvanto({"TASK=" + task, "LogFile=" + Log, "sql=" + Dir + "/none.sql"});
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.StdErr);
+  ASSERT_EQ(r.Log.size(), 2) << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(r.Log[0], "[info]\t" + task);
+  QRegularExpressionMatch m = QRegularExpression(Summary).match(r.Log[1]);
+  ASSERT_TRUE(m.hasMatch()) << qPrintable(r.Log[1]);
+  EXPECT_EQ(m.captured(1), "2");
+  EXPECT_EQ(m.captured(2), "");
+  EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "3.bin"}));
+  QFile one(Dir + "/out/1.bin");
+  ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+  EXPECT_EQ(one.readAll(), QByteArray("\x0a\x0b"));
+  EXPECT_EQ(QFileInfo(Dir + "/out/3.bin").size(), 0) << "a NULL value gives an empty file";
+
+  // Command-line logon values win over the section, which here is wrong.
+  ini.WriteString("SourceDB", "Password", "B02DD624D34EBE27");
+  QDir(Dir + "/out").removeRecursively();
+  QDir().mkpath(Dir + "/out");
+  r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "3.bin"}));
+  TTestEnv::Psql("drop role " + role);
+}
+
+TEST_F(CmdLineTest, SqlScriptsAndHelp) {
+  WriteFile(Dir + "/ok.sql", "\xEF\xBB\xBF"
+                             "create table " +
+                                 Schema.toUtf8() + ".made (x text);\ninsert into " +
+                                 Schema.toUtf8() + ".made values ('Grüße');\n");
+  TResult r = Sorvanto(LogonArgs() << "sql=" + Dir + "/ok.sql"
+                                   << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(r.Log.first(), "[info]\tstart execute sql.");
+  EXPECT_EQ(r.Log.last(), "[info]\tend execute sql.");
+  EXPECT_EQ(TTestEnv::Psql("select x from " + Schema + ".made"), QString::fromUtf8("Grüße"));
+
+  for (const char* help : {"--help", "-h"}) {
+    r = Sorvanto({"task=x.elt", help});
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
+    EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some records failed\n"));
+  }
+}

@@ -1,0 +1,204 @@
+#include "TScriptedMessageHandler.h"
+#include "TransferDb.h"
+#include "UDebugHelper.h"
+#include "UException.h"
+#include "ULobExportSession.h"
+#include "ULobExportSessionExecutor.h"
+#include "ULobImportSession.h"
+#include "ULobImportSessionExecutor.h"
+#include "ULobObjectFactory.h"
+#include "ULogConvertOutputer.h"
+#include "USessionManager.h"
+#include "USessionSaver.h"
+#include "UStorage.h"
+#include "UTarnwickSessionObjectFactory.h"
+
+namespace {
+
+class ExecutorTest : public TransferDb {
+protected:
+  void SetUp() override {
+    TransferDb::SetUp();
+    if (HasFatalFailure())
+      return;
+    // The factory's exporter works on the application's connection.
+    SourceDBObjectFactory = Factory.get();
+    Log = TTestEnv::Home() + "/run.log";
+    Outputer.SetLogFile(Log);
+  }
+  void TearDown() override {
+    SourceDBObjectFactory = nullptr;
+    TransferDb::TearDown();
+  }
+
+  TLobObjectFactory Lob;
+  TLogConvertOutputer Outputer;
+  QString Log;
+};
+
+// An outputer that does not follow a run's status.
+class TPlainOutputer : public TOutputer {
+public:
+  void Attach() override {}
+};
+
+} // namespace
+
+TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
+  TLobExportSession session;
+  session.Schema = Schema;
+  session.Table = "t";
+  session.LobField = "data";
+  session.NameField = "id";
+  session.ExtType = 1;
+  session.Ext = "bin";
+  session.UnloadFolder = Out;
+  TLobExportSessionExecutor executor(Lob);
+  executor.SetSession(&session);
+  executor.SetOutputer(&Outputer);
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_EQ(executor.FailedRecords(), 0);
+  std::map<QString, QByteArray> expected{{"1.bin", "\x01\x02"}, {"2.bin", ""}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+
+  // The same executor runs again with the changed session, as a dialog does.
+  session.Table = "gone";
+  QFile::remove(Log);
+  TDebugHelper::ClearDebugLog();
+  EXPECT_FALSE(executor.Execute());
+  const QString message = "relation \"" + Schema + ".gone\" does not exist";
+  EXPECT_EQ(LogLines(Log), QStringList{message}) << "one outputer line, no summary";
+  EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
+      "[error]\tIn TLobExportSessionExecutor.Execute, " + message));
+}
+
+TEST_F(ExecutorTest, WrongClassesAndTheMissingImporter) {
+  TLobExportSessionExecutor exportExecutor(Lob);
+  TLobImportSession importSession;
+  exportExecutor.SetSession(&importSession);
+  exportExecutor.SetOutputer(&Outputer);
+  try {
+    exportExecutor.Execute();
+    ADD_FAILURE() << "an import session ran as an export";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Invalid class typecast");
+  }
+  TLobExportSession exportSession;
+  TPlainOutputer plain;
+  exportExecutor.SetSession(&exportSession);
+  exportExecutor.SetOutputer(&plain);
+  EXPECT_THROW(exportExecutor.Execute(), Exception) << "the outputer must follow the status";
+
+  TLobImportSessionExecutor importExecutor(Lob);
+  importExecutor.SetSession(&importSession);
+  importExecutor.SetOutputer(&Outputer);
+  TDebugHelper::ClearDebugLog();
+  EXPECT_FALSE(importExecutor.Execute());
+  const QString message =
+      "Importing files into a LOB column is not available in this version of Sorvanto.";
+  EXPECT_EQ(LogLines(Log), QStringList{message});
+  EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
+      "[error]\tIn TLobImportSessionExecutor.Execute, " + message));
+}
+
+TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
+  TLobObjectFactory lob;
+  TTarnwickSessionObjectFactory factory(lob);
+  struct {
+    const char* path;
+    bool session;
+    const char* kind; // executor class, "" for none
+  } cases[] = {
+      {"/t/a.elt", true, "TLobExportSessionExecutor"},
+      {"/t/a.ilt", true, "TLobImportSessionExecutor"},
+      {"/t/a.ELT", false, ""},
+      {"/t/a.elt.bak", false, ""},
+      {"/t.elt/a", false, ""},
+      {"a.ilt", true, "TLobImportSessionExecutor"},
+      {"/t/a", false, ""},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(factory.IsSessionFile(c.path), c.session) << c.path;
+    auto executor = factory.CreateExecutor(c.path);
+    EXPECT_EQ(executor ? executor->ClassName() : QString(), c.kind) << c.path;
+  }
+
+  const QString path = TTestEnv::Home() + "/nightly.elt";
+  TLobExportSession saved;
+  saved.Table = "docs";
+  saved.UnloadFolder = "/srv/out";
+  saved.SaveToFile(path);
+  auto loaded = factory.CreateSession(path);
+  ASSERT_TRUE(dynamic_cast<TLobExportSession*>(loaded.get()));
+  EXPECT_TRUE(loaded->SameAs(saved));
+  EXPECT_EQ(loaded->FileName, path);
+  EXPECT_TRUE(dynamic_cast<TLobImportSession*>(factory.CreateSession("/t/x.ilt").get()));
+  auto outputer = factory.CreateOutputer(path, "/var/log/x.log");
+  ASSERT_TRUE(dynamic_cast<TLogConvertOutputer*>(outputer.get()));
+  EXPECT_EQ(outputer->LogFileName, "/var/log/x.log");
+}
+
+TEST(SessionSaving, AskOnlyForChangedSessionsAndCompleteFileNames) {
+  TScriptedMessageHandler boxes;
+  TLobExportSession session;
+  EXPECT_FALSE(TSessionManager::ConfirmSaveChanged(session)) << "an untouched session";
+  session.Table = "docs";
+  session.UnloadFolder = "/srv/out";
+  boxes.Answers = {TMsgResult::Yes};
+  EXPECT_TRUE(TSessionManager::ConfirmSaveChanged(session));
+  ASSERT_EQ(boxes.Shown.size(), 1);
+  EXPECT_EQ(boxes.Shown[0].Text, "Save changed session now?\r\nFrom : docs\r\nTo : /srv/out");
+  EXPECT_EQ(boxes.Shown[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_FALSE(TSessionManager::ConfirmSaveChanged(session)) << "the answer No";
+  session.SaveToFile(TTestEnv::Home() + "/saved.elt");
+  EXPECT_FALSE(TSessionManager::ConfirmSaveChanged(session)) << "saved and unchanged";
+  EXPECT_EQ(boxes.Shown.size(), 2);
+
+  const QString docs = GetDocumentsFolder() + "/Sorvanto/";
+  struct {
+    QString typed, name, error;
+  } names[] = {
+      {"  daily export ", docs + "daily_export.elt", ""},
+      {TTestEnv::Home() + "/tasks x/x", TTestEnv::Home() + "/tasks x/x.elt", ""},
+      {TTestEnv::Home() + "/saved.elt", TTestEnv::Home() + "/saved.elt", ""},
+      {"  ", "", "Please choose/enter Sessoin file."},
+  };
+  QDir().mkpath(TTestEnv::Home() + "/tasks x");
+  for (auto& n : names) {
+    QString name = n.typed;
+    EXPECT_EQ(TSessionSaver::CheckFileName(name, "elt"), n.error) << qPrintable(n.typed);
+    EXPECT_EQ(name, n.name);
+    if (n.error.isEmpty()) {
+      EXPECT_TRUE(QFile::exists(name)) << "the name is proven writable";
+    }
+  }
+  QString blocked = TTestEnv::Home() + "/saved.elt/inside";
+  const QString error = TSessionSaver::CheckFileName(blocked, "elt");
+  EXPECT_EQ(blocked, TTestEnv::Home() + "/saved.elt/inside.elt");
+  EXPECT_TRUE(error.startsWith("Can not create Session file \"" + blocked + "\": "))
+      << qPrintable(error);
+  EXPECT_TRUE(error.endsWith(", please select another file.")) << qPrintable(error);
+
+  // Saving goes through the dialog the window layer supplies.
+  TSessionManager manager;
+  QStringList batches;
+  manager.OnMakeBatchFile = [&](const QString& f) { batches << f; };
+  QString description;
+  TSessionSaver::OnShowSaveDialog = [&](const QString& d, const TTaskSession&, QString& file,
+                                        bool& makeBatch) {
+    description = d;
+    file = TTestEnv::Home() + "/batch.elt";
+    makeBatch = true;
+    return true;
+  };
+  TLobExportSession fresh;
+  fresh.Table = "docs";
+  fresh.UnloadFolder = "/srv/out";
+  EXPECT_TRUE(manager.SaveSession(fresh));
+  EXPECT_EQ(description, "Save Session (From : docs  To : /srv/out)");
+  EXPECT_EQ(batches, QStringList{TTestEnv::Home() + "/batch.elt"});
+  EXPECT_EQ(fresh.FileName, TTestEnv::Home() + "/batch.elt");
+  TSessionSaver::OnShowSaveDialog = nullptr;
+}
