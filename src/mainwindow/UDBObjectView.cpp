@@ -157,6 +157,11 @@ void TDBObjectView::Refresh() {
     return;
   TWaitCursor wait(TreeView);
   const QString schema = GetSchema();
+  // The selected object stays selected when it is still there.
+  QTreeWidgetItem* current = TreeView->currentItem();
+  const QString selectedFolder =
+      current && current->parent() ? current->parent()->text(0) : QString();
+  const QString selected = GetSelectedObject();
   // Each folder is emptied before its list is read, so a failing read
   // leaves it empty rather than stale.
   FillFolder(TablesFolder, {}, 3);
@@ -164,6 +169,10 @@ void TDBObjectView::Refresh() {
   FillFolder(ViewsFolder, {}, 4);
   FillFolder(ViewsFolder, Dictionary->GetViews(schema), 4);
   TreeView->expandAll();
+  if (QTreeWidgetItem* folder = selected.isEmpty() ? nullptr : Folder(selectedFolder))
+    for (int i = 0; i < folder->childCount(); ++i)
+      if (folder->child(i)->text(0) == selected)
+        TreeView->setCurrentItem(folder->child(i));
   TreeView->scrollToTop();
 }
 

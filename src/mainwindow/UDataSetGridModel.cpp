@@ -72,6 +72,7 @@ void TDataSetGridModel::DataSetEvent() {
       Q_EMIT headerDataChanged(Qt::Vertical, before, before);
     if (current >= 0 && current < FRows)
       Q_EMIT headerDataChanged(Qt::Vertical, current, current);
+    Q_EMIT CurrentRowMoved(current);
   }
   // The current row may have been written back or edited.
   if (current >= 0 && current < FRows && FColumns > 0)

@@ -55,6 +55,10 @@ public:
   // while reading more rows).
   std::function<void(const QString& message)> OnError;
 
+Q_SIGNALS:
+  // The dataset's current row moved (after the rows it read are in).
+  void CurrentRowMoved(int row);
+
 private:
   void DataSetEvent();
   void Reset();

@@ -112,7 +112,7 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
           [this](const QModelIndex& index) { GuardedCall([&] { grdDataCellClick(index); }); });
   connect(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& current) { GridRowChanged(current); });
-  dsQuery->OnDataChange = [this](TPgDataSource&, TPgField*) { FollowDataSet(); };
+  connect(GridModel, &TDataSetGridModel::CurrentRowMoved, this, [this] { FollowDataSet(); });
 
   // Actions and tool buttons.
   ui->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
@@ -155,7 +155,6 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
-  dsQuery->OnDataChange = nullptr;
   // The editors and the grid must let go of the dataset before it goes.
   for (auto* editor : {StringEditor.get(), BinaryEditor.get(), LobFieldEditor.get()})
     editor->SetDataSource(nullptr);
