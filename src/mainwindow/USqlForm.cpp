@@ -82,6 +82,9 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->edtSql->setUtf8(true);
   ui->edtSql->setMarginWidth(0, QStringLiteral("00000"));
   ui->edtSql->setMarginLineNumbers(0, true);
+  // The horizontal scroll bar only once a line is wider than the editor.
+  ui->edtSql->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+  ui->edtSql->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
   ui->Splitter1->setSizes({150, 300});
   ui->Splitter1->setStretchFactor(1, 1);
 
