@@ -247,6 +247,7 @@ void TSqlForm::actRunSqlExecute() {
     // what it changed (a "with ... delete ... returning" and the like).
     ShowGrid(true);
     SetQueryCaption();
+    ShowReadOnlyReason();
     ArrangeColumns();
     return;
   }
@@ -275,6 +276,11 @@ void TSqlForm::OpenQuery(const QString& text) {
     GridModel->EndUpdate();
   }
   SetQueryCaption();
+  ShowReadOnlyReason();
+}
+
+void TSqlForm::ShowReadOnlyReason() {
+  // Rows the program cannot write back say why in the status bar.
   if (DataSetSql->Active() && !DataSetSql->CanModify())
     SqlStatusPanel->setText(DataSetSql->ReadOnlyReason());
 }

@@ -76,6 +76,7 @@ private:
   bool ExecuteScript(const QString& text);
   void ArrangeColumns();
   void SetQueryCaption();
+  void ShowReadOnlyReason();
   void OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& index);
   void EditAction(const char* method);
   void GridRowChanged(const QModelIndex& current);
