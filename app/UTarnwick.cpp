@@ -9,6 +9,7 @@
 #include "ULobCmdLineProcessor.h"
 #include "ULobObjectFactory.h"
 #include "UMainForm.h"
+#include "UMessageService.h"
 #include "UPgConnection.h"
 #include "USessionManager.h"
 #include "UTarnwickSessionObjectFactory.h"
@@ -76,9 +77,21 @@ void TTarnwick::Run() {
 void TTarnwick::RunWindow() {
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   QApplication::setApplicationDisplayName(QStringLiteral("Sorvanto"));
-  TMainForm form;
-  form.show();
-  QApplication::exec();
+  // Until the error report dialog exists, an error that escapes a handler
+  // is shown in a plain error box (after it was logged).
+  const bool ownReport = !TExceptionStat::OnShowExceptionReport;
+  if (ownReport)
+    TExceptionStat::OnShowExceptionReport = [](const QString& message) {
+      TMessageService::Error(message);
+    };
+  {
+    TMainForm form(FDBObjectFactory.get());
+    form.OnLogon = [this] { return Logon(); };
+    form.show();
+    QApplication::exec();
+  }
+  if (ownReport)
+    TExceptionStat::OnShowExceptionReport = nullptr;
 }
 
 QString TTarnwick::GetSystemInfo() {

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Takes docs/screenshot.png: the frame on a real X server (Xvfb), logged on to
+# the demo database, with the table "documents" open in a query window.
+# Starts the demo database when it is not running and stops it again then.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+ninja -C build mainwindow_screenshot samples >/dev/null
+env_file="${XDG_DATA_HOME:-$HOME/.local/share}/Sorvanto/demo-db/logon.env"
+started=no
+if ! { [ -f "$env_file" ] && . "$env_file" && PGDATABASE=demo psql -X -At -c "select 1" >/dev/null 2>&1; }; then
+  bash scripts/demo-db.sh start build/samples >/dev/null
+  started=yes
+fi
+set -a
+. "$env_file"
+set +a
+trap '[ "$started" = no ] || bash scripts/demo-db.sh stop' EXIT
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/tests/mainwindow/mainwindow_screenshot docs/screenshot.png
+echo "docs/screenshot.png written"

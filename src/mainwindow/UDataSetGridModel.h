@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <functional>
+#include <memory>
+
+class TPgDataSource;
+class TPgField;
+class TPgQuery;
+
+// How the grid shows a column.
+enum class TGridColumnKind {
+  Default,
+  Text,   // currency: plain text
+  Button, // character and byte fields: a "..." button opens their editor
+  Image,  // large objects: a picture for empty, binary or text values
+};
+
+// The rows of the query window's dataset for a QTableView. Rows are those
+// the dataset has read so far; the view asks for more as it scrolls (the
+// dataset then reads its next batch). Large-object cells show a picture
+// chosen from the value's kind and size, which the dataset knows without
+// reading the value. Edits of a cell are posted at once through the
+// dataset; a failed post is handed to the dataset's update-error handler.
+class TDataSetGridModel : public QAbstractTableModel {
+  Q_OBJECT
+public:
+  explicit TDataSetGridModel(TPgQuery* dataSet, QObject* parent = nullptr);
+  ~TDataSetGridModel() override;
+
+  TPgQuery* DataSet() const { return FDataSet; }
+  TGridColumnKind ColumnKind(int column) const;
+  // The image index of a large-object cell: 0 for no value (NULL or no
+  // bytes), 5 for text large objects, 1 for binary ones.
+  int LobImageIndex(int row, int column) const;
+  // Grid updates are held while the dataset is opened and taken in once.
+  void BeginUpdate();
+  void EndUpdate();
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+  // Refuses in-cell editing of large-object and byte columns, and of
+  // columns the result cannot write.
+  bool EditAccept(int column) const;
+
+  // Errors of the dataset that are not update errors (a lost connection
+  // while reading more rows).
+  std::function<void(const QString& message)> OnError;
+
+Q_SIGNALS:
+  // The dataset's current row moved (after the rows it read are in).
+  void CurrentRowMoved(int row);
+
+private:
+  void DataSetEvent();
+  void Reset();
+
+  TPgQuery* FDataSet;
+  std::unique_ptr<TPgDataSource> FWatch;
+  int FRows = 0;
+  int FColumns = 0;
+  int FCurrentRow = -1;
+  int FHeld = 0;
+  bool FFetchFailed = false;
+};

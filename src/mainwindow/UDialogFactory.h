@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+#include "UGridFieldEditor.h"
+
+class QWidget;
+class TDBObjectFactory;
+
+// Opens the modal windows of the frame that are not children of the MDI
+// area. Windows of features still to come say so in one place (here), so
+// hooking in a real window means replacing one body.
+class TDialogFactory {
+public:
+  explicit TDialogFactory(QWidget* owner = nullptr) : FOwner(owner) {}
+  virtual ~TDialogFactory() = default;
+
+  bool StartTaskShown = false;
+
+  // The start-task dialog, modal.
+  virtual void ShowStartTaskDialog();
+  // After the logon at start: the start-task dialog once, when the launch
+  // setting asks for it.
+  void ShowStartTaskDialogOnce();
+  virtual void CheckForUpdate();
+  virtual void ShowAbout();
+  virtual void ShowOptions();
+  virtual void ShowBatchFileDialog();
+  virtual void ShowCreateTableDialog(TDBObjectFactory* factory);
+  virtual void ShowTableStructure(TDBObjectFactory* factory, const QString& schema,
+                                  const QString& table);
+  virtual void OpenHomePage();
+  virtual void OpenSupportMail();
+
+  // The editors the query window opens from its grid.
+  static std::unique_ptr<TGridFieldEditor> CreateFieldEditor(TGridFieldEditorKind kind,
+                                                             QWidget* owner);
+
+  // Tells the user that a command's window is not part of this version yet.
+  static void ShowNotAvailable(const QString& feature, QWidget* parent = nullptr);
+  // Whether the start-task dialog exists yet; until it does, the automatic
+  // showing after logon stays quiet instead of greeting every start with a
+  // notice.
+  virtual bool HasStartTaskDialog() const { return false; }
+
+  // Where "Homepage" and "Support Email" lead; empty until the product has
+  // them, and the commands say so.
+  static QString HomePageUrl;
+  static QString SupportMailAddress;
+
+protected:
+  QWidget* FOwner;
+};

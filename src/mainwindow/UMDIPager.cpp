@@ -1,0 +1,208 @@
+#include "UMDIPager.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTabBar>
+
+#include "UDialogFactory.h"
+#include "UException.h"
+#include "UMessageService.h"
+#include "UStringUtils.h"
+#include "UTabRenameDlg.h"
+#include "ui_UTabRenameDlg.h"
+
+namespace {
+
+const char* const TagProperty = "Tag";
+
+quint64 TagOf(const QObject* o) {
+  return o ? o->property(TagProperty).toULongLong() : 0;
+}
+
+} // namespace
+
+TMDIPager::TMDIPager(QMdiArea* mainForm, QTabBar* pageControl)
+    : MainForm(mainForm), PageControl(pageControl), TabMenu(new QMenu(pageControl->window())),
+      RenameDialog(std::make_unique<TTabRenameDlg>(pageControl->window())) {
+  TabMenu->setObjectName(QStringLiteral("TabMenu"));
+  CloseItem = TabMenu->addAction(QStringLiteral("Close"));
+  CloseItem->setObjectName(QStringLiteral("CloseItem"));
+  RenameItem = TabMenu->addAction(QStringLiteral("Rename"));
+  RenameItem->setObjectName(QStringLiteral("RenameItem"));
+  connect(CloseItem, &QAction::triggered, this, &TMDIPager::CloseItemClick);
+  connect(RenameItem, &QAction::triggered, this, &TMDIPager::RenameItemClick);
+
+  PageControl->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PageControl, &QTabBar::currentChanged, this, &TMDIPager::PageControlChange);
+  connect(PageControl, &QWidget::customContextMenuRequested, this,
+          &TMDIPager::PageControlContextPopup);
+  connect(MainForm, &QMdiArea::subWindowActivated, this, &TMDIPager::FollowActiveChild);
+  PageControl->setVisible(false);
+}
+
+TMDIPager::~TMDIPager() = default;
+
+QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QString& caption) {
+  QWidget* form = nullptr;
+  QMdiSubWindow* child = nullptr;
+  try {
+    form = create();
+    child = MainForm->addSubWindow(form);
+  } catch (const std::exception& e) {
+    delete form;
+    const QString address = TDialogFactory::SupportMailAddress.isEmpty()
+                                ? QStringLiteral("the support address")
+                                : TDialogFactory::SupportMailAddress;
+    TMessageService::Error(QStringLiteral("Form create error, please send mail to ") + address +
+                               QStringLiteral("!\n") + ExceptionMessage(e),
+                           MainForm->window(), QStringLiteral("System Error"));
+    return nullptr;
+  }
+  const quint64 tag = FNextTag++;
+  child->setAttribute(Qt::WA_DeleteOnClose);
+  child->setProperty(TagProperty, tag);
+  child->installEventFilter(this);
+  form->setWindowTitle(caption);
+  // The new tab becomes the active one before the child shows, so the
+  // activation of the child finds its tab.
+  {
+    const QSignalBlocker block(PageControl);
+    const int index = PageControl->addTab(caption);
+    PageControl->setTabData(index, tag);
+    PageControl->setCurrentIndex(index);
+  }
+  PageControl->setVisible(true);
+  child->showMaximized();
+  BringToFront(child);
+  return form;
+}
+
+QMdiSubWindow* TMDIPager::ChildOfTab(int index) const {
+  if (index < 0 || index >= PageControl->count())
+    return nullptr;
+  const quint64 tag = PageControl->tabData(index).toULongLong();
+  for (QMdiSubWindow* w : MainForm->subWindowList())
+    if (TagOf(w) == tag)
+      return w;
+  return nullptr;
+}
+
+int TMDIPager::TabOfChild(QMdiSubWindow* child) const {
+  const quint64 tag = TagOf(child);
+  if (tag == 0)
+    return -1;
+  for (int i = 0; i < PageControl->count(); ++i)
+    if (PageControl->tabData(i).toULongLong() == tag)
+      return i;
+  return -1;
+}
+
+void TMDIPager::BringToFront(QMdiSubWindow* child) {
+  if (!child)
+    return;
+  FActivating = true;
+  MainForm->setActiveSubWindow(child);
+  child->raise();
+  FActivating = false;
+}
+
+void TMDIPager::FollowActiveChild(QMdiSubWindow* child) {
+  // A child activated by a click or the Window menu selects its tab.
+  if (FActivating || !child)
+    return;
+  const int index = TabOfChild(child);
+  if (index >= 0) {
+    const QSignalBlocker block(PageControl);
+    PageControl->setCurrentIndex(index);
+  }
+}
+
+void TMDIPager::PageControlChange(int index) {
+  BringToFront(ChildOfTab(index));
+}
+
+void TMDIPager::ActivatePage(int index) {
+  const QSignalBlocker block(PageControl);
+  PageControl->setCurrentIndex(index);
+  BringToFront(ChildOfTab(index));
+}
+
+QMenu* TMDIPager::PrepareTabMenu(const QPoint& pos) {
+  ClickedTabIndex = PageControl->tabAt(pos);
+  // Over no tab there is nothing to close or rename.
+  CloseItem->setEnabled(ClickedTabIndex >= 0);
+  RenameItem->setEnabled(ClickedTabIndex >= 0);
+  if (ClickedTabIndex >= 0)
+    ActivatePage(ClickedTabIndex);
+  return TabMenu;
+}
+
+void TMDIPager::PageControlContextPopup(const QPoint& pos) {
+  PrepareTabMenu(pos)->popup(PageControl->mapToGlobal(pos));
+}
+
+void TMDIPager::CloseItemClick() {
+  if (QMdiSubWindow* child = ChildOfTab(ClickedTabIndex))
+    child->close();
+}
+
+void TMDIPager::RenameItemClick() {
+  if (ClickedTabIndex < 0 || ClickedTabIndex >= PageControl->count())
+    return;
+  const int index = ClickedTabIndex;
+  const QString current = PageControl->tabText(index);
+  RenameDialog->ui->lblCurrentName->setText(current);
+  RenameDialog->ui->edtNewName->setText(current);
+  RenameDialog->ui->edtNewName->selectAll();
+  RenameDialog->ui->edtNewName->setFocus();
+  RenameDialog->Accepted = false;
+  RenameDialog->exec();
+  const QString name = RenameDialog->ui->edtNewName->text();
+  if (!RenameDialog->Accepted || Trim(name).isEmpty() || index >= PageControl->count())
+    return;
+  PageControl->setTabText(index, name);
+  if (QMdiSubWindow* child = ChildOfTab(index))
+    (child->widget() ? child->widget() : child)->setWindowTitle(name);
+}
+
+bool TMDIPager::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close) {
+    auto* child = qobject_cast<QMdiSubWindow*>(watched);
+    if (child && TabOfChild(child) >= 0)
+      ChildClosed(child);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void TMDIPager::ChildClosed(QMdiSubWindow* child) {
+  const int removed = TabOfChild(child);
+  {
+    const QSignalBlocker block(PageControl);
+    PageControl->removeTab(removed);
+  }
+  const int count = PageControl->count();
+  if (count > 0) {
+    // The tab to the left of the closed one; the last one when the first
+    // was closed.
+    const int next = removed > 0 ? removed - 1 : count - 1;
+    ActivatePage(next);
+  }
+  // The sub-window frees itself once closed (delete on close).
+  if (count == 0)
+    PageControl->setVisible(false);
+}
+
+void TMDIPager::CloseAll() {
+  const QList<QMdiSubWindow*> children = MainForm->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = children.crbegin(); it != children.crend(); ++it)
+    (*it)->close();
+}
+
+int TMDIPager::GetPageCount() const {
+  return PageControl->count();
+}

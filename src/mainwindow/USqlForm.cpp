@@ -1,0 +1,446 @@
+#include "USqlForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+
+#include "UDataGridDelegate.h"
+#include "UDataSetGridModel.h"
+#include "UDialogFactory.h"
+#include "UException.h"
+#include "UFileUtils.h"
+#include "UGuard.h"
+#include "UImages.h"
+#include "UMessageService.h"
+#include "UPgConnection.h"
+#include "UPgDataSource.h"
+#include "UPgError.h"
+#include "UPgField.h"
+#include "UPgQuery.h"
+#include "UPgScript.h"
+#include "UQsci.h"
+#include "UStringUtils.h"
+#include "ui_USqlForm.h"
+
+namespace {
+
+const QString SqlFilter = QStringLiteral("Sql file (*.sql)");
+// Columns are sized to their contents up to this width.
+constexpr int MaxColumnWidth = 320;
+
+QFont EditorFont() {
+  QFont f(QStringLiteral("Courier New"), 10);
+  f.setStyleHint(QFont::TypeWriter);
+  return f;
+}
+
+} // namespace
+
+TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TSqlForm>()),
+      DataSetSql(std::make_unique<TPgQuery>(connection)),
+      dsQuery(std::make_unique<TPgDataSource>(DataSetSql.get())),
+      ScriptSql(std::make_unique<TPgScript>(connection)) {
+  ui->setupUi(this);
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  // The dataset reads 15 rows at a time, as the grid scrolls.
+  DataSetSql->SetFetchAll(false);
+  DataSetSql->SetFetchRows(15);
+  ScriptSql->SetDataSet(DataSetSql.get());
+  ScriptSql->OnError = [this](TPgScript& script, const EPgError& e, const QString&,
+                              TErrorAction& action) {
+    AddError(e.Message());
+    action = eaAbort;
+  };
+  DataSetSql->OnUpdateError = [this](TPgQuery&, const Exception& e, TUpdateAction& action) {
+    AddError(e.Message());
+    // The message pane sits behind the grid; the status bar shows it too.
+    SqlStatusPanel->setText(e.Message());
+    action = uaAbort;
+  };
+  DataSetSql->AfterExecute = [this](TPgQuery&, qint64 rows) {
+    if (rows > 0)
+      AddMessage(QString::number(rows) + QStringLiteral(" Affected"));
+  };
+
+  StringEditor = TDialogFactory::CreateFieldEditor(TGridFieldEditorKind::String, this);
+  BinaryEditor = TDialogFactory::CreateFieldEditor(TGridFieldEditorKind::Binary, this);
+  LobFieldEditor = TDialogFactory::CreateFieldEditor(TGridFieldEditorKind::Lob, this);
+
+  // Editor: SQL highlighting in a fixed-pitch font.
+  auto* lexer = new QsciLexerSQL(ui->edtSql);
+  lexer->setDefaultFont(EditorFont());
+  lexer->setFont(EditorFont());
+  ui->edtSql->setLexer(lexer);
+  ui->edtSql->setUtf8(true);
+  ui->edtSql->setMarginWidth(0, QStringLiteral("00000"));
+  ui->edtSql->setMarginLineNumbers(0, true);
+  // The horizontal scroll bar only once a line is wider than the editor.
+  ui->edtSql->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTH, 1);
+  ui->edtSql->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
+  ui->Splitter1->setSizes({150, 300});
+  ui->Splitter1->setStretchFactor(1, 1);
+
+  SqlStatusPanel = new QLabel(ui->SqlStatusBar);
+  SqlStatusPanel->setObjectName(QStringLiteral("SqlStatusPanel"));
+  SqlStatusPanel->setMinimumWidth(50);
+  ui->SqlStatusBar->addWidget(SqlStatusPanel, 1);
+
+  // Grid over the dataset.
+  GridModel = new TDataSetGridModel(DataSetSql.get(), this);
+  GridModel->OnError = [this](const QString& message) { AddError(message); };
+  GridDelegate = new TDataGridDelegate(GridModel, this);
+  GridDelegate->OnButtonClick = [this](const QModelIndex& index) {
+    const TFieldType kind = DataSetSql->Fields(index.column())->DataType();
+    GuardedCall([&] {
+      if (IsStringFieldType(kind))
+        OnTextClick(index);
+      else
+        OnBinaryClick(index);
+    });
+  };
+  ui->grdData->setModel(GridModel);
+  ui->grdData->setItemDelegate(GridDelegate);
+  ui->grdData->verticalHeader()->setDefaultSectionSize(ui->grdData->fontMetrics().height() + 6);
+  ui->grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  ui->dbnvgr1->SetDataSet(DataSetSql.get());
+  connect(ui->grdData, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& index) { GuardedCall([&] { grdDataCellClick(index); }); });
+  connect(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) { GridRowChanged(current); });
+  connect(GridModel, &TDataSetGridModel::CurrentRowMoved, this, [this] { FollowDataSet(); });
+
+  // Actions and tool buttons.
+  ui->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+  ui->actRunSql->setIcon(ToolImage("media-playback-start", QStyle::SP_MediaPlay));
+  ui->actClear->setIcon(ToolImage("edit-clear", QStyle::SP_DialogResetButton));
+  ui->tbRun->setDefaultAction(ui->actRunSql);
+  ui->tbClear->setDefaultAction(ui->actClear);
+  ui->tbLoad->setIcon(ToolImage("document-open", QStyle::SP_DialogOpenButton));
+  ui->tbSave->setIcon(ToolImage("document-save", QStyle::SP_DialogSaveButton));
+  ui->btnWrap->setIcon(
+      ToolImage("format-justify-fill", QStyle::SP_ToolBarHorizontalExtensionButton));
+  const QList<QAction*> editActions{ui->EditCut1,       ui->EditCopy1, ui->EditPaste1,
+                                    ui->EditSelectAll1, ui->EditUndo1, ui->EditDelete1};
+  for (QAction* a : QList<QAction*>{ui->actRunSql, ui->actClear} + editActions) {
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+  }
+  ui->edtSql->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ui->edtSql->addActions(editActions);
+  auto* separator = new QAction(this);
+  separator->setSeparator(true);
+  ui->edtSql->addActions({separator, ui->actRunSql, ui->actClear});
+
+  connect(ui->actRunSql, &QAction::triggered, this,
+          [this] { GuardedCall([this] { actRunSqlExecute(); }); });
+  connect(ui->actClear, &QAction::triggered, this, [this] { actClearExecute(); });
+  connect(ui->btnWrap, &QToolButton::clicked, this, [this] { btnWrapClick(); });
+  connect(ui->tbLoad, &QToolButton::clicked, this,
+          [this] { GuardedCall([this] { tbLoadClick(); }); });
+  connect(ui->tbSave, &QToolButton::clicked, this,
+          [this] { GuardedCall([this] { tbSaveClick(); }); });
+  connect(ui->EditCut1, &QAction::triggered, this, [this] { EditAction("cut"); });
+  connect(ui->EditCopy1, &QAction::triggered, this, [this] { EditAction("copy"); });
+  connect(ui->EditPaste1, &QAction::triggered, this, [this] { EditAction("paste"); });
+  connect(ui->EditSelectAll1, &QAction::triggered, this, [this] { EditAction("selectAll"); });
+  connect(ui->EditUndo1, &QAction::triggered, this, [this] { EditAction("undo"); });
+  connect(ui->EditDelete1, &QAction::triggered, this, [this] { EditAction("delete"); });
+
+  ShowGrid(false);
+}
+
+TSqlForm::~TSqlForm() {
+  // The editors and the grid must let go of the dataset before it goes.
+  for (auto* editor : {StringEditor.get(), BinaryEditor.get(), LobFieldEditor.get()})
+    editor->SetDataSource(nullptr);
+  ui->grdData->setModel(nullptr);
+  delete GridModel;
+  DataSetSql->Close();
+}
+
+void TSqlForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (ui->edtSql->isEnabled() && ui->edtSql->isVisible())
+    ui->edtSql->setFocus();
+}
+
+void TSqlForm::closeEvent(QCloseEvent* event) {
+  DataSetSql->Close();
+  QWidget::closeEvent(event);
+}
+
+void TSqlForm::SetSql(const QString& text) {
+  QString sql = text;
+  if (DataSetSql->Connection() == nullptr ||
+      DataSetSql->Connection()->ProviderName() != QLatin1String("Access")) {
+    sql.remove(u'[');
+    sql.remove(u']');
+  }
+  ui->edtSql->setText(sql);
+}
+
+QString TSqlForm::Sql() const {
+  return ui->edtSql->text();
+}
+
+QString TSqlForm::RunText() const {
+  return ui->edtSql->hasSelectedText() ? ui->edtSql->selectedText() : ui->edtSql->text();
+}
+
+bool TSqlForm::GridShown() const {
+  return !ui->pnlGrid->isHidden();
+}
+
+QString TSqlForm::MessageText() const {
+  return ui->memInfo->toPlainText();
+}
+
+bool TSqlForm::MessageIsError() const {
+  return ui->memInfo->palette().color(QPalette::Text) == Qt::red;
+}
+
+void TSqlForm::ShowGrid(bool grid) {
+  ui->pnlGrid->setVisible(grid);
+  ui->pnlInfo->setVisible(!grid);
+}
+
+void TSqlForm::SetMessageColor(bool error) {
+  QPalette p = ui->memInfo->palette();
+  p.setColor(QPalette::Text, error ? Qt::red : Qt::black);
+  ui->memInfo->setPalette(p);
+}
+
+void TSqlForm::AddMessage(const QString& line) {
+  ui->memInfo->appendPlainText(line);
+}
+
+void TSqlForm::AddError(const QString& message) {
+  AddMessage(message);
+  AddMessage(QString());
+  SetMessageColor(true);
+}
+
+void TSqlForm::actRunSqlExecute() {
+  const QString text = RunText();
+  SqlStatusPanel->clear();
+  ui->memInfo->clear();
+  SetMessageColor(false);
+  if (Trim(text).startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+    ShowGrid(true);
+    OpenQuery(text);
+    if (DataSetSql->Active())
+      ArrangeColumns();
+    return;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  if (ExecuteScript(text)) {
+    // The rows come from the one run: running the text again would repeat
+    // what it changed (a "with ... delete ... returning" and the like).
+    ShowGrid(true);
+    SetQueryCaption();
+    ShowReadOnlyReason();
+    ArrangeColumns();
+    return;
+  }
+  ShowGrid(false);
+  const double seconds = timer.elapsed() / 1000.0;
+  AddMessage(QLocale::system().toString(seconds, 'g', QLocale::FloatingPointShortest) +
+             QStringLiteral(" seconds. "));
+}
+
+void TSqlForm::OpenQuery(const QString& text) {
+  QString sql = Trim(text);
+  DataSetSql->Close();
+  DataSetSql->SetSQL(QString());
+  if (sql.endsWith(u';'))
+    sql.chop(1);
+  {
+    TWaitCursor wait(ui->edtSql);
+    GridModel->BeginUpdate();
+    try {
+      DataSetSql->SetSQL(sql);
+      DataSetSql->Open();
+    } catch (const std::exception& e) {
+      ShowGrid(false);
+      AddError(ExceptionMessage(e));
+    }
+    GridModel->EndUpdate();
+  }
+  SetQueryCaption();
+  ShowReadOnlyReason();
+}
+
+void TSqlForm::ShowReadOnlyReason() {
+  // Rows the program cannot write back say why in the status bar.
+  if (DataSetSql->Active() && !DataSetSql->CanModify())
+    SqlStatusPanel->setText(DataSetSql->ReadOnlyReason());
+}
+
+bool TSqlForm::ExecuteScript(const QString& text) {
+  TWaitCursor wait(ui->edtSql);
+  ShowGrid(false);
+  DataSetSql->Close();
+  DataSetSql->SetSQL(QString());
+  ScriptSql->SetSQL(text);
+  ScriptSql->Execute();
+  return ScriptSql->LastStatementReturnedRows() && DataSetSql->Active();
+}
+
+void TSqlForm::SetQueryCaption() {
+  QString first = ui->edtSql->text(0);
+  while (first.endsWith(u'\n') || first.endsWith(u'\r'))
+    first.chop(1);
+  setWindowTitle(QStringLiteral("Query - ") + first);
+}
+
+void TSqlForm::ArrangeColumns() {
+  QTableView* grid = ui->grdData;
+  for (int c = 0; c < GridModel->columnCount(); ++c) {
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Image) {
+      grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
+      continue;
+    }
+    grid->resizeColumnToContents(c);
+    int width = grid->columnWidth(c);
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Button)
+      width += TDataGridDelegate::ButtonRect(QRect(0, 0, 100, 20)).width();
+    grid->setColumnWidth(c, qMin(width, MaxColumnWidth));
+  }
+}
+
+void TSqlForm::GridRowChanged(const QModelIndex& current) {
+  if (FFollowing || !current.isValid() || !DataSetSql->Active())
+    return;
+  if (current.row() + 1 == DataSetSql->RecNo())
+    return;
+  FFollowing = true;
+  GuardedCall([&] { DataSetSql->SetRecNo(current.row() + 1); });
+  FFollowing = false;
+}
+
+void TSqlForm::FollowDataSet() {
+  // The navigator or an editor moved the dataset: the grid follows.
+  if (FFollowing || !DataSetSql->Active() || DataSetSql->IsEmpty())
+    return;
+  const int row = DataSetSql->RecNo() - 1;
+  const QModelIndex current = ui->grdData->currentIndex();
+  if (current.isValid() && current.row() == row)
+    return;
+  if (row < 0 || row >= GridModel->rowCount())
+    return;
+  FFollowing = true;
+  ui->grdData->setCurrentIndex(GridModel->index(row, qMax(0, current.column())));
+  FFollowing = false;
+}
+
+void TSqlForm::OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& index) {
+  if (!index.isValid() || !DataSetSql->Active())
+    return;
+  const int row = index.row();
+  DataSetSql->SetRecNo(row + 1);
+  editor->SetDataField(DataSetSql->Fields(index.column())->FieldName());
+  editor->SetDataSource(dsQuery.get());
+  editor->SetReadOnly(!DataSetSql->CanModify());
+  // The grid waits while the editor runs, and is itself again afterwards,
+  // also when the editor failed.
+  struct TRestore {
+    TSqlForm* Form;
+    TGridFieldEditor* Editor;
+    int Row, Column;
+    ~TRestore() {
+      QTableView* grid = Form->ui->grdData;
+      grid->setEnabled(true);
+      grid->viewport()->update();
+      Editor->SetDataSource(nullptr);
+      Editor->SetDataField(QString());
+      if (Row < Form->GridModel->rowCount())
+        grid->setCurrentIndex(Form->GridModel->index(Row, Column));
+    }
+  } restore{this, editor, row, index.column()};
+  ui->grdData->setEnabled(false);
+  editor->Execute();
+  restore.Row = DataSetSql->Active() ? DataSetSql->RecNo() - 1 : row;
+}
+
+void TSqlForm::grdDataCellClick(const QModelIndex& index) {
+  if (index.isValid() && GridModel->ColumnKind(index.column()) == TGridColumnKind::Image)
+    OpenFieldEditor(LobFieldEditor.get(), index);
+}
+
+void TSqlForm::OnTextClick(const QModelIndex& index) {
+  OpenFieldEditor(StringEditor.get(), index);
+}
+
+void TSqlForm::OnBinaryClick(const QModelIndex& index) {
+  OpenFieldEditor(BinaryEditor.get(), index);
+}
+
+void TSqlForm::actClearExecute() {
+  ui->edtSql->clear();
+}
+
+void TSqlForm::btnWrapClick() {
+  ui->edtSql->setWrapMode(ui->btnWrap->isChecked() ? QsciScintilla::WrapWord
+                                                   : QsciScintilla::WrapNone);
+}
+
+void TSqlForm::tbLoadClick() {
+  const QString file =
+      TMessageService::GetOpenFileName(QStringLiteral("Open Sql File"), QString(), SqlFilter, this);
+  if (file.isEmpty())
+    return;
+  // Loaded as it is: no bracket is removed here.
+  ui->edtSql->setText(LoadSqlFile(file));
+}
+
+QString TSqlForm::LoadSqlFile(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+  return DecodeText(f.readAll());
+}
+
+void TSqlForm::tbSaveClick() {
+  const QString file = TMessageService::GetSaveFileName(QStringLiteral("Save Sql"), QString(),
+                                                        SqlFilter, QStringLiteral("sql"), this);
+  if (!file.isEmpty())
+    SaveToFile(file);
+}
+
+void TSqlForm::SaveToFile(const QString& fileName) const {
+  // One line per editor line, each ended by CR LF.
+  QString text = ui->edtSql->text();
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (text.endsWith(u'\n'))
+    text.chop(1);
+  WriteTextFile(fileName, text.replace(u'\n', QLatin1String("\r\n")));
+}
+
+void TSqlForm::EditAction(const char* method) {
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || !isAncestorOf(focus))
+    return;
+  const QByteArray m(method);
+  if (auto* editor = qobject_cast<QsciScintilla*>(focus)) {
+    if (m == "delete")
+      editor->removeSelectedText();
+    else
+      QMetaObject::invokeMethod(editor, method);
+  } else if (auto* memo = qobject_cast<QPlainTextEdit*>(focus)) {
+    if (m == "delete")
+      memo->textCursor().removeSelectedText();
+    else
+      QMetaObject::invokeMethod(memo, method);
+  } else if (auto* line = qobject_cast<QLineEdit*>(focus)) {
+    QMetaObject::invokeMethod(line, m == "delete" ? "del" : method);
+  }
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QModelIndex>
+#include <QWidget>
+#include <memory>
+
+#include "UGridFieldEditor.h"
+
+namespace Ui {
+class TSqlForm;
+}
+
+class QLabel;
+class TDataGridDelegate;
+class TDataSetGridModel;
+class TPgConnection;
+class TPgDataSource;
+class TPgQuery;
+class TPgScript;
+
+// The query window: an SQL editor over a grid of the rows a select returns,
+// or a message pane for what other statements did.
+class TSqlForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TSqlForm(TPgConnection* connection, QWidget* parent = nullptr);
+  ~TSqlForm() override;
+
+  // Puts the text into the editor; square brackets are removed unless the
+  // provider is Access, the one dialect that quotes names with them.
+  void SetSql(const QString& text);
+  QString Sql() const;
+  // The editor's lines, each ended by CR LF.
+  void SaveToFile(const QString& fileName) const;
+  // A file's text as it is (UTF-8 unless a byte-order mark says otherwise).
+  static QString LoadSqlFile(const QString& fileName);
+  // Runs the selected text, or the whole text when nothing is selected.
+  void actRunSqlExecute();
+  void actClearExecute();
+  void btnWrapClick();
+  void tbLoadClick();
+  void tbSaveClick();
+  // A click on a large-object cell opens its editor.
+  void grdDataCellClick(const QModelIndex& index);
+  void OnTextClick(const QModelIndex& index);
+  void OnBinaryClick(const QModelIndex& index);
+
+  // Whether the grid or the message pane is showing.
+  bool GridShown() const;
+  QString MessageText() const;
+  bool MessageIsError() const;
+
+  std::unique_ptr<Ui::TSqlForm> ui;
+  QLabel* SqlStatusPanel;
+  std::unique_ptr<TPgQuery> DataSetSql;
+  std::unique_ptr<TPgDataSource> dsQuery;
+  std::unique_ptr<TPgScript> ScriptSql;
+  TDataSetGridModel* GridModel;
+  TDataGridDelegate* GridDelegate;
+  std::unique_ptr<TGridFieldEditor> StringEditor;
+  std::unique_ptr<TGridFieldEditor> BinaryEditor;
+  std::unique_ptr<TGridFieldEditor> LobFieldEditor;
+
+protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+private:
+  QString RunText() const;
+  void ShowGrid(bool grid);
+  void SetMessageColor(bool error);
+  void AddMessage(const QString& line);
+  void AddError(const QString& message);
+  void OpenQuery(const QString& text);
+  // True when the last statement left rows in the dataset.
+  bool ExecuteScript(const QString& text);
+  void ArrangeColumns();
+  void SetQueryCaption();
+  void ShowReadOnlyReason();
+  void OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& index);
+  void EditAction(const char* method);
+  void GridRowChanged(const QModelIndex& current);
+  void FollowDataSet();
+
+  bool FFollowing = false;
+};

@@ -1,0 +1,27 @@
+#include "UTabRenameDlg.h"
+
+#include "ui_UTabRenameDlg.h"
+
+TTabRenameDlg::TTabRenameDlg(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TTabRenameDlg>()) {
+  ui->setupUi(this);
+  setFixedSize(size());
+  connect(ui->OKBtn, &QPushButton::clicked, this, &TTabRenameDlg::OKBtnClick);
+  connect(ui->CancelBtn, &QPushButton::clicked, this, &TTabRenameDlg::CancelBtnClick);
+}
+
+TTabRenameDlg::~TTabRenameDlg() = default;
+
+void TTabRenameDlg::OKBtnClick() {
+  Accepted = true;
+  QDialog::accept();
+}
+
+void TTabRenameDlg::CancelBtnClick() {
+  Accepted = false;
+  QDialog::reject();
+}
+
+void TTabRenameDlg::reject() {
+  CancelBtnClick();
+}

@@ -1,0 +1,304 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "MainWindowFixture.h"
+#include "UAppSettings.h"
+#include "UDBObjectFactory.h"
+#include "UDebugHelper.h"
+#include "UDialogFactory.h"
+#include "ULog.h"
+#include "ULogger.h"
+#include "UMainForm.h"
+#include "UPgConnection.h"
+#include "UPostgresLogonForm.h"
+#include "UQsci.h"
+#include "USqlForm.h"
+#include "UStorage.h"
+
+namespace {
+
+// The commands that need a database, switched together at logon and logoff.
+const char* const DatabaseActions[] = {
+    "actNewSql",          "actOpen",      "actSave",           "actExportLob",
+    "actImportLob",       "actMergeLOBs", "actOpenImportTask", "actOpenExportTask",
+    "actCreateBatchFile", "actEditData",  "actLogoff"};
+
+QStringList MenuCaptions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* a : menu->actions())
+    captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
+  return captions;
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
+  QStringList menus;
+  for (QAction* a : Find<QMenuBar>("MainMenu1")->actions())
+    menus << a->text();
+  EXPECT_EQ(menus, QStringList({"File", "Database", "Table", "Tools", "Window", "Help"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("File1")),
+            QStringList({"Query", "Open Sql", "Save Sql", "Load Task", "Exit"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("LoadTask1")),
+            QStringList({"Import Lob Task", "Export Lob Task"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Database1")), QStringList({"Log On", "Log Off"}));
+  EXPECT_EQ(
+      MenuCaptions(Find<QMenu>("Table1")),
+      QStringList({"Refresh", "View/Edit Data", "View Table Info", "Create Table", "Drop Table"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Tools1")),
+            QStringList({"Import LOB", "Export LOB", "Merge LOBs to a file", "Create Batch File",
+                         "Scheduled Tasks", "Options"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Window1")),
+            QStringList({"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically",
+                         "&Minimize All", "&Arrange"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Help1")),
+            QStringList({"Content", "-", "Homepage", "Support Email", "-", "Support Info",
+                         "Show Log", "Open Exception File", "Check for Upgrade", "About"}));
+  QStringList buttons;
+  for (QAction* a : Find<QToolBar>("ToolBar1")->actions()) {
+    QWidget* w = Find<QToolBar>("ToolBar1")->widgetForAction(a);
+    buttons << (a->isSeparator() ? QStringLiteral("-") : w->objectName());
+  }
+  EXPECT_EQ(buttons, QStringList({"tbLogon", "tbLogoff", "-", "tbOpen", "ToolButton2", "tbNewSql",
+                                  "btnImportLob", "btnExportLob", "-", "btnTaskList"}));
+  EXPECT_EQ(Form->findChild<QToolButton*>("tbNewSql")->toolTip(), "Open Sql Window");
+  EXPECT_EQ(Form->findChild<QToolButton*>("tbLogon")->toolTip(), "LogOn");
+  EXPECT_EQ(Form->btnTaskList->toolTip(), "Select Task");
+}
+
+TEST_F(MainWindowTest, StartWithCancelledLogonLeavesOnlyLogOnAndExit) {
+  int logons = 0;
+  Form->OnLogon = [&] {
+    ++logons;
+    return false;
+  };
+  Form->show();
+  Settle();
+  EXPECT_EQ(logons, 1) << "the first show runs the logon";
+  EXPECT_EQ(Form->windowTitle(), "Tarnwick");
+  EXPECT_TRUE(Action("actLogon")->isEnabled());
+  EXPECT_TRUE(Action("actExit")->isEnabled());
+  for (const char* name : DatabaseActions)
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  for (const char* name : {"WindowClose1", "WindowCascade1", "WindowTileHorizontal1",
+                           "WindowTileVertical1", "WindowMinimizeAll1", "WindowArrange1",
+                           "Refresh1", "ViewTableInfo1", "CreateTable1", "DropTable1"})
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  EXPECT_FALSE(Find<QMenu>("LoadTask1")->isEnabled());
+  EXPECT_FALSE(Form->btnTaskList->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>("cbbSchema")->isEnabled());
+  EXPECT_FALSE(Find<QTabBar>("pgcChild")->isVisible()) << "no tab strip before the first child";
+  Form->show();
+  Settle();
+  EXPECT_EQ(logons, 1) << "only the first show logs on";
+}
+
+TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
+  Form->OnLogon = nullptr; // the logon object's dialog
+  TAppSettings::ShowLaunch = true;
+  const bool shown =
+      WithModal([&] { LogOn(); },
+                [&](QWidget* w) {
+                  auto* f = qobject_cast<TPostgresLogonForm*>(w);
+                  ASSERT_NE(f, nullptr) << "the logon dialog opens";
+                  f->findChild<QLineEdit*>("edServer")->setText(TTestEnv::PgHost());
+                  f->findChild<QSpinBox*>("edtPort")->setValue(TTestEnv::PgPort());
+                  f->findChild<QLineEdit*>("edUsername")->setText(TTestEnv::PgUser());
+                  f->findChild<QLineEdit*>("edPassword")->setText(TTestEnv::PgPassword());
+                  f->findChild<QComboBox*>("cbbDatabase")->setCurrentText(Db);
+                  f->findChild<QPushButton*>("btnConnect")->click();
+                });
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(Form->windowTitle(), QString("Sorvanto -- PostgreSQL (%1@127.0.0.1:%2:%3)")
+                                     .arg(TTestEnv::PgUser())
+                                     .arg(TTestEnv::PgPort())
+                                     .arg(Db));
+  for (const char* name : DatabaseActions)
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  EXPECT_FALSE(Action("actLogon")->isEnabled());
+  EXPECT_TRUE(Find<QMenu>("LoadTask1")->isEnabled());
+  EXPECT_TRUE(Form->btnTaskList->isEnabled());
+  EXPECT_TRUE(Find<QComboBox>("cbbSchema")->isEnabled());
+  EXPECT_EQ(Find<QComboBox>("cbbSchema")->currentText(), "public");
+  EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
+  // The start-task dialog is not part of this version: no notice at start.
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
+  EXPECT_TRUE(Form->DialogFactory->StartTaskShown);
+}
+
+TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
+  LogOn();
+  Action("actNewSql")->trigger();
+  SelectNode("Tables", "docs");
+  Action("actEditData")->trigger();
+  AnswerWithFile("loose.sql", "select 1");
+  Action("actOpen")->trigger();
+  Settle();
+  ASSERT_EQ(QueryWindows().size(), 3);
+  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 2) << "the opened file has no tab";
+
+  Action("actLogoff")->trigger();
+  Settle();
+  EXPECT_FALSE(Factory->GetConnection()->IsOpen());
+  EXPECT_EQ(Form->windowTitle(), "Sorvanto -- Not Logged On");
+  EXPECT_TRUE(QueryWindows().isEmpty());
+  EXPECT_TRUE(Find<QMdiArea>("MDIArea")->subWindowList().isEmpty());
+  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 0);
+  EXPECT_FALSE(Find<QTabBar>("pgcChild")->isVisible());
+  for (const char* name : DatabaseActions)
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  EXPECT_TRUE(Action("actLogon")->isEnabled());
+  EXPECT_FALSE(Find<QMenu>("LoadTask1")->isEnabled());
+  EXPECT_FALSE(Form->btnTaskList->isEnabled());
+  EXPECT_FALSE(Find<QComboBox>("cbbSchema")->isEnabled());
+  EXPECT_EQ(Find<QComboBox>("cbbSchema")->count(), 0);
+  EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItemCount(), 0);
+  EXPECT_FALSE(Action("WindowCascade1")->isEnabled());
+
+  // And on again.
+  Action("actLogon")->trigger();
+  EXPECT_TRUE(Factory->GetConnection()->IsOpen());
+  EXPECT_TRUE(Form->windowTitle().startsWith("Sorvanto -- PostgreSQL ("));
+  EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
+}
+
+TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
+  LogOn();
+  SelectNode("Tables", "docs");
+  struct TCase {
+    const char* Action;
+    QString Feature;
+  } cases[] = {{"actExportLob", "Export LOB"},
+               {"actImportLob", "Import LOB"},
+               {"actMergeLOBs", "Merge LOBs to a file"},
+               {"actCreateBatchFile", "Creating batch files"},
+               {"ScheduledTasks1", "Scheduled Tasks"},
+               {"Options1", "The options dialog"},
+               {"Upgrade1", "Checking for upgrades"},
+               {"actOpenImportTask", "Import Lob Task"},
+               {"actOpenExportTask", "Export Lob Task"},
+               {"CreateTableItem", "Creating tables"},
+               {"ViewStructItem", "Viewing the table structure"}};
+  for (const TCase& c : cases) {
+    SelectNode("Tables", "docs");
+    Boxes.Shown.clear();
+    Boxes.FileAnswers = {TTestEnv::Home() + "/task.file"};
+    Action(c.Action)->trigger();
+    ASSERT_EQ(Boxes.Shown.size(), 1) << c.Action;
+    EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information) << c.Action;
+    EXPECT_EQ(Boxes.Shown[0].Text, c.Feature + " is not available in this version yet.")
+        << c.Action;
+  }
+  Boxes.Shown.clear();
+  Form->btnTaskList->click();
+  EXPECT_EQ(Boxes.Texts(),
+            QStringList{"The start-task dialog is not available in this version yet."});
+  // The task-file boxes asked with their filters.
+  Boxes.FileRequests.clear();
+  Action("actOpenImportTask")->trigger();
+  Action("actOpenExportTask")->trigger();
+  ASSERT_EQ(Boxes.FileRequests.size(), 2);
+  EXPECT_EQ(Boxes.FileRequests[0].Filter, "Import Lob Task (*.ilt)");
+  EXPECT_EQ(Boxes.FileRequests[1].Filter, "Export Lob Task (*.elt)");
+}
+
+TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {
+  struct TCountingFactory : TDialogFactory {
+    int Shown = 0;
+    bool HasStartTaskDialog() const override { return true; }
+    void ShowStartTaskDialog() override { ++Shown; }
+  } factory;
+  TAppSettings::ShowLaunch = true;
+  factory.ShowStartTaskDialogOnce();
+  factory.ShowStartTaskDialogOnce();
+  EXPECT_EQ(factory.Shown, 1);
+  TCountingFactory off;
+  TAppSettings::ShowLaunch = false;
+  off.ShowStartTaskDialogOnce();
+  EXPECT_EQ(off.Shown, 0) << "the launch setting is off";
+  TAppSettings::ShowLaunch = true;
+}
+
+TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
+  LogOn();
+  AnswerWithFile("in.sql", "select a[1]\nfrom t;");
+  Action("actOpen")->trigger();
+  Settle();
+  ASSERT_EQ(QueryWindows().size(), 1);
+  TSqlForm* loose = QueryWindows()[0];
+  EXPECT_EQ(loose->Sql(), "select a1\nfrom t;") << "brackets go, as for every SetSql";
+  EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql);;All (*.*)");
+  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 0);
+  QStringList listed;
+  for (QAction* a : Find<QMenu>("Window1")->actions())
+    listed << a->text();
+  Q_EMIT Find<QMenu>("Window1")->aboutToShow();
+  listed.clear();
+  for (QAction* a : Find<QMenu>("Window1")->actions())
+    listed << a->text();
+  EXPECT_TRUE(listed.contains("&1 Query"))
+      << "the Window menu lists it: " << qPrintable(listed.join("|"));
+  EXPECT_TRUE(Action("WindowCascade1")->isEnabled());
+
+  const QString out = TTestEnv::Home() + "/out.sql";
+  Boxes.FileAnswers << out;
+  Action("actSave")->trigger();
+  QFile saved(out);
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray("select a1\r\nfrom t;\r\n"));
+  EXPECT_EQ(Boxes.FileRequests.last().DefaultSuffix, "sql");
+}
+
+TEST_F(MainWindowTest, ExceptionFileAndContentOpenWithTheDesktop) {
+  QList<QUrl> opened;
+  auto previous = TMainForm::OnOpenUrl;
+  TMainForm::OnOpenUrl = [&](const QUrl& u) { opened << u; };
+  const QString folder = TTestEnv::Home() + "/data/sorvanto";
+  QDir(folder).removeRecursively();
+  Action("OpenExceptionFile1")->trigger();
+  EXPECT_TRUE(opened.isEmpty()) << "no file yet: nothing to open";
+  EXPECT_TRUE(QDir(folder).exists()) << "the data folder is made";
+  EXPECT_TRUE(Boxes.Shown.isEmpty());
+  QFile log(folder + "/exception.log");
+  ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+  log.close();
+  Action("OpenExceptionFile1")->trigger();
+  ASSERT_EQ(opened.size(), 1);
+  EXPECT_EQ(opened[0].toLocalFile(), folder + "/exception.log");
+  TMainForm::OnOpenUrl = previous;
+}
+
+TEST_F(MainWindowTest, ShowLogShowsTheDebugLogAsItIs) {
+  TLog::GetGlobalLogger()->Info("a line for the log viewer");
+  QString text, caption;
+  ASSERT_TRUE(WithModal([&] { Action("ShowLog1")->trigger(); },
+                        [&](QWidget* w) {
+                          caption = w->windowTitle();
+                          text = w->findChild<QPlainTextEdit*>("memLog")->toPlainText();
+                        }));
+  EXPECT_EQ(caption, "Log");
+  EXPECT_TRUE(text.contains("[info]\ta line for the log viewer")) << qPrintable(text.right(200));
+  EXPECT_FALSE(text.contains('\r'));
+}
+
+TEST_F(MainWindowTest, AboutNamesTheProgram) {
+  Action("mniAbout")->trigger();
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Sorvanto ")) << qPrintable(Boxes.Shown[0].Text);
+}

@@ -1,0 +1,296 @@
+#include "UDBNavigator.h"
+#include <QAction>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest/QTest>
+
+#include "MainWindowFixture.h"
+#include "UDBObjectFactory.h"
+#include "UDataGridDelegate.h"
+#include "UDataSetGridModel.h"
+#include "UGridFieldEditor.h"
+#include "UMainForm.h"
+#include "UPgQuery.h"
+#include "UQsci.h"
+#include "USqlForm.h"
+
+namespace {
+
+class SqlFormTest : public MainWindowTest {
+protected:
+  TSqlForm* NewQueryWindow() {
+    LogOn();
+    Action("actNewSql")->trigger();
+    Settle();
+    EXPECT_EQ(QueryWindows().size(), 1);
+    return QueryWindows().value(0);
+  }
+
+  static QStringList Column(TSqlForm* form, int column) {
+    QStringList values;
+    for (int r = 0; r < form->GridModel->rowCount(); ++r)
+      values << form->GridModel->index(r, column).data().toString();
+    return values;
+  }
+
+  static QStringList Headers(TSqlForm* form) {
+    QStringList names;
+    for (int c = 0; c < form->GridModel->columnCount(); ++c)
+      names << form->GridModel->headerData(c, Qt::Horizontal).toString();
+    return names;
+  }
+
+  static QStringList MessageLines(TSqlForm* form) { return form->MessageText().split('\n'); }
+};
+
+} // namespace
+
+TEST_F(SqlFormTest, SelectsFillTheGrid) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->windowTitle(), "Query");
+
+  Run(f, "select id, name from docs order by id;");
+  EXPECT_TRUE(f->GridShown());
+  EXPECT_EQ(f->DataSetSql->SQL(), "select id, name from docs order by id")
+      << "the final ';' is removed";
+  EXPECT_EQ(Headers(f), QStringList({"id", "name"}));
+  EXPECT_EQ(Column(f, 1), QStringList({"a.png", "empty", "nulls"}));
+  EXPECT_EQ(f->windowTitle(), "Query - select id, name from docs order by id;");
+
+  // Blanks before an upper-case SELECT: still a query.
+  Run(f, "  \n SELECT 7 AS seven");
+  EXPECT_TRUE(f->GridShown());
+  EXPECT_EQ(Column(f, 0), QStringList{"7"});
+
+  // Only the selection runs; the caption still shows the first line.
+  In<QsciScintilla>(f, "edtSql")->setText("select 1 as a;\nselect 2 as b");
+  In<QsciScintilla>(f, "edtSql")->setSelection(1, 0, 1, 13);
+  In<QAction>(f, "actRunSql")->trigger();
+  EXPECT_EQ(Headers(f), QStringList{"b"});
+  EXPECT_EQ(f->windowTitle(), "Query - select 1 as a;");
+
+  // A failing query: its message in red, the grid hidden.
+  Run(f, "select no_such_column from docs");
+  EXPECT_FALSE(f->GridShown());
+  EXPECT_TRUE(f->MessageIsError());
+  EXPECT_TRUE(f->MessageText().contains("column \"no_such_column\" does not exist"))
+      << qPrintable(f->MessageText());
+
+  EXPECT_EQ(In<QAction>(f, "actRunSql")->shortcuts(),
+            QList<QKeySequence>({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
+}
+
+TEST_F(SqlFormTest, OtherStatementsReportInTheMessagePane) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Run(f, "update counters set n = n + 1 where id <= 3");
+  EXPECT_FALSE(f->GridShown());
+  EXPECT_FALSE(f->MessageIsError());
+  const QStringList lines = MessageLines(f);
+  ASSERT_EQ(lines.size(), 2) << qPrintable(f->MessageText());
+  EXPECT_EQ(lines[0], "3 Affected");
+  EXPECT_TRUE(lines[1].endsWith(" seconds. ")) << qPrintable(lines[1]);
+  bool ok = false;
+  QLocale::system().toDouble(lines[1].chopped(10), &ok);
+  EXPECT_TRUE(ok) << "elapsed seconds as a number: " << qPrintable(lines[1]);
+  EXPECT_EQ(Psql("select sum(n) from counters"), "3");
+
+  // A failure stops the script; what ran before stays done.
+  Run(f, "update counters set n = 10 where id = 1;\n"
+         "update counters set n = 1 / 0;\n"
+         "update counters set n = 20 where id = 2");
+  EXPECT_FALSE(f->GridShown());
+  EXPECT_TRUE(f->MessageIsError());
+  EXPECT_TRUE(f->MessageText().startsWith("1 Affected\ndivision by zero\n\n"))
+      << qPrintable(f->MessageText());
+  EXPECT_EQ(Psql("select string_agg(n::text, ',' order by id) from counters"), "10,1,1,0,0");
+
+  // The next run starts black again.
+  Run(f, "update counters set n = 0");
+  EXPECT_FALSE(f->MessageIsError());
+  EXPECT_EQ(MessageLines(f)[0], "5 Affected");
+}
+
+TEST_F(SqlFormTest, RowsOfAStatementThatChangesDataComeFromItsOneRun) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Run(f, "with d as (insert into cte_log (n) values (41), (42) returning n)\n"
+         "select n from d order by n");
+  EXPECT_TRUE(f->GridShown());
+  EXPECT_EQ(Column(f, 0), QStringList({"41", "42"}));
+  EXPECT_EQ(Psql("select count(*) from cte_log"), "2") << "the statement ran exactly once";
+  EXPECT_EQ(f->windowTitle(), "Query - with d as (insert into cte_log (n) values (41), (42) "
+                              "returning n)");
+}
+
+TEST_F(SqlFormTest, SetSqlDropsBracketsButLoadingAFileKeepsThem) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  f->SetSql("select (array[1,2])[2]");
+  EXPECT_EQ(f->Sql(), "select (array1,2)2");
+
+  AnswerWithFile("q.sql", "select (array[1,2])[2] as second");
+  In<QToolButton>(f, "tbLoad")->click();
+  EXPECT_EQ(f->Sql(), "select (array[1,2])[2] as second");
+  EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql)");
+  In<QAction>(f, "actRunSql")->trigger();
+  EXPECT_EQ(Column(f, 0), QStringList{"2"});
+
+  In<QAction>(f, "actClear")->trigger();
+  EXPECT_TRUE(f->Sql().isEmpty());
+  In<QToolButton>(f, "btnWrap")->click();
+  EXPECT_EQ(In<QsciScintilla>(f, "edtSql")->wrapMode(), QsciScintilla::WrapWord);
+  In<QToolButton>(f, "btnWrap")->click();
+  EXPECT_EQ(In<QsciScintilla>(f, "edtSql")->wrapMode(), QsciScintilla::WrapNone);
+}
+
+TEST_F(SqlFormTest, GridColumnKindsAndLargeObjectPictures) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Run(f, "select id, name, price, body, note, flag, qty from docs order by id");
+  TDataSetGridModel* m = f->GridModel;
+  const TGridColumnKind kinds[] = {TGridColumnKind::Default, TGridColumnKind::Button,
+                                   TGridColumnKind::Text,    TGridColumnKind::Image,
+                                   TGridColumnKind::Image,   TGridColumnKind::Default,
+                                   TGridColumnKind::Default};
+  for (int c = 0; c < 7; ++c)
+    EXPECT_EQ(m->ColumnKind(c), kinds[c]) << "column " << c;
+  // Pictures: row 1 has values, row 2 empty ones, row 3 NULLs.
+  EXPECT_EQ(m->LobImageIndex(0, 3), 1) << "binary";
+  EXPECT_EQ(m->LobImageIndex(0, 4), 5) << "text";
+  for (int row : {1, 2})
+    for (int c : {3, 4})
+      EXPECT_EQ(m->LobImageIndex(row, c), 0) << "row " << row << " column " << c;
+  EXPECT_FALSE(m->index(0, 3).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_TRUE(m->index(0, 3).data(Qt::DisplayRole).isNull()) << "no text in a picture cell";
+  EXPECT_EQ(m->index(0, 3).data(Qt::ToolTipRole).toString(), "8 bytes");
+  // In-place editing: not for large objects, yes for the others of a keyed table.
+  for (int c = 0; c < 7; ++c)
+    EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c != 3 && c != 4)
+        << "column " << c;
+
+  // A result the program cannot write back says why and edits nothing.
+  Run(f, "select d.id, d.name, c.n from docs d join counters c on c.id = d.id");
+  EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
+  EXPECT_TRUE(f->SqlStatusPanel->text().contains("several tables"))
+      << qPrintable(f->SqlStatusPanel->text());
+}
+
+TEST_F(SqlFormTest, CellEditsArePostedAndUpdateErrorsShown) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Run(f, "select id, name, qty from docs order by id");
+  TDataSetGridModel* m = f->GridModel;
+  EXPECT_TRUE(m->setData(m->index(1, 1), "renamed"));
+  EXPECT_EQ(Psql("select name from docs where id = 2"), "renamed");
+  EXPECT_EQ(m->index(1, 1).data().toString(), "renamed");
+  EXPECT_TRUE(m->setData(m->index(0, 2), "")) << "an emptied number is NULL";
+  EXPECT_EQ(Psql("select qty is null from docs where id = 1"), "t");
+
+  // The check constraint refuses: the message goes to the pane in red and
+  // to the status bar, the row keeps its stored value.
+  m->setData(m->index(2, 2), "-5");
+  EXPECT_TRUE(f->MessageIsError());
+  EXPECT_TRUE(f->MessageText().contains("docs_qty_check")) << qPrintable(f->MessageText());
+  EXPECT_TRUE(f->SqlStatusPanel->text().contains("docs_qty_check"));
+  EXPECT_EQ(Psql("select qty from docs where id = 3"), "3");
+  EXPECT_EQ(m->index(2, 2).data().toString(), "3");
+  EXPECT_EQ(f->DataSetSql->State(), dsBrowse);
+}
+
+TEST_F(SqlFormTest, CellClicksOpenTheFieldEditors) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Form->show();
+  Run(f, "select id, name, body from docs order by id");
+  QTableView* grid = In<QTableView>(f, "grdData");
+  Settle();
+
+  struct TCase {
+    int Row, Column;
+    bool Button;
+    QString Caption, Start;
+  } cases[] = {
+      {0, 2, false, "Column: body", "8 bytes\n00000000  89 50 4e 47 0d 0a 1a 0a"},
+      {2, 2, false, "Column: body", "NULL"}, // no value: the editor still opens
+      {1, 1, true, "Column: name", "5 bytes\n00000000  65 6d 70 74 79"},
+  };
+  for (const TCase& c : cases) {
+    const QModelIndex index = f->GridModel->index(c.Row, c.Column);
+    QRect cell = grid->visualRect(index);
+    const QPoint at = c.Button ? TDataGridDelegate::ButtonRect(cell).center() : cell.center();
+    QString caption, text;
+    bool gridEnabled = true;
+    const bool opened =
+        WithModal([&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at); },
+                  [&](QWidget* w) {
+                    caption = w->windowTitle();
+                    text = w->findChild<QPlainTextEdit*>("memValue")->toPlainText();
+                    gridEnabled = grid->isEnabled();
+                  });
+    ASSERT_TRUE(opened) << "row " << c.Row << " column " << c.Column;
+    EXPECT_EQ(caption, c.Caption);
+    EXPECT_TRUE(text.startsWith(c.Start)) << qPrintable(text);
+    EXPECT_FALSE(gridEnabled) << "the grid waits while the editor runs";
+    EXPECT_TRUE(grid->isEnabled());
+    EXPECT_EQ(f->DataSetSql->RecNo(), c.Row + 1);
+    EXPECT_EQ(grid->currentIndex().row(), c.Row) << "the clicked row is selected again";
+    EXPECT_EQ(f->LobFieldEditor->DataSource(), nullptr) << "unbound afterwards";
+  }
+  // A click into the text part of a "..." cell opens nothing.
+  const QRect nameCell = grid->visualRect(f->GridModel->index(0, 1));
+  EXPECT_FALSE(WithModal(
+      [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          QPoint(nameCell.left() + 3, nameCell.center().y()));
+        Settle();
+      },
+      [](QWidget*) {}));
+
+  // Read-only results open their editors read-only.
+  Run(f, "select id, body from v_docs join docs using (id)");
+  QString caption;
+  WithModal([&] { f->grdDataCellClick(f->GridModel->index(0, 1)); },
+            [&](QWidget* w) { caption = w->windowTitle(); });
+  EXPECT_EQ(caption, "Column: body  (ReadOnly)");
+}
+
+TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {
+  Psql("create table many (id int primary key, v text);"
+       "insert into many select i, repeat('x', i) from generate_series(1, 100) i");
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Run(f, "select * from many order by id");
+  TDataSetGridModel* m = f->GridModel;
+  EXPECT_EQ(m->rowCount(), 15) << "the first batch only";
+  ASSERT_TRUE(m->canFetchMore(QModelIndex()));
+  m->fetchMore(QModelIndex());
+  EXPECT_EQ(m->rowCount(), 30);
+  // The navigator's Last reads the rest, and the grid follows.
+  In<TDBNavigator>(f, "dbnvgr1")->nbLast->click();
+  EXPECT_EQ(m->rowCount(), 100);
+  EXPECT_FALSE(m->canFetchMore(QModelIndex()));
+  EXPECT_EQ(In<QTableView>(f, "grdData")->currentIndex().row(), 99);
+  EXPECT_EQ(m->headerData(99, Qt::Vertical).toString(), "\u25B6") << "the row indicator";
+  In<TDBNavigator>(f, "dbnvgr1")->nbFirst->click();
+  EXPECT_EQ(f->DataSetSql->RecNo(), 1);
+  EXPECT_FALSE(In<TDBNavigator>(f, "dbnvgr1")->nbPrior->isEnabled());
+}
+
+TEST(FieldPreview, DescribesSizeAndFirstBytes) {
+  EXPECT_EQ(TFieldPreviewEditor::DescribeValue(true, 0, {}), "NULL (no value)");
+  EXPECT_EQ(TFieldPreviewEditor::DescribeValue(false, 0, {}), "0 bytes\n");
+  const QByteArray head("%PDF-1.4\n\x01\x02 more bytes", 23);
+  const QString text = TFieldPreviewEditor::DescribeValue(false, 100000, head);
+  EXPECT_TRUE(text.startsWith(QLocale().toString(100000) + " bytes, the first 23 shown\n"))
+      << qPrintable(text);
+  EXPECT_TRUE(text.contains("00000000  25 50 44 46 2d 31 2e 34 0a 01 02 20 6d 6f 72 65  "
+                            "%PDF-1.4... more\n"))
+      << qPrintable(text);
+  EXPECT_TRUE(text.contains("00000010  20 62 79 74 65 73 00")) << qPrintable(text);
+}

@@ -1,0 +1,54 @@
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "TScriptedMessageHandler.h"
+#include "UExceptionStat.h"
+#include "UGuiApplication.h"
+#include "UMainForm.h"
+#include "USorvanto.h"
+
+// The window run as the program has it: its own application object, whose
+// handler catches what escapes an event handler.
+QApplication* CreateTestApplication(int& argc, char** argv) {
+  return new TGuiApplication(argc, argv);
+}
+
+namespace {
+class TFailingObject : public QObject {
+public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User)
+      throw Exception("lost connection in a handler");
+    return QObject::event(e);
+  }
+};
+} // namespace
+
+TEST(WindowRun, HandlerErrorsAreLoggedAndShownInAnErrorBox) {
+  TSorvanto::InitializeModules();
+  TScriptedMessageHandler boxes;
+  TExceptionStat::OnShowExceptionReport = nullptr;
+  TFailingObject failing;
+  QString caption;
+  QTimer::singleShot(0, [&] {
+    // The logon dialog at first show is cancelled.
+    if (QWidget* modal = QApplication::activeModalWidget())
+      modal->close();
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QTimer::singleShot(50, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* f = qobject_cast<TMainForm*>(w))
+          caption = f->windowTitle();
+        if (w->isVisible())
+          w->close();
+      }
+    });
+  });
+  TSorvanto::Instance()->Run();
+  ASSERT_EQ(boxes.Shown.size(), 1) << qPrintable(boxes.Texts().join("|"));
+  EXPECT_EQ(boxes.Shown[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(boxes.Shown[0].Text, "lost connection in a handler");
+  EXPECT_EQ(caption, "Tarnwick");
+  EXPECT_FALSE(TExceptionStat::OnShowExceptionReport) << "the window run's own box is gone";
+}
