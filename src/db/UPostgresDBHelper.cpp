@@ -1,9 +1,30 @@
 #include "UPostgresDBHelper.h"
 
+namespace {
+
+// "name" with every inner double quote doubled: a name quoted before.
+bool IsQuotedIdentifier(const QString& name) {
+  if (name.size() < 2 || !name.startsWith(u'"') || !name.endsWith(u'"'))
+    return false;
+  for (int i = 1; i < name.size() - 1; ++i) {
+    if (name[i] != u'"')
+      continue;
+    if (i + 1 >= name.size() - 1 || name[i + 1] != u'"')
+      return false;
+    ++i;
+  }
+  return true;
+}
+
+} // namespace
+
 QString TPostgresDBHelper::QuoteName(const QString& name) const {
-  if (name.contains(u'"'))
+  // Quoting twice is harmless; any other double quote is part of the name
+  // and is doubled, so a name can never end the identifier early.
+  if (IsQuotedIdentifier(name))
     return name;
-  return u'"' + name + u'"';
+  QString inner = name;
+  return u'"' + inner.replace(u'"', QLatin1String("\"\"")) + u'"';
 }
 
 QString TPostgresDBHelper::BuildUpsertSql(const QString& schema, const QString& table,

@@ -4,7 +4,7 @@
 
 class TPostgresDBHelper : public TDBHelper {
 public:
-  // Names that already hold a double quote are taken as quoted.
+  // A name that is already a quoted identifier stays as it is.
   QString QuoteName(const QString& name) const override;
   // Updates the row with the key's value, inserting it only when none was
   // updated.

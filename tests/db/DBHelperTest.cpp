@@ -12,7 +12,12 @@ TEST(DBHelper, PostgresQuoting) {
   EXPECT_EQ(h.QuoteName("docs"), "\"docs\"");
   EXPECT_EQ(h.QuoteName("MyTable"), "\"MyTable\"");
   EXPECT_EQ(h.QuoteName("\"docs\""), "\"docs\"") << "quoting twice is harmless";
-  EXPECT_EQ(h.QuoteName("a\"b"), "a\"b");
+  EXPECT_EQ(h.QuoteName("\"a\"\"b\""), "\"a\"\"b\"");
+  // A quote inside a name is doubled: the name cannot end the identifier.
+  EXPECT_EQ(h.QuoteName("a\"b"), "\"a\"\"b\"");
+  EXPECT_EQ(h.QuoteName("x\"; drop table t; --"), "\"x\"\"; drop table t; --\"");
+  EXPECT_EQ(h.QuoteName("\"open"), "\"\"\"open\"");
+  EXPECT_EQ(h.QuoteName("\"a\"b\""), "\"\"\"a\"\"b\"\"\"");
   EXPECT_EQ(h.QualifiedName("public", "docs"), "\"public\".\"docs\"");
   EXPECT_EQ(h.QualifiedName("  ", " docs\t"), "\"docs\"");
   EXPECT_EQ(h.QualifiedName("", "docs"), "\"docs\"");
