@@ -22,19 +22,8 @@ pg_owner_chown() {
   if [ "$(id -u)" -eq 0 ]; then chown -R postgres:postgres "$@"; fi
 }
 
-# A loopback TCP port that nothing listens on.
-pg_free_port() {
-  local port tries=0
-  while [ $tries -lt 200 ]; do
-    port=$(( (RANDOM % 30000) + 20000 ))
-    if ! (exec 3<>/dev/tcp/127.0.0.1/$port) 2>/dev/null; then
-      echo "$port"
-      return 0
-    fi
-    tries=$((tries + 1))
-  done
-  return 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/ports.sh"
+pg_free_port() { free_port; }
 
 # pg_create DATADIR SOCKETDIR SUPERUSER PASSWORD
 pg_create() {

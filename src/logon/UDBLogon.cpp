@@ -3,6 +3,7 @@
 #include "UDBLogonForm.h"
 #include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
+#include "UDBTypeNames.h"
 #include "UException.h"
 #include "UPgConnection.h"
 #include "URttiUtil.h"
@@ -10,18 +11,16 @@
 #include "UUniProvider.h"
 
 QString TDBLogon::ProviderKindOf(const QString& dbType) {
-  const QString l = dbType.toLower();
-  if (l.contains(QLatin1String("postgres")))
+  const QString shortName = ShortDBName(dbType);
+  if (shortName == QLatin1String("Postgres"))
     return QStringLiteral("PostgreSQL");
-  if (l.contains(QLatin1String("sql server")))
+  if (shortName == QLatin1String("MsSql"))
     return QStringLiteral("SQLServer");
-  if (l.contains(QLatin1String("mysql")))
+  if (shortName == QLatin1String("Mysql"))
     return QStringLiteral("MySQL");
-  if (l.contains(QLatin1String("sqlite")))
+  if (shortName == QLatin1String("Sqlite"))
     return QStringLiteral("SQLite");
-  if (l.contains(QLatin1String("dbf")))
-    return QStringLiteral("DBF");
-  return dbType;
+  return shortName;
 }
 
 TDBLogon::TDBLogon(const QString& dbType) : FDBType(dbType) {
