@@ -11,6 +11,32 @@ QString ExtensionOf(const QString& name) {
   return dot < 0 ? QString() : name.mid(dot);
 }
 
+// A file mask as file dialogs and the old file functions read it: "*" any
+// run of characters, "?" any one, everything else literal, letter case
+// ignored. Not a shell glob: "[" is an ordinary character in a name.
+bool MatchesMask(QStringView name, QStringView mask) {
+  qsizetype n = 0, m = 0, starM = -1, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == u'*') {
+      starM = m++;
+      starN = n;
+    } else if (m < mask.size() &&
+               (mask[m] == u'?' ||
+                QStringView(name).mid(n, 1).compare(mask.mid(m, 1), Qt::CaseInsensitive) == 0)) {
+      ++n;
+      ++m;
+    } else if (starM >= 0) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == u'*')
+    ++m;
+  return m == mask.size();
+}
+
 } // namespace
 
 void TFolderScanner::Reset() {
@@ -30,6 +56,7 @@ void TFolderScanner::Scan() {
 
 void TFolderScanner::ScanFolder(const QString& folder, const QString& extension) {
   QDir dir(folder);
+  const bool all = extension == QLatin1String(".*");
   // Regular files and links to them; no devices, sockets or pipes, which
   // would block or fail a read.
   const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -37,7 +64,9 @@ void TFolderScanner::ScanFolder(const QString& folder, const QString& extension)
     const QString name = f.fileName();
     if (name.contains(QLatin1String("DS_Store")))
       continue;
-    if (extension != QLatin1String(".*") && ExtensionOf(name) != extension)
+    // The mask finds candidates regardless of letter case ("*.tar.gz" also
+    // rules out x.gz); the extension then decides exactly.
+    if (!all && (!MatchesMask(name, Mask) || ExtensionOf(name) != extension))
       continue;
     ++FileCount;
     Files << folder + name;
