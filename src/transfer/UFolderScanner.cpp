@@ -1,7 +1,8 @@
 #include "UFolderScanner.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QDirIterator>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +38,19 @@ bool MatchesMask(QStringView name, QStringView mask) {
   return m == mask.size();
 }
 
+// The names of a folder's entries of the kinds given, in name order. Only
+// names are kept while listing, so a folder of many files costs little more
+// than their paths.
+QStringList SortedNames(const QString& folder, QDir::Filters filters) {
+  QStringList names;
+  for (QDirIterator it(folder, filters); it.hasNext();) {
+    it.next();
+    names << it.fileName();
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 } // namespace
 
 void TFolderScanner::Reset() {
@@ -55,13 +69,10 @@ void TFolderScanner::Scan() {
 }
 
 void TFolderScanner::ScanFolder(const QString& folder, const QString& extension) {
-  QDir dir(folder);
   const bool all = extension == QLatin1String(".*");
   // Regular files and links to them; no devices, sockets or pipes, which
   // would block or fail a read.
-  const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name);
-  for (const QFileInfo& f : files) {
-    const QString name = f.fileName();
+  for (const QString& name : SortedNames(folder, QDir::Files | QDir::Hidden)) {
     if (name.contains(QLatin1String("DS_Store")))
       continue;
     // The mask finds candidates regardless of letter case ("*.tar.gz" also
@@ -73,11 +84,9 @@ void TFolderScanner::ScanFolder(const QString& folder, const QString& extension)
   }
   if (!Recursive)
     return;
-  const QFileInfoList folders =
-      dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name);
-  for (const QFileInfo& d : folders) {
-    if (d.fileName().startsWith(u'.'))
-      continue;
-    ScanFolder(folder + d.fileName() + u'/', extension);
+  for (const QString& name :
+       SortedNames(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    if (!name.startsWith(u'.'))
+      ScanFolder(folder + name + u'/', extension);
   }
 }
