@@ -147,6 +147,22 @@ TEST_F(ImportTest, InsertsEveryMatchingFileOfTheTreeInOrderByteForByte) {
                          "report.2020.pdf|<null>", "zeros.pdf|<null>"}));
 }
 
+TEST_F(ImportTest, TextColumnsGetTheFileText) {
+  Exec("create table " + Schema + ".notes (name text, data text)");
+  const QByteArray text = "Gr\xC3\xBC\xC3\x9F"
+                          "e\r\nline two\n";
+  Put("a.txt", text);
+  const QString bad = Put("b.txt", "caf\xE9");
+  Session.Table = "notes";
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  EXPECT_EQ(Rows("select name, md5(data) from " + Schema + ".notes"),
+            QStringList{"a|" + Md5(text)});
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith(bad + "\r\ninvalid byte sequence for encoding \"UTF8\""))
+      << qPrintable(errors[0]);
+}
+
 TEST_F(ImportTest, StatementsNameTheirParametersAfterTheColumns) {
   Session.Table = "Docs";
   Session.LobField = "data";
