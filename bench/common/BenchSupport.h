@@ -252,7 +252,7 @@ inline bool Compare(const QString& title, const char* name, int runs, qint64 lar
   const double rssLimitKiB = 64 * 1024 + largestValue / 1024.0;
   const bool met = ma / mb <= 1.25 && rss < rssLimitKiB;
   std::printf("%s, median of %d runs\n", qPrintable(title), runs);
-  std::printf("  (a) %-23s: %9.1f ms, peak RSS %.1f MiB (target < %.2f MiB)\n", c.Program, ma,
+  std::printf("  (a) %-20s : %9.1f ms, peak RSS %.1f MiB (target < %.2f MiB)\n", c.Program, ma,
               rss / 1024.0, rssLimitKiB / 1024.0);
   std::printf("  (b) libpq floor          : %9.1f ms\n", mb);
   std::printf("  (c) psql \\copy binary    : %9.1f ms\n", mp);
