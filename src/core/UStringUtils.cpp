@@ -20,48 +20,47 @@ QString Trim(const QString& s) {
   return TrimRight(TrimLeft(s));
 }
 
-bool TryStrToInt64(const QString& s, qint64& value) {
+namespace {
+
+// The text's value within 64 bits; hex tells whether it was written in
+// hexadecimal, where all 64 bits may be used as they are.
+bool ReadInteger(const QString& s, qint64& value, bool& hex) {
   QString t = TrimLeft(s);
   bool negative = false;
   if (t.startsWith(u'-') || t.startsWith(u'+')) {
     negative = t[0] == u'-';
     t = t.mid(1);
   }
-  int base = 10;
+  hex = false;
   if (t.startsWith(u'$')) {
-    base = 16;
+    hex = true;
     t = t.mid(1);
   } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-    base = 16;
+    hex = true;
     t = t.mid(2);
   }
   if (t.isEmpty())
     return false;
   for (QChar c : t) {
-    bool digit = base == 10
-                     ? (c >= u'0' && c <= u'9')
-                     : ((c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f'));
+    bool digit = !hex ? (c >= u'0' && c <= u'9')
+                      : ((c >= u'0' && c <= u'9') || (c.toLower() >= u'a' && c.toLower() <= u'f'));
     if (!digit)
       return false;
   }
   bool ok = false;
-  // Hexadecimal texts may use the full unsigned range (0xFFFFFFFF is -1 as a
-  // 32-bit value in the old files); decimal ones must fit.
-  if (base == 16) {
-    quint64 u = t.toULongLong(&ok, 16);
-    if (!ok)
-      return false;
-    qint64 v = static_cast<qint64>(u);
-    if (u <= 0xFFFFFFFFull)
-      v = static_cast<qint32>(static_cast<quint32>(u));
-    value = negative ? -v : v;
-    return true;
-  }
-  qint64 v = t.toLongLong(&ok, 10);
-  if (!ok)
+  const quint64 magnitude = t.toULongLong(&ok, hex ? 16 : 10);
+  // Decimal texts must fit, down to the smallest value.
+  if (!ok || (!hex && magnitude > quint64(LLONG_MAX) + (negative ? 1 : 0)))
     return false;
-  value = negative ? -v : v;
+  value = static_cast<qint64>(negative ? 0 - magnitude : magnitude);
   return true;
+}
+
+} // namespace
+
+bool TryStrToInt64(const QString& s, qint64& value) {
+  bool hex = false;
+  return ReadInteger(s, value, hex);
 }
 
 qint64 StrToInt64Def(const QString& s, qint64 def) {
@@ -71,7 +70,14 @@ qint64 StrToInt64Def(const QString& s, qint64 def) {
 
 int StrToIntDef(const QString& s, int def) {
   qint64 v = 0;
-  if (!TryStrToInt64(s, v) || v < INT_MIN || v > INT_MAX)
+  bool hex = false;
+  if (!ReadInteger(s, v, hex))
+    return def;
+  // Hexadecimal texts may use the full unsigned 32-bit range (0xFFFFFFFF is
+  // -1 in the old files).
+  if (hex && v > INT_MAX && v <= qint64(UINT_MAX))
+    v = static_cast<qint32>(static_cast<quint32>(v));
+  if (v < INT_MIN || v > INT_MAX)
     return def;
   return static_cast<int>(v);
 }

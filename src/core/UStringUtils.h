@@ -12,7 +12,9 @@ QString TrimLeft(const QString& s);
 QString TrimRight(const QString& s);
 
 // Whole numbers in decimal, or hexadecimal after "$", "0x" or "0X"; an
-// optional sign and leading blanks; anything else gives the default.
+// optional sign and leading blanks; anything else gives the default. The
+// 64-bit forms read up to 16 hexadecimal digits as the bits they are; the
+// 32-bit form reads 0x80000000 to 0xFFFFFFFF as negative numbers.
 bool TryStrToInt64(const QString& s, qint64& value);
 qint64 StrToInt64Def(const QString& s, qint64 def);
 int StrToIntDef(const QString& s, int def);

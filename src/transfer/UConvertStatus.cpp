@@ -7,6 +7,7 @@ void TConvertStatus::Start() {
   Errors = 0;
   Message.clear();
   LastError.clear();
+  SummaryNote.clear();
   StartTick = GetTickCount();
   Fire(OnStart);
 }

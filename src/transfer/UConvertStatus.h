@@ -16,6 +16,9 @@ public:
   double StartTick = 0;
   QString Message;
   QString LastError;
+  // A closing remark of the run's converter that the summaries add at their
+  // end ("3 files matched no row."); empty for most runs.
+  QString SummaryNote;
 
   void Start();
   void Finish() { Fire(OnFinish); }

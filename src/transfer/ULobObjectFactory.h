@@ -17,8 +17,7 @@ public:
   // values, "1" for any other kind.
   virtual QString GetLobCellMarker(TFieldType fieldType);
   virtual void SupportInfo() {}
-  // The importer of files into a LOB column; none while this build has no
-  // importer, and the import executor then reports that.
+  // The importer of files into a LOB column (a TLobImporter).
   virtual std::unique_ptr<TLobConverter> CreateImporter();
   std::unique_ptr<TLobExporter> CreateExporter();
 };

@@ -46,6 +46,8 @@ QString TProgressText::FinishSummary(const TConvertStatus& status, const QString
               QStringLiteral(".    ");
   if (status.Errors > 0)
     s += QString::number(status.Errors) + QStringLiteral(" rows can not convert.");
+  if (!status.SummaryNote.isEmpty())
+    s += (status.Errors > 0 ? QStringLiteral("    ") : QString()) + status.SummaryNote;
   return s;
 }
 
@@ -61,5 +63,7 @@ QString TProgressText::LogSummary(const TConvertStatus& status) {
   if (status.Errors > 0)
     s += QStringLiteral(".  ") + QString::number(status.Errors) +
          QStringLiteral(" rows can not convert.");
+  if (!status.SummaryNote.isEmpty())
+    s += (status.Errors > 0 ? QStringLiteral("  ") : QStringLiteral(".  ")) + status.SummaryNote;
   return s;
 }

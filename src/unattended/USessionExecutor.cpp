@@ -28,8 +28,7 @@ bool TSessionExecutor::RunConverter(const QString& logPrefix, const QString& rep
   bool result = true;
   try {
     if (!FConverter)
-      throw Exception(QStringLiteral("Importing files into a LOB column is not available in "
-                                     "this version of Sorvanto."));
+      throw Exception(QStringLiteral("There is no converter for this session."));
     FConverter->SetSession(Session);
     outputer->SetStatus(FConverter->Status());
     outputer->Attach();

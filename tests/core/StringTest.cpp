@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "UStringList.h"
 #include "UStringUtils.h"
@@ -20,7 +21,18 @@ TEST(Strings, IntegerTexts) {
                {"99999999999", 99}, {"$", 99},   {"0x", 99}};
   for (auto& c : cases)
     EXPECT_EQ(StrToIntDef(c.text, 99), c.expected) << "text: '" << c.text << "'";
-  EXPECT_EQ(StrToInt64Def("9223372036854775807", 0), Q_INT64_C(9223372036854775807));
+  struct {
+    const char* text;
+    qint64 expected;
+  } wide[] = {{"9223372036854775807", Q_INT64_C(9223372036854775807)},
+              {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+              {"9223372036854775808", 99},
+              {"$FFFFFFFF", Q_INT64_C(4294967295)},
+              {"0xFFFFFFFFFFFFFFFF", -1},
+              {"-0x10", -16},
+              {"$10000000000000000", 99}};
+  for (auto& c : wide)
+    EXPECT_EQ(StrToInt64Def(c.text, 99), c.expected) << "text: '" << c.text << "'";
 }
 
 TEST(Strings, BooleanTexts) {

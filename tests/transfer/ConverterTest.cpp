@@ -247,6 +247,15 @@ TEST(ProgressText, StepsDurationsAndLines) {
   EXPECT_TRUE(
       TProgressText::FinishSummary(s, "records").startsWith("25 records,    Elapsed: 00:00:03."));
   EXPECT_TRUE(TProgressText::FinishSummary(s, "records").endsWith(".    2 rows can not convert."));
+  // A converter's closing note ends both summaries.
+  s.SummaryNote = "3 files matched no row.";
+  EXPECT_TRUE(TProgressText::FinishSummary(s, "records")
+                  .endsWith(".    2 rows can not convert.    3 files matched no row."));
+  EXPECT_TRUE(
+      TProgressText::LogSummary(s).endsWith(".  2 rows can not convert.  3 files matched no row."));
+  s.Errors = 0;
+  EXPECT_TRUE(TProgressText::FinishSummary(s, "records").endsWith(".    3 files matched no row."));
+  s.SummaryNote.clear();
   EXPECT_EQ(TProgressText::Notice(s), "");
   s.LastError = "x";
   s.Message = "Maxinum error count (1) exceeded. ";

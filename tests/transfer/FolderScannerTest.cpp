@@ -50,6 +50,15 @@ TEST(FolderScanner, ExtensionsHiddenEntriesAndOrder) {
   EXPECT_EQ(Relative(s, root),
             (QStringList{".hidden.pdf", "a.pdf", "b.PDF", "c.pdf.bak", "linked.pdf", "noext"}));
 
+  // An extension of two parts: the whole mask must match, the last part exactly.
+  for (const char* f : {"t/a.tar.gz", "t/b.gz", "t/C.TAR.gz", "t/d.tar.GZ", "t/[e].tar.gz"})
+    Touch(root + f);
+  s.Reset();
+  s.Folder = root + "t/";
+  s.Mask = "*.tar.gz";
+  s.Scan();
+  EXPECT_EQ(Relative(s, root + "t/"), (QStringList{"C.TAR.gz", "[e].tar.gz", "a.tar.gz"}));
+
   s.Reset();
   s.Folder = TTestEnv::Home() + "/missing/";
   s.Scan();

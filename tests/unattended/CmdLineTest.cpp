@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,8 @@
 #include "UMyIniFile.h"
 
 namespace {
+
+const QString Summary = R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)";
 
 // The real program, run as a process with the test's home.
 class CmdLineTest : public ::testing::Test {
@@ -87,6 +90,17 @@ protected:
     f.write(text);
   }
 
+  // A task run without failed records logs its task and its summary only.
+  static void ExpectCleanRun(const TResult& r, const QString& task, int records) {
+    EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.StdErr + r.Log.join('\n'));
+    ASSERT_EQ(r.Log.size(), 2) << qPrintable(r.Log.join('\n'));
+    EXPECT_EQ(r.Log[0], "[info]\t" + task);
+    QRegularExpressionMatch m = QRegularExpression(Summary).match(r.Log[1]);
+    ASSERT_TRUE(m.hasMatch()) << qPrintable(r.Log[1]);
+    EXPECT_EQ(m.captured(1), QString::number(records));
+    EXPECT_EQ(m.captured(2), "");
+  }
+
   QStringList OutFiles() const { return QDir(Dir + "/out").entryList(QDir::Files, QDir::Name); }
 
   QString Dir, Log, Schema;
@@ -105,8 +119,6 @@ void ExpectLines(const QStringList& actual, const QStringList& expected) {
       EXPECT_EQ(actual[i], expected[i]);
   }
 }
-
-const QString Summary = R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)";
 
 } // namespace
 
@@ -164,8 +176,7 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
       {"import task",
        logon + QStringList{"task=" + Dir + "/load.ilt", logFile},
        2,
-       {"[info]\t" + Dir + "/load.ilt",
-        "Importing files into a LOB column is not available in this version of Sorvanto."}},
+       {"[info]\t" + Dir + "/load.ilt", "No folder to import from is set."}},
       {"failing statement",
        logon + QStringList{"sql=" + Dir + "/bad.sql", logFile},
        2,
@@ -200,6 +211,46 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
             "before,t");
 }
 
+TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
+  QDir().mkpath(Dir + "/in/sub");
+  WriteFile(Dir + "/in/4.bin", QByteArray(70000, 'x') + "end");
+  WriteFile(Dir + "/in/sub/5.bin", "five");
+  WriteFile(Dir + "/in/skip.txt", "not a bin file");
+  TLobImportSession s;
+  s.Schema = Schema;
+  s.Table = "t";
+  s.LobField = "data";
+  s.NameField = "id";
+  s.LoadFolder = Dir + "/in";
+  s.IncludeSubFolder = true;
+  s.FolderField = "name";
+  s.ExtType = 1;
+  s.Ext = "bin";
+  const QString task = Dir + "/load.ilt";
+  s.SaveToFile(task);
+
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  ExpectCleanRun(r, task, 2);
+  EXPECT_EQ(TTestEnv::Psql("select id || ':' || name || ':' || md5(data) from " + Schema +
+                           ".t where id > 3 order by id"),
+            "4:" + Dir + "/in:" +
+                QCryptographicHash::hash(QByteArray(70000, 'x') + "end", QCryptographicHash::Md5)
+                    .toHex() +
+                "\n5:" + Dir +
+                "/in/sub:" + QCryptographicHash::hash("five", QCryptographicHash::Md5).toHex());
+
+  // Some files fail: the others are imported and the exit code says so.
+  TTestEnv::Psql("delete from " + Schema + ".t where id > 3");
+  WriteFile(Dir + "/in/six.bin", "6");
+  r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 3) << qPrintable(r.Log.join('\n'));
+  ExpectLines(r.Log, {"[info]\t" + task, Dir + "/in/six.bin",
+                      "\"six\" can not insert to field \"id\"", "*.  1 rows can not convert."});
+  EXPECT_TRUE(r.Log.value(3).startsWith("2 records")) << qPrintable(r.Log.value(3));
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from " + Schema + ".t"),
+            "1,2,3,4,5");
+}
+
 TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
   const QString task = ExportTask("good.elt");
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Dir + "/missing/run.log");
@@ -227,13 +278,7 @@ TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
   ini.WriteString("SourceDB", "UseUnicode", "True");
 
   TResult r = Sorvanto({"TASK=" + task, "LogFile=" + Log, "sql=" + Dir + "/none.sql"});
-  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.StdErr);
-  ASSERT_EQ(r.Log.size(), 2) << qPrintable(r.Log.join('\n'));
-  EXPECT_EQ(r.Log[0], "[info]\t" + task);
-  QRegularExpressionMatch m = QRegularExpression(Summary).match(r.Log[1]);
-  ASSERT_TRUE(m.hasMatch()) << qPrintable(r.Log[1]);
-  EXPECT_EQ(m.captured(1), "2");
-  EXPECT_EQ(m.captured(2), "");
+  ExpectCleanRun(r, task, 2);
   EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "3.bin"}));
   QFile one(Dir + "/out/1.bin");
   ASSERT_TRUE(one.open(QIODevice::ReadOnly));

@@ -74,7 +74,7 @@ TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
       "[error]\tIn TLobExportSessionExecutor.Execute, " + message));
 }
 
-TEST_F(ExecutorTest, WrongClassesAndTheMissingImporter) {
+TEST_F(ExecutorTest, WrongClassesAndAFailedImport) {
   TLobExportSessionExecutor exportExecutor(Lob);
   TLobImportSession importSession;
   exportExecutor.SetSession(&importSession);
@@ -92,12 +92,18 @@ TEST_F(ExecutorTest, WrongClassesAndTheMissingImporter) {
   EXPECT_THROW(exportExecutor.Execute(), Exception) << "the outputer must follow the status";
 
   TLobImportSessionExecutor importExecutor(Lob);
-  importExecutor.SetSession(&importSession);
+  importExecutor.SetSession(&exportSession);
   importExecutor.SetOutputer(&Outputer);
+  EXPECT_THROW(importExecutor.Execute(), Exception) << "an export session ran as an import";
+  importSession.Schema = Schema;
+  importSession.Table = "gone";
+  importSession.LobField = "data";
+  importSession.NameField = "name";
+  importSession.LoadFolder = Out;
+  importExecutor.SetSession(&importSession);
   TDebugHelper::ClearDebugLog();
   EXPECT_FALSE(importExecutor.Execute());
-  const QString message =
-      "Importing files into a LOB column is not available in this version of Sorvanto.";
+  const QString message = "relation \"" + Schema + ".gone\" does not exist";
   EXPECT_EQ(LogLines(Log), QStringList{message});
   EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
       "[error]\tIn TLobImportSessionExecutor.Execute, " + message));

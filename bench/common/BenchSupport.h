@@ -1,0 +1,265 @@
+// What the transfer benchmarks share: a libpq connection from libpq's
+// environment, running and measuring a process, medians, random bytes and
+// the program's logon arguments and home. Header only; each benchmark
+// includes it from its main.cpp.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <libpq-fe.h>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+// The two data sets of the transfer benchmarks: few large values and many
+// small ones.
+struct TDataSet {
+  const char* Name;
+  int Count; // values (rows or files)
+  int Size;  // bytes of each
+};
+inline constexpr TDataSet DataSets[] = {{"big", 2000, 256 * 1024}, {"small", 50000, 2 * 1024}};
+
+[[noreturn]] inline void Fail(const QString& message) {
+  throw std::runtime_error(message.toStdString());
+}
+
+// One connection with the logon of PGHOST, PGPORT, PGUSER, PGPASSWORD and
+// PGDATABASE.
+class TDb {
+public:
+  TDb() : FConn(PQconnectdb("")) {
+    if (PQstatus(FConn) != CONNECTION_OK)
+      Fail(QString::fromUtf8(PQerrorMessage(FConn)));
+  }
+  ~TDb() { PQfinish(FConn); }
+  TDb(const TDb&) = delete;
+  TDb& operator=(const TDb&) = delete;
+
+  // Runs the statement; the first value of its first row, if any.
+  QString Value(const QString& sql) {
+    PGresult* r = PQexec(FConn, sql.toUtf8().constData());
+    return Finish(r);
+  }
+  // Runs the statement with text ($1 ...) and binary values.
+  void Exec(const QString& sql, const std::vector<QByteArray>& texts,
+            const std::vector<QByteArray>& binaries = {}) {
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (const QByteArray& t : texts) {
+      values.push_back(t.constData());
+      lengths.push_back(int(t.size()));
+      formats.push_back(0);
+    }
+    for (const QByteArray& b : binaries) {
+      values.push_back(b.constData());
+      lengths.push_back(int(b.size()));
+      formats.push_back(1);
+    }
+    Finish(PQexecParams(FConn, sql.toUtf8().constData(), int(values.size()), nullptr, values.data(),
+                        lengths.data(), formats.data(), 0));
+  }
+
+private:
+  QString Finish(PGresult* r) {
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK || PQresultStatus(r) == PGRES_COMMAND_OK;
+    const QString v = ok && PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
+    const QString error = QString::fromUtf8(PQresultErrorMessage(r));
+    PQclear(r);
+    if (!ok)
+      Fail(error);
+    return v;
+  }
+
+  PGconn* FConn;
+};
+
+// Fills the bytes with the next values of a xorshift generator:
+// incompressible, and the same for the same state.
+inline void FillRandom(QByteArray& data, quint64& x) {
+  auto* p = reinterpret_cast<quint64*>(data.data());
+  for (qsizetype k = 0; k < data.size() / 8; ++k) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    p[k] = x;
+  }
+}
+
+struct TRun {
+  double Ms = 0;
+  long MaxRssKiB = 0;
+  int ExitCode = 0;
+};
+
+// Runs the program with its arguments (and extra environment values), waits
+// for it and measures it. An exit code other than 0 or one of allowedExits
+// fails the benchmark.
+inline TRun Spawn(const QStringList& command, const QStringList& env = {},
+                  const std::vector<int>& allowedExits = {}) {
+  std::vector<QByteArray> args;
+  for (const QString& a : command)
+    args.push_back(a.toLocal8Bit());
+  std::vector<char*> argv;
+  for (QByteArray& a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    for (const QString& e : env) {
+      const int eq = e.indexOf('=');
+      setenv(e.left(eq).toLocal8Bit().constData(), e.mid(eq + 1).toLocal8Bit().constData(), 1);
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid)
+    Fail("cannot run " + command.first());
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != 0 && std::find(allowedExits.begin(), allowedExits.end(), code) == allowedExits.end())
+    Fail(QString("%1 failed (exit %2)").arg(command.first()).arg(code));
+  return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, usage.ru_maxrss,
+          code};
+}
+
+inline double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// A new folder under the temp folder; empty when it cannot be made.
+inline QString MakeWorkFolder(const char* name) {
+  QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/" + name + ".XXXXXX";
+  return mkdtemp(tmpl.data()) ? QString::fromLocal8Bit(tmpl) : QString();
+}
+
+// Writes a task file (INI text with CR LF line ends); returns its path.
+inline QString WriteTaskFile(const QString& path, const QString& text) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
+    Fail("cannot write " + path);
+  return path;
+}
+
+// The program keeps its settings in a home of its own under the work folder.
+inline QStringList ProgramEnv(const QString& work) {
+  const QString home = work + "/home";
+  return {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/config", "XDG_DATA_HOME=" + home + "/data"};
+}
+
+// The program's logon arguments for the server of libpq's environment.
+inline QStringList LogonArgs() {
+  return {"server=" + qEnvironmentVariable("PGHOST"),
+          "port=" + qEnvironmentVariable("PGPORT", "5432"),
+          "username=" + qEnvironmentVariable("PGUSER"),
+          "password=" + qEnvironmentVariable("PGPASSWORD"),
+          "database=" + qEnvironmentVariable("PGDATABASE")};
+}
+
+struct TBenchArgs {
+  QString Sorvanto, Floor, Work;
+  int Runs = 3;
+};
+
+// The frame of a benchmark's main: the arguments SORVANTO FLOOR [runs], a
+// work folder that is removed at the end, failures reported. body returns
+// whether every target was met. Exit code 0, 3 when a target was missed, 1
+// when the benchmark failed, 2 for wrong arguments.
+inline int RunBenchmark(int argc, char** argv, const char* name,
+                        const std::function<bool(const TBenchArgs&)>& body) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s SORVANTO FLOOR [runs]\n", name);
+    return 2;
+  }
+  TBenchArgs args{argv[1], argv[2], MakeWorkFolder(name),
+                  argc > 3 ? std::max(1, atoi(argv[3])) : 3};
+  if (args.Work.isEmpty()) {
+    std::fprintf(stderr, "%s: cannot make a work folder\n", name);
+    return 1;
+  }
+  int rc = 0;
+  try {
+    rc = body(args) ? 0 : 3;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    rc = 1;
+  }
+  QDir(args.Work).removeRecursively();
+  return rc;
+}
+
+// The program running a task file, logged on to the server of libpq's
+// environment, with its log in the work folder.
+inline QStringList ProgramCommand(const TBenchArgs& args, const QString& task) {
+  return QStringList{args.Sorvanto, "task=" + task, "logfile=" + args.Work + "/run.log"} +
+         LogonArgs();
+}
+
+// psql running one meta-command (a \copy) and stopping at an error.
+inline QStringList PsqlCommand(const QString& metaCommand) {
+  return {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", metaCommand};
+}
+
+// The program and its two baselines, each run as a process; each function
+// prepares, runs and checks one run and returns its measure.
+struct TContenders {
+  const char* Program; // "sorvanto export task"
+  std::function<TRun()> RunProgram, RunFloor, RunPsql;
+};
+
+// Runs each contender once untimed (to warm the server's cache and the file
+// system), then runs times in turn; prints every run, the medians, the
+// ratios a/b and a/c and the peak RSS of the program. True when a/b <= 1.25
+// and the peak RSS stays under 64 MiB plus the largest value.
+inline bool Compare(const QString& title, const char* name, int runs, qint64 largestValue,
+                    const TContenders& c) {
+  c.RunProgram();
+  c.RunFloor();
+  c.RunPsql();
+  std::vector<double> a, b, p;
+  long rss = 0;
+  for (int r = 1; r <= runs; ++r) {
+    const TRun ra = c.RunProgram(), rb = c.RunFloor(), rp = c.RunPsql();
+    a.push_back(ra.Ms);
+    b.push_back(rb.Ms);
+    p.push_back(rp.Ms);
+    rss = std::max(rss, ra.MaxRssKiB);
+    std::printf("%-5s run %d: sorvanto %8.1f ms (%ld KiB peak), floor %8.1f ms, psql %8.1f ms\n",
+                name, r, ra.Ms, ra.MaxRssKiB, rb.Ms, rp.Ms);
+    std::fflush(stdout);
+  }
+  const double ma = Median(a), mb = Median(b), mp = Median(p);
+  const double rssLimitKiB = 64 * 1024 + largestValue / 1024.0;
+  const bool met = ma / mb <= 1.25 && rss < rssLimitKiB;
+  std::printf("%s, median of %d runs\n", qPrintable(title), runs);
+  std::printf("  (a) %-20s : %9.1f ms, peak RSS %.1f MiB (target < %.2f MiB)\n", c.Program, ma,
+              rss / 1024.0, rssLimitKiB / 1024.0);
+  std::printf("  (b) libpq floor          : %9.1f ms\n", mb);
+  std::printf("  (c) psql \\copy binary    : %9.1f ms\n", mp);
+  std::printf("  a/b = %.2f (target <= 1.25), a/c = %.2f  %s\n", ma / mb, ma / mp,
+              met ? "targets met" : "TARGET MISSED");
+  std::fflush(stdout);
+  return met;
+}
+
+} // namespace bench

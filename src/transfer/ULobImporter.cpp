@@ -1,0 +1,278 @@
+#include "ULobImporter.h"
+
+#include "UDBDictionary.h"
+#include "UDateFormatDetector.h"
+#include "UDateFormatParser.h"
+#include "UException.h"
+#include "UFileUtils.h"
+#include "UFolderScanner.h"
+#include "ULobImportSession.h"
+#include "UPgError.h"
+#include "UPgField.h"
+#include "UPgQuery.h"
+#include "UStringUtils.h"
+
+namespace {
+
+const QLatin1String TruncationMessage("CLI0109E  String data right truncation. SQLSTATE=22001");
+const QLatin1String TruncationState("22001");
+
+// Letters, digits and "_", not starting with a digit: a name that can
+// stand in the statement as a ":name" marker as it is.
+bool IsPlainName(const QString& name) {
+  if (name.isEmpty() || name[0].isDigit())
+    return false;
+  for (QChar c : name)
+    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+          c == u'_'))
+      return false;
+  return true;
+}
+
+} // namespace
+
+TLobImporter::TLobImporter(TDBObjectFactory* factory) : TLobConverter(factory) {}
+
+TLobImporter::~TLobImporter() = default;
+
+void TLobImporter::SetSession(TTaskSession* session) {
+  auto* importSession = dynamic_cast<TLobImportSession*>(session);
+  if (session && !importSession)
+    throw Exception(InvalidCastMessage());
+  ImportSession = importSession;
+  Session = session;
+}
+
+bool TLobImporter::IsNumericKind(TFieldType kind) {
+  switch (kind) {
+  case ftSmallint:
+  case ftInteger:
+  case ftLargeint:
+  case ftFloat:
+  case ftCurrency:
+    return true;
+  default:
+    return false;
+  }
+}
+
+bool TLobImporter::IsDateKind(TFieldType kind) {
+  return kind == ftDate || kind == ftTime || kind == ftDateTime;
+}
+
+QString TLobImporter::NameValueOf(const QString& fileName, TFieldType nameKind,
+                                  bool includeNameExt) {
+  const qsizetype firstDot = fileName.indexOf(u'.');
+  if (firstDot < 0)
+    return fileName;
+  // A date may hold dots of its own (2020.01.31.jpg, 31.01.2020.jpg): only
+  // the extension goes, or the name would be read as another date.
+  if (IsDateKind(nameKind))
+    return includeNameExt ? fileName : fileName.left(fileName.lastIndexOf(u'.'));
+  if (IsNumericKind(nameKind) || !includeNameExt)
+    return fileName.left(firstDot);
+  return fileName;
+}
+
+QString TLobImporter::FolderOf(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/');
+  if (slash < 0)
+    return QString();
+  return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+bool TLobImporter::UsesFolderField() const {
+  const TLobImportSession& s = *ImportSession;
+  return !s.FolderField.isEmpty() && s.FolderField != s.NameField;
+}
+
+TLobImporter::TParamNames TLobImporter::ParamNames() const {
+  const TLobImportSession& s = *ImportSession;
+  TParamNames names{s.NameField, s.LobField, UsesFolderField() ? s.FolderField : QString()};
+  // Column names go into the statement only as quoted names; a marker is
+  // bare text, so a name that is no plain word (or that the markers would
+  // take for another, as they ignore letter case) gets a marker of ours.
+  QStringList used{names.Name.toLower(), names.Lob.toLower()};
+  if (!names.Folder.isEmpty())
+    used << names.Folder.toLower();
+  bool plain = used.removeDuplicates() == 0;
+  for (const QString& n : used)
+    plain = plain && IsPlainName(n);
+  if (!plain)
+    names = {QStringLiteral("p1"), QStringLiteral("p2"),
+             names.Folder.isEmpty() ? QString() : QStringLiteral("p3")};
+  return names;
+}
+
+QString TLobImporter::BuildInsertSql() const {
+  const TLobImportSession& s = *ImportSession;
+  const TDBDictionary* catalog = Catalog();
+  const TParamNames p = ParamNames();
+  QString columns = catalog->QuoteName(s.NameField) + u',' + catalog->QuoteName(s.LobField);
+  QString values = u':' + p.Name + QStringLiteral(",:") + p.Lob;
+  if (!p.Folder.isEmpty()) {
+    columns += u',' + catalog->QuoteName(s.FolderField);
+    values += QStringLiteral(",:") + p.Folder;
+  }
+  return QStringLiteral("insert into ") + catalog->QualifiedName(s.Schema, s.Table) +
+         QStringLiteral(" (") + columns + QStringLiteral(") values (") + values + u')';
+}
+
+QString TLobImporter::BuildUpdateSql() const {
+  const TLobImportSession& s = *ImportSession;
+  const TDBDictionary* catalog = Catalog();
+  const TParamNames p = ParamNames();
+  QString sql = QStringLiteral("update ") + catalog->QualifiedName(s.Schema, s.Table) +
+                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = :") +
+                p.Lob;
+  if (!p.Folder.isEmpty())
+    sql += u',' + catalog->QuoteName(s.FolderField) + QStringLiteral(" = :") + p.Folder;
+  return sql + QStringLiteral(" where ") + catalog->QuoteName(s.NameField) +
+         QStringLiteral(" = :") + p.Name;
+}
+
+void TLobImporter::ProbeColumns() {
+  const TLobImportSession& s = *ImportSession;
+  const TDBDictionary* catalog = Catalog();
+  TPgQuery* q = DBQuery();
+  q->Close();
+  q->SetUniDirectional(false);
+  q->SetFetchAll(true);
+  q->SetSQL(QStringLiteral("select ") + catalog->QuoteName(s.LobField) + u',' +
+            catalog->QuoteName(s.NameField) + QStringLiteral(" from ") +
+            catalog->QualifiedName(s.Schema, s.Table) + QStringLiteral(" where 1=0"));
+  q->Open();
+  LobKind = q->Fields(0)->DataType();
+  NameKind = q->Fields(1)->DataType();
+  q->Close();
+  DetectedFormat.clear();
+}
+
+void TLobImporter::ScanFolder() {
+  const TLobImportSession& s = *ImportSession;
+  const QString ext = StripLeadingDot(s.Ext);
+  QString folder = s.LoadFolder;
+  while (folder.size() > 1 && folder.endsWith(u'/'))
+    folder.chop(1);
+  FScanner->Reset();
+  FScanner->Folder = folder == QLatin1String("/") ? folder : folder + u'/';
+  FScanner->Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
+  FScanner->Recursive = s.IncludeSubFolder;
+  FScanner->Scan();
+}
+
+void TLobImporter::BeforeRun() {
+  if (!ImportSession)
+    throw Exception(QStringLiteral("No import session is set."));
+  Session = ImportSession;
+  SaveRecentSession();
+  RecordIndex = 0;
+  FUnmatched = 0;
+  // Without a folder the files would come from the file system's root.
+  if (Trim(ImportSession->LoadFolder).isEmpty())
+    throw Exception(QStringLiteral("No folder to import from is set."));
+  FScanner = std::make_unique<TFolderScanner>();
+  FDateParser = std::make_unique<TDateFormatParser>();
+  ProbeColumns();
+}
+
+void TLobImporter::Start() {
+  TPgQuery* q = DBQuery();
+  q->SetSQL(ImportSession->ImportType != 0 ? BuildUpdateSql() : BuildInsertSql());
+  // A statement the server cannot run ends the run here, not once per file.
+  q->Describe();
+  FParams = ParamNames();
+  q->ParamByName(FParams.Lob).SetParamType(ptInput);
+  ScanFolder();
+  TLobConverter::Start();
+}
+
+void TLobImporter::Finish() {
+  if (FUnmatched > 0)
+    Status()->SummaryNote = QStringLiteral("%1 files matched no row.").arg(FUnmatched);
+  TLobConverter::Finish();
+}
+
+void TLobImporter::AfterRun() {
+  FDateParser.reset();
+  FScanner.reset();
+  TLobConverter::AfterRun();
+  // The last file's bytes are not kept until the next run.
+  TPgParams& params = DBQuery()->Params();
+  for (int i = 0; i < params.Count(); ++i)
+    params[i].Clear();
+}
+
+bool TLobImporter::HasNext() {
+  return FScanner && RecordIndex < FScanner->FileCount;
+}
+
+void TLobImporter::Next() {
+  ++RecordIndex;
+}
+
+void TLobImporter::CountTotal() {
+  Status()->Total = FScanner->FileCount;
+}
+
+void TLobImporter::ConvertCurrentRecord() {
+  ImportOneFile(FScanner->Files[RecordIndex]);
+}
+
+QString TLobImporter::ErrorContext(const std::exception& error) {
+  const QString path = FScanner->Files[RecordIndex];
+  const auto* pgError = dynamic_cast<const EPgError*>(&error);
+  if ((pgError && pgError->SqlState() == TruncationState) ||
+      ExceptionMessage(error).contains(TruncationMessage))
+    return path + QStringLiteral("\r\nThe LOB file size is big then LOB Max Column Size.\r\n");
+  return path;
+}
+
+QString TLobImporter::SetNameParam(const QString& nameValue) {
+  TPgParam& param = DBQuery()->ParamByName(FParams.Name);
+  if (IsNumericKind(NameKind)) {
+    const QString digits = QString(nameValue).remove(u'_');
+    qint64 number = 0;
+    if (!TryStrToInt64(digits, number))
+      throw Exception(u'"' + digits + QStringLiteral("\" can not insert to field \"") +
+                      ImportSession->NameField + u'"');
+    param.SetAsInteger(number);
+    return digits;
+  }
+  if (IsDateKind(NameKind)) {
+    QString format = DetectedFormat;
+    if (format.isEmpty()) {
+      format = FDateParser->DetectFormat(nameValue);
+      // A name of no known layout fails alone; the next file may set it.
+      if (format != QLatin1String(CannotDetectFormat))
+        DetectedFormat = format;
+    }
+    param.SetAsString(FDateParser->ParseDateTime(nameValue, format).ToSqlText());
+  } else {
+    param.SetAsString(nameValue);
+  }
+  return nameValue;
+}
+
+void TLobImporter::ImportOneFile(const QString& path) {
+  const TLobImportSession& s = *ImportSession;
+  TPgQuery* q = DBQuery();
+  const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+  const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
+  if (!FParams.Folder.isEmpty())
+    q->ParamByName(FParams.Folder).SetAsString(FolderOf(path));
+  TPgParam& lob = q->ParamByName(FParams.Lob);
+  // Only one file's bytes are held at a time.
+  lob.Clear();
+  lob.LoadFromFile(path, LobKind);
+  const qint64 rows = q->Execute();
+  if (s.ImportType != 0 && rows == 0)
+    ReportUnmatched(path, nameValue);
+}
+
+void TLobImporter::ReportUnmatched(const QString& path, const QString& nameValue) {
+  ++FUnmatched;
+  Status()->Message = path + QStringLiteral("\r\nno row matches \"") + nameValue +
+                      QStringLiteral("\" in field \"") + ImportSession->NameField + u'"';
+  TConvertStatus::Fire(Status()->OnMessage);
+}

@@ -1,0 +1,451 @@
+#include <QCryptographicHash>
+#include <functional>
+
+#include "TransferDb.h"
+#include "UConvertStatus.h"
+#include "UException.h"
+#include "ULobImportSession.h"
+#include "ULobImporter.h"
+#include "ULogConvertOutputer.h"
+#include "UPgField.h"
+#include "UPgQuery.h"
+
+namespace {
+
+class ImportTest : public TransferDb {
+protected:
+  void SetUp() override {
+    TransferDb::SetUp();
+    if (HasFatalFailure())
+      return;
+    In = TTestEnv::Home() + "/in";
+    QDir(In).removeRecursively();
+    QDir().mkpath(In);
+    Log = TTestEnv::Home() + "/import.log";
+    QFile::remove(Log);
+    Session.Schema = Schema;
+    Session.LobField = "data";
+    Session.NameField = "name";
+    Session.LoadFolder = In;
+  }
+
+  // Writes a file under the input folder; returns its full path.
+  QString Put(const QString& relative, const QByteArray& data) {
+    const QString path = In + "/" + relative;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << qPrintable(path);
+    f.write(data);
+    return path;
+  }
+
+  // One import run with the command line's outputer; hook may subscribe to
+  // the status before the run.
+  void Run(const std::function<void(TLobImporter&)>& hook = {}) {
+    Importer = std::make_unique<TLobImporter>(Factory.get());
+    Importer->SetSession(&Session);
+    Outputer.SetLogFile(Log);
+    Outputer.SetStatus(Importer->Status());
+    Outputer.Attach();
+    if (hook)
+      hook(*Importer);
+    Importer->Execute();
+  }
+
+  // Rows of a statement, columns joined by "|", NULL as "<null>".
+  QStringList Rows(const QString& sql) {
+    TPgQuery q(Connection());
+    q.SetSQL(sql);
+    q.Open();
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+      QStringList cells;
+      for (int i = 0; i < q.FieldCount(); ++i)
+        cells << (q.Fields(i)->IsNull() ? QString("<null>") : q.Fields(i)->AsString());
+      rows << cells.join('|');
+    }
+    return rows;
+  }
+
+  static QString Md5(const QByteArray& data) {
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
+  }
+
+  TConvertStatus& Status() const { return *Importer->Status(); }
+  QStringList TakeLog() {
+    const QStringList lines = LogLines(Log);
+    QFile::remove(Log);
+    return lines;
+  }
+
+  TLobImportSession Session;
+  std::unique_ptr<TLobImporter> Importer;
+  TLogConvertOutputer Outputer;
+  QString In, Log;
+};
+
+const QRegularExpression Summary(R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)");
+
+// The summary line's count of records and what follows the elapsed time.
+std::pair<QString, QString> SummaryOf(const QString& line) {
+  const QRegularExpressionMatch m = Summary.match(line);
+  EXPECT_TRUE(m.hasMatch()) << qPrintable(line);
+  return {m.captured(1), m.captured(2)};
+}
+
+} // namespace
+
+TEST_F(ImportTest, InsertsEveryMatchingFileOfTheTreeInOrderByteForByte) {
+  Exec("create table " + Schema +
+       ".docs (id serial, name text, data bytea, folder text, kept text default 'x')");
+  std::map<QString, QByteArray> files{
+      {"a.pdf", Bytes(300000, 1)},           {"b.PDF", Bytes(10, 2)},
+      {"c.pdf.bak", Bytes(10, 3)},           {".DS_Store", Bytes(10, 4)},
+      {"report.2020.pdf", Bytes(4000, 5)},   {"empty.pdf", QByteArray()},
+      {"zeros.pdf", QByteArray(1000, '\0')}, {"docs/d.pdf", Bytes(70000, 6)},
+      {"docs/deeper/e.pdf", Bytes(5, 7)},    {".hidden/h.pdf", Bytes(5, 8)},
+      {"zeta/z.pdf", Bytes(5, 9)},
+  };
+  for (const auto& [name, data] : files)
+    Put(name, data);
+  ASSERT_TRUE(QFile::link(In, In + "/docs/loop")) << "a link back up must not be followed";
+  Session.Table = "docs";
+  Session.Ext = ".pdf";
+  Session.IncludeSubFolder = true;
+  Session.FolderField = "folder";
+  Session.LoadFolder = In + "//";
+  Run();
+
+  const QStringList rows =
+      Rows("select name, folder, md5(data), kept from " + Schema + ".docs order by id");
+  const struct {
+    QString name, file;
+  } expected[] = {{"a", "a.pdf"},         {"empty", "empty.pdf"}, {"report", "report.2020.pdf"},
+                  {"zeros", "zeros.pdf"}, {"d", "docs/d.pdf"},    {"e", "docs/deeper/e.pdf"},
+                  {"z", "zeta/z.pdf"}};
+  ASSERT_EQ(rows.size(), std::size(expected)) << qPrintable(rows.join('\n'));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const QString folder = QFileInfo(In + "/" + expected[i].file).absolutePath();
+    EXPECT_EQ(rows[i], expected[i].name + "|" + folder + "|" + Md5(files[expected[i].file]) + "|x");
+  }
+  EXPECT_EQ(Status().Total, 7);
+  EXPECT_EQ(Status().Converted, 7);
+  EXPECT_EQ(Status().Errors, 0);
+  const QStringList log = TakeLog();
+  ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
+  EXPECT_EQ(SummaryOf(log[0]), std::make_pair(QString("7"), QString()));
+
+  // With the extension kept, and every file of the folder alone.
+  Exec("truncate " + Schema + ".docs");
+  Session.Ext = "";
+  Session.IncludeSubFolder = false;
+  Session.IncludeNameExt = true;
+  Session.FolderField = "";
+  Run();
+  EXPECT_EQ(Rows("select name, folder from " + Schema + ".docs order by id"),
+            (QStringList{"a.pdf|<null>", "b.PDF|<null>", "c.pdf.bak|<null>", "empty.pdf|<null>",
+                         "report.2020.pdf|<null>", "zeros.pdf|<null>"}));
+}
+
+TEST_F(ImportTest, TextColumnsGetTheFileText) {
+  Exec("create table " + Schema + ".notes (name text, data text)");
+  const QByteArray text = "Gr\xC3\xBC\xC3\x9F"
+                          "e\r\nline two\n";
+  Put("a.txt", text);
+  const QString bad = Put("b.txt", "caf\xE9");
+  Session.Table = "notes";
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  EXPECT_EQ(Rows("select name, md5(data) from " + Schema + ".notes"),
+            QStringList{"a|" + Md5(text)});
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith(bad + "\r\ninvalid byte sequence for encoding \"UTF8\""))
+      << qPrintable(errors[0]);
+}
+
+TEST_F(ImportTest, StatementsNameTheirParametersAfterTheColumns) {
+  Session.Table = "Docs";
+  Session.LobField = "data";
+  Session.NameField = "name";
+  TLobImporter importer(Factory.get());
+  importer.SetSession(&Session);
+  const QString table = "\"" + Schema + "\".\"Docs\"";
+  EXPECT_EQ(importer.BuildInsertSql(),
+            "insert into " + table + " (\"name\",\"data\") values (:name,:data)");
+  EXPECT_EQ(importer.BuildUpdateSql(),
+            "update " + table + " set \"data\" = :data where \"name\" = :name");
+  Session.FolderField = "name";
+  EXPECT_EQ(importer.BuildInsertSql(),
+            "insert into " + table + " (\"name\",\"data\") values (:name,:data)")
+      << "a folder column that is the name column is not stored";
+  Session.FolderField = "dir";
+  EXPECT_EQ(importer.BuildInsertSql(),
+            "insert into " + table + " (\"name\",\"data\",\"dir\") values (:name,:data,:dir)");
+  EXPECT_EQ(importer.BuildUpdateSql(),
+            "update " + table + " set \"data\" = :data,\"dir\" = :dir where \"name\" = :name");
+  // Names that are no plain words never reach the statement unquoted.
+  Session.NameField = "file name";
+  Session.LobField = "x:y) values (1,2); drop table t; --";
+  Session.FolderField = "Dir";
+  EXPECT_EQ(importer.BuildInsertSql(), "insert into " + table +
+                                           " (\"file name\",\"x:y) values (1,2); drop table t; "
+                                           "--\",\"Dir\") values (:p1,:p2,:p3)");
+}
+
+TEST_F(ImportTest, ColumnsWithOddNamesImport) {
+  Exec("create table " + Schema +
+       ".\"Odd\" (\"file name\" text, \"Data\" bytea, \"data\" text, \"x) --\" text)");
+  Put("one.bin", Bytes(100, 1));
+  Session.Table = "Odd";
+  Session.NameField = "file name";
+  Session.LobField = "Data";
+  Session.FolderField = "data"; // differs from "Data" only in letter case
+  Run();
+  Session.NameField = "x) --";
+  Session.FolderField = "";
+  Run();
+  EXPECT_EQ(Rows("select \"file name\", md5(\"Data\"), \"data\" = $$" + In + "$$, \"x) --\" from " +
+                 Schema + ".\"Odd\" order by 1"),
+            (QStringList{"one|" + Md5(Bytes(100, 1)) + "|True|<null>",
+                         "<null>|" + Md5(Bytes(100, 1)) + "|<null>|one"}));
+}
+
+TEST_F(ImportTest, UpdateModeFillsMatchingRowsAndReportsFilesWithoutOne) {
+  Exec("create table " + Schema + ".docs (name varchar(20), data bytea, folder text, n int)");
+  Exec("insert into " + Schema +
+       ".docs values ('a', '\\x00', null, 1), ('b', null, null, 2), ('b', null, null, 3), "
+       "('c', '\\x0102', null, 4)");
+  Put("a.bin", Bytes(5000, 1));
+  Put("b.bin", Bytes(6000, 2));
+  Put("nobody.bin", Bytes(10, 3));
+  Put("sub/ghost.bin", Bytes(10, 4));
+  Session.Table = "docs";
+  Session.ImportType = 1;
+  Session.IncludeSubFolder = true;
+  Session.FolderField = "folder";
+  Run();
+
+  EXPECT_EQ(Rows("select name, md5(data), folder, n from " + Schema + ".docs order by n"),
+            (QStringList{"a|" + Md5(Bytes(5000, 1)) + "|" + In + "|1",
+                         "b|" + Md5(Bytes(6000, 2)) + "|" + In + "|2",
+                         "b|" + Md5(Bytes(6000, 2)) + "|" + In + "|3",
+                         "c|" + Md5(QByteArray("\x01\x02")) + "|<null>|4"}));
+  EXPECT_EQ(Status().Converted, 4) << "files without a row still count as converted";
+  EXPECT_EQ(Status().Errors, 0);
+  EXPECT_EQ(Status().SummaryNote, "2 files matched no row.");
+  const QStringList log = TakeLog();
+  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log.mid(0, 4),
+            (QStringList{In + "/nobody.bin", "no row matches \"nobody\" in field \"name\"",
+                         In + "/sub/ghost.bin", "no row matches \"ghost\" in field \"name\""}));
+  EXPECT_EQ(SummaryOf(log[4]), std::make_pair(QString("4"), QString(".  2 files matched no row.")));
+
+  // A run where every file matches has no note.
+  QFile::remove(In + "/nobody.bin");
+  QDir(In + "/sub").removeRecursively();
+  Run();
+  EXPECT_EQ(Status().SummaryNote, "");
+  EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("2"), QString()));
+}
+
+TEST_F(ImportTest, NumericNameColumnsTakeWholeNumbers) {
+  Exec("create table " + Schema + ".nums (id bigint primary key, data bytea)");
+  Session.Table = "nums";
+  Session.NameField = "id";
+  Session.IncludeNameExt = true; // numbers always lose their extension
+  const struct {
+    QString file;
+    QString id; // empty: the file fails with the message
+    QString message;
+  } cases[] = {
+      {"7_002.bin", "7002", ""},
+      {"12a.bin", "", "\"12a\" can not insert to field \"id\""},
+      {"3.tar.gz", "3", ""},
+      {"-5.bin", "-5", ""},
+      {"$FFFFFFFF.bin", "4294967295", ""},
+      {"0x10.bin", "16", ""},
+      {"9223372036854775807.bin", "9223372036854775807", ""},
+      {"9_223_372_036_854_775_808.bin", "",
+       "\"9223372036854775808\" can not insert to field \"id\""},
+      {"1.5.bin", "1", ""},
+      {"_.bin", "", "\"\" can not insert to field \"id\""},
+      {"16.dup", "", "duplicate key value violates unique constraint \"nums_pkey\""},
+  };
+  for (const auto& c : cases)
+    Put(c.file, c.file.toUtf8());
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+
+  QStringList expectedRows, expectedErrors;
+  for (const auto& c : cases) {
+    if (c.id.isEmpty())
+      expectedErrors << In + "/" + c.file + "\r\n" + c.message;
+    else
+      expectedRows << c.id + "|" + Md5(c.file.toUtf8());
+  }
+  expectedRows.sort();
+  QStringList rows = Rows("select id, md5(data) from " + Schema + ".nums");
+  rows.sort();
+  EXPECT_EQ(rows, expectedRows);
+  errors.sort();
+  expectedErrors.sort();
+  EXPECT_EQ(errors, expectedErrors);
+  EXPECT_EQ(Status().Errors, 4);
+  EXPECT_EQ(Status().Converted, 7) << "the run went on after each failed file";
+  EXPECT_EQ(SummaryOf(LogLines(Log).last()),
+            std::make_pair(QString("7"), QString(".  4 rows can not convert.")));
+}
+
+TEST_F(ImportTest, DateNameColumnsGetTheDateTheNameSays) {
+  Exec("create table " + Schema +
+       ".dates (id serial, d date, ts timestamp(6), t time(3), data bytea)");
+  Session.Table = "dates";
+  const struct {
+    const char* column;
+    QStringList files;  // in import order; the first one sets the layout
+    QStringList values; // stored value per file, or "!" + the failure
+  } runs[] = {
+      {"d",
+       {"19991231.jpg", "20200131.jpg", "2020-02-01.jpg"},
+       {"1999-12-31", "2020-01-31", "!\"2020-02-01\" does not match the date format \"yyyymmdd\""}},
+      {"d", {"2020.01.31.jpg", "2021.12.24.x.jpg"}, {"2020-01-31", "!*"}},
+      {"d", {"31.01.2020.png"}, {"2020-01-31"}},
+      {"d",
+       {"02 March 2020.jpg", "03 mar 2020.jpg", "04 Foo 2020.jpg"},
+       {"2020-03-02", "2020-03-03", "!*"}},
+      {"d", {"43831.jpg", "43832.jpg"}, {"2020-01-01", "2020-01-02"}},
+      {"ts",
+       {"2020-01-31 10:20:30.45.jpg", "2020-01-31 10:20:30.67.jpg"},
+       {"2020-01-31 10:20:30.45", "2020-01-31 10:20:30.67"}},
+      {"ts",
+       {"2020-01-31 10:20:30.123456.jpg", "2020-01-31 23:59:59.000001.jpg"},
+       {"2020-01-31 10:20:30.123456", "2020-01-31 23:59:59.000001"}},
+      {"ts",
+       {"2020-01-31 10:20:30+02:00.jpg", "2020-01-31 10:20:30-05.jpg"},
+       {"2020-01-31 10:20:30", "2020-01-31 10:20:30"}},
+      {"ts", {"43831.75.jpg"}, {"2020-01-01 18:00:00"}},
+      {"t",
+       {"12:30:00 AM.jpg", "12:30:00 PM.jpg", "01:05:09 PM.jpg"},
+       {"00:30:00", "12:30:00", "13:05:09"}},
+      {"ts",
+       {"cover.jpg", "2020-01-31T10:20:30.jpg", "2020-02-29T23:00:00.jpg",
+        "2021-02-29T23:00:00.jpg"},
+       {"!Can not read \"cover\": unknown date format \"Cannot Detect\"", "2020-01-31 10:20:30",
+        "2020-02-29 23:00:00", "!\"2021-02-29T23:00:00\" is not a valid date or time"}},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(qPrintable(r.files.join(", ")));
+    QDir(In).removeRecursively();
+    Exec("truncate " + Schema + ".dates restart identity");
+    // Files are taken in name order: numbered sub-folders keep the order.
+    Session.IncludeSubFolder = true;
+    QStringList paths;
+    for (int i = 0; i < r.files.size(); ++i)
+      paths << Put(QString("%1/%2").arg(i).arg(r.files[i]), r.files[i].toUtf8());
+    Session.NameField = r.column;
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+
+    QStringList expectedRows, expectedErrors;
+    for (int i = 0; i < r.files.size(); ++i) {
+      if (!r.values[i].startsWith('!'))
+        expectedRows << r.values[i] + "|" + Md5(r.files[i].toUtf8());
+      else if (r.values[i] == "!*")
+        expectedErrors << paths[i] + "\r\n*";
+      else
+        expectedErrors << paths[i] + "\r\n" + r.values[i].mid(1);
+    }
+    EXPECT_EQ(
+        Rows(QString("select %1::text, md5(data) from %2.dates order by id").arg(r.column, Schema)),
+        expectedRows);
+    ASSERT_EQ(errors.size(), expectedErrors.size()) << qPrintable(errors.join('\n'));
+    for (int i = 0; i < errors.size(); ++i) {
+      if (expectedErrors[i].endsWith('*'))
+        EXPECT_TRUE(errors[i].startsWith(expectedErrors[i].chopped(1))) << qPrintable(errors[i]);
+      else
+        EXPECT_EQ(errors[i], expectedErrors[i]);
+    }
+  }
+}
+
+TEST_F(ImportTest, AFileThatFailsFailsAloneWithItsPath) {
+  Exec("create table " + Schema + ".docs (name text, data bytea)");
+  Exec("create table " + Schema + ".short (name text, data varchar(4))");
+  const QString a = Put("a.bin", Bytes(100, 1));
+  const QString b = Put("b.bin", Bytes(100, 2));
+  const QString c = Put("c.bin", Bytes(100, 3));
+  Session.Table = "docs";
+  QStringList errors;
+  // b disappears after the folder was read, c before its own turn comes.
+  Run([&](TLobImporter& i) {
+    i.Status()->OnStart = [&] { QFile::remove(b); };
+    i.Status()->OnProgress = [&] {
+      if (i.Status()->Converted == 1)
+        QFile::remove(c);
+    };
+    i.Status()->OnError = [&] { errors << i.Status()->LastError; };
+  });
+  EXPECT_EQ(Rows("select name, md5(data) from " + Schema + ".docs"),
+            QStringList{"a|" + Md5(Bytes(100, 1))});
+  EXPECT_EQ(errors,
+            (QStringList{b + "\r\nCannot open file \"" + b + "\": No such file or directory",
+                         c + "\r\nCannot open file \"" + c + "\": No such file or directory"}));
+  EXPECT_EQ(Status().Errors, 2);
+  EXPECT_EQ(Status().Total, 3);
+
+  // A value longer than its column gets the hint.
+  Put("b.bin", "abcd");
+  Put("c.bin", "abcdefgh");
+  Session.Table = "short";
+  errors.clear();
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  EXPECT_EQ(Rows("select name, data from " + Schema + ".short"), QStringList{"b|abcd"});
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_TRUE(errors[0].startsWith(a + "\r\n")) << "not text: " << qPrintable(errors[0]);
+  EXPECT_FALSE(errors[0].contains("LOB Max Column Size"));
+  EXPECT_EQ(errors[1], c + "\r\nThe LOB file size is big then LOB Max Column Size.\r\n\r\n"
+                           "value too long for type character varying(4)");
+}
+
+TEST_F(ImportTest, RunFailuresAndEmptyFolders) {
+  Exec("create table " + Schema + ".docs (name text, data bytea)");
+  Put("a.bin", "a");
+  const struct {
+    QString table, lob, name, folder, loadFolder, message;
+  } cases[] = {
+      {"gone", "data", "name", "", In, "relation \"" + Schema + ".gone\" does not exist"},
+      {"docs", "nope", "name", "", In, "column \"nope\" does not exist"},
+      {"docs", "data", "name", "nope", In, "column \"nope\" of relation \"docs\" does not exist"},
+      {"docs", "data", "name", "", " ", "No folder to import from is set."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.message));
+    Session.Table = c.table;
+    Session.LobField = c.lob;
+    Session.NameField = c.name;
+    Session.FolderField = c.folder;
+    Session.LoadFolder = c.loadFolder;
+    bool finished = false;
+    try {
+      Run([&](TLobImporter& i) { i.Status()->OnFinish = [&] { finished = true; }; });
+      ADD_FAILURE() << "the run did not fail";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".docs").toInt(), 0);
+  }
+
+  // A folder without files, or none at all: a run of 0 files.
+  Session.Table = "docs";
+  Session.LobField = "data";
+  Session.NameField = "name";
+  Session.FolderField = "";
+  QDir().mkpath(In + "/empty");
+  for (const QString& folder : {In + "/empty", In + "/missing"}) {
+    Session.LoadFolder = folder;
+    Run();
+    EXPECT_EQ(Status().Total, 0);
+    EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("0"), QString()));
+  }
+}
