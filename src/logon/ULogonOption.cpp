@@ -43,7 +43,7 @@ QString TLogonOption::ReadLastLogonName(const QString& mode) const {
   if (!reg.OpenKey(GetRegistryListKey(), true))
     return QString();
   const QString value = QStringLiteral("Last") + mode + QStringLiteral("Server");
-  return reg.ValueExists(value) ? reg.ReadString(value) : QString();
+  return ReadStringValue(reg, value);
 }
 
 void TLogonOption::WriteLastLogonName(const QString& name, const QString& mode) const {
@@ -66,6 +66,10 @@ void TLogonOption::OpenLogonKey(TRegistry& reg, const QString& name) const {
         QStringLiteral("Failed to open the registry key \"%1\"").arg(GetRegistryKey(name)));
 }
 
+QString TLogonOption::ReadStringValue(TRegistry& reg, const QString& value) {
+  return reg.ValueExists(value) ? reg.ReadString(value) : QString();
+}
+
 bool TLogonOption::ReadBoolValue(TRegistry& reg, const QString& value, bool def) {
   return reg.ValueExists(value) ? reg.ReadInteger(value) != 0 : def;
 }
@@ -85,9 +89,7 @@ void TLogonOption::LoadFromRegistry(const QString& name) {
   OpenLogonKey(reg, name);
   SavePassword = ReadBoolValue(reg, QStringLiteral("Save Password"), false);
   PasswordEncrypted = ReadBoolValue(reg, QStringLiteral("PasswordEncrypted"), false);
-  QString text = reg.ValueExists(QStringLiteral("Password"))
-                     ? reg.ReadString(QStringLiteral("Password"))
-                     : QString();
+  QString text = ReadStringValue(reg, QStringLiteral("Password"));
   Password = PlainPassword(text, PasswordEncrypted);
 }
 

@@ -43,14 +43,17 @@ public:
   // for any other text.
   static bool UseUnicodeAsBool(const QString& text, bool* ok = nullptr);
 
-protected:
-  // Opens the logon's key, creating it, as every access does.
-  void OpenLogonKey(TRegistry& reg, const QString& name) const;
-  // A DWORD read as a Boolean: the default when missing, an error when it
-  // has the wrong type.
+  // Values of the open logon key. A missing string reads as empty; a DWORD
+  // read as a Boolean gives the default when missing and fails when it has
+  // the wrong type.
+  static QString ReadStringValue(TRegistry& reg, const QString& value);
   static bool ReadBoolValue(TRegistry& reg, const QString& value, bool def);
   // A stored password text into the plain password.
   static QString PlainPassword(const QString& stored, bool encrypted);
+
+protected:
+  // Opens the logon's key, creating it, as every access does.
+  void OpenLogonKey(TRegistry& reg, const QString& name) const;
   // Files holding passwords are written for their owner only.
   static TMyIniFile PrivateIni(const QString& fileName);
 };

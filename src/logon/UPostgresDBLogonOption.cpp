@@ -30,7 +30,7 @@ void TPostgresDBLogonOption::LoadFromRegistry(const QString& name) {
   TDBLogonOption::LoadFromRegistry(name);
   TRegistry reg;
   OpenLogonKey(reg, name);
-  auto text = [&](const QString& v) { return reg.ValueExists(v) ? reg.ReadString(v) : QString(); };
+  auto text = [&](const QString& v) { return ReadStringValue(reg, v); };
   Server = text(QStringLiteral("Server"));
   Port = QString::number(reg.ReadInteger(QStringLiteral("Port")));
   Username = text(QStringLiteral("Username"));

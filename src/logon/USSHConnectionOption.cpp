@@ -3,18 +3,10 @@
 #include <QFileInfo>
 
 #include "UCryptUtil.h"
+#include "ULogonOption.h"
 #include "UMyIniFile.h"
 #include "URegistry.h"
 #include "USSHConnection.h"
-
-namespace {
-QString Plain(const QString& stored, bool encrypted) {
-  return encrypted && !stored.isEmpty() ? DecryptPassword(stored) : stored;
-}
-QString Text(TRegistry& reg, const QString& name) {
-  return reg.ValueExists(name) ? reg.ReadString(name) : QString();
-}
-} // namespace
 
 void TSSHConnectionOption::LoadFromTunnel(const TSSHConnection& tunnel) {
   SSHHost = tunnel.HostName();
@@ -31,13 +23,14 @@ void TSSHConnectionOption::ApplyToTunnel(TSSHConnection& tunnel) const {
 }
 
 void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
-  SSHHost = Text(reg, QStringLiteral("SSHHost"));
+  SSHHost = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHHost"));
   SSHPort = static_cast<int>(reg.ReadInteger(QStringLiteral("SSHPort")));
-  SSHUserName = Text(reg, QStringLiteral("SSHUserName"));
+  SSHUserName = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHUserName"));
   SSHSavePassword = reg.ReadBool(QStringLiteral("SSHSavePassword"));
-  SSHPasswordEncrypted = reg.ValueExists(QStringLiteral("SSHPasswordEncrypted")) &&
-                         reg.ReadBool(QStringLiteral("SSHPasswordEncrypted"));
-  SSHPassword = Plain(Text(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
+  SSHPasswordEncrypted =
+      TLogonOption::ReadBoolValue(reg, QStringLiteral("SSHPasswordEncrypted"), false);
+  SSHPassword = TLogonOption::PlainPassword(
+      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
 }
 
 void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
@@ -58,8 +51,8 @@ void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& s
   SSHUserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
   SSHSavePassword = ini.ReadBool(section, QStringLiteral("SSHSavePassword"), false);
   SSHPasswordEncrypted = ini.ReadBool(section, QStringLiteral("SSHPasswordEncrypted"), false);
-  SSHPassword = Plain(ini.ReadString(section, QStringLiteral("SSHPassword"), QString()),
-                      SSHPasswordEncrypted);
+  SSHPassword = TLogonOption::PlainPassword(
+      ini.ReadString(section, QStringLiteral("SSHPassword"), QString()), SSHPasswordEncrypted);
 }
 
 void TSSHConnectionOption::SaveToIni(const QString& fileName, const QString& section) const {
