@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "UException.h"
 #include "UMyIniFile.h"
 
 const char* const TTaskSession::FolderPlaceholder = "select a directory";
@@ -19,16 +20,23 @@ void TTaskSession::SaveToFile(const QString& path) {
 }
 
 void TTaskSession::LoadFromFile(const QString& path) {
+  // A file that cannot be read as this kind of task changes nothing.
+  ReadFromFile(path);
   FileName = path;
   RecentList.Add(path);
-  ReadFromFile(path);
 }
 
 bool TTaskSession::IsModified() const {
   if (FileName.isEmpty())
     return true;
   std::unique_ptr<TTaskSession> saved = CreateSameKind();
-  saved->LoadFromFile(FileName);
+  try {
+    saved->LoadFromFile(FileName);
+  } catch (const Exception&) {
+    // The file no longer holds a task of this kind, so it does not hold
+    // these settings.
+    return true;
+  }
   return !SameAs(*saved);
 }
 

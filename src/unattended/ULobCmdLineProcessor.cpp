@@ -1,6 +1,7 @@
 #include "ULobCmdLineProcessor.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
@@ -15,6 +16,14 @@
 
 bool TLobCmdLineProcessor::Execute() {
   TaskFile = ParamValue(QStringLiteral("task"));
+  const QFileInfo task(TaskFile);
+  if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
+    // Nothing to log on for; and reading a pipe would wait for ever.
+    LogError(QStringLiteral("task file: ") + TaskFile +
+             (task.isDir() ? QStringLiteral(" is a folder.")
+                           : QStringLiteral(" is not a regular file.")));
+    return false;
+  }
   const bool ok = LogonSourceDB();
   if (ok) {
     if (!TaskFile.isEmpty()) {
@@ -72,7 +81,15 @@ void TLobCmdLineProcessor::ExecuteTask() {
     SetExitCode(ecSetupFailed);
     return;
   }
-  std::unique_ptr<TTaskSession> session = SessionObjectFactory->CreateSession(TaskFile);
+  std::unique_ptr<TTaskSession> session;
+  try {
+    session = SessionObjectFactory->CreateSession(TaskFile);
+  } catch (const std::exception& e) {
+    // A task file that does not say exactly what to do runs nothing.
+    LogError(ExceptionMessage(e));
+    SetExitCode(ecSetupFailed);
+    return;
+  }
   std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
   std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
   executor->SetSession(session.get());

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TransferDb.h"
 #include "ULobExportSession.h"
@@ -129,6 +130,8 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
   const QString badWhere = ExportTask("where.elt", "name", "id = = 1");
   TLobImportSession import;
   import.SaveToFile(Dir + "/load.ilt");
+  WriteFile(Dir + "/other.elt", "[Import]\r\nTable=t\r\n");
+  ASSERT_EQ(mkfifo(QFile::encodeName(Dir + "/pipe.elt").constData(), 0600), 0);
   WriteFile(Dir + "/bad.sql", "create table " + Schema.toUtf8() +
                                   ".before (x int);\nselect 1/0;\ncreate table " + Schema.toUtf8() +
                                   ".after (x int);\n");
@@ -161,6 +164,19 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
        logon + QStringList{"task=" + Dir + "/none.elt", logFile},
        1,
        {"[error]\ttask file: " + Dir + "/none.elt not exists."}},
+      {"a folder as task",
+       {"task=" + Dir + "/out", logFile},
+       1,
+       {"[error]\ttask file: " + Dir + "/out is a folder."}},
+      {"a pipe as task",
+       logon + QStringList{"task=" + Dir + "/pipe.elt", logFile},
+       1,
+       {"[error]\ttask file: " + Dir + "/pipe.elt is not a regular file."}},
+      {"task file without its section",
+       logon + QStringList{"task=" + Dir + "/other.elt", logFile},
+       1,
+       {"[info]\t" + Dir + "/other.elt",
+        "[error]\tInvalid task file \"" + Dir + "/other.elt\": it has no [Export] section."}},
       {"extension in capitals",
        logon + QStringList{"task=" + upper, logFile},
        1,
@@ -249,6 +265,34 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   EXPECT_TRUE(r.Log.value(3).startsWith("2 records")) << qPrintable(r.Log.value(3));
   EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from " + Schema + ".t"),
             "1,2,3,4,5");
+}
+
+// A task says exactly what to do or runs nothing: "update" is no insert.
+TEST_F(CmdLineTest, TaskValuesAreCheckedBeforeTheRun) {
+  QDir().mkpath(Dir + "/in/sub");
+  WriteFile(Dir + "/in/1.bin", "new one");
+  WriteFile(Dir + "/in/sub/2.bin", "new two");
+  const QString task = Dir + "/update.ilt";
+  WriteFile(task, "[Import]\r\nSchema=" + Schema.toUtf8() +
+                      "\r\nTable=t\r\nLobField=data\r\nLoadFolder=" + Dir.toUtf8() +
+                      "/in\r\nNameField=id\r\nImportType=update\r\nExt=bin\r\n");
+  const QString table = "select string_agg(id || ':' || coalesce(encode(data, 'escape'), ''), ',' "
+                        "order by id) from " +
+                        Schema + ".t";
+  const QString rows = TTestEnv::Psql(table);
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 1);
+  ExpectLines(r.Log, {"[info]\t" + task, "[error]\tInvalid task file \"" + task +
+                                             "\": ImportType=update, it must be 0 (insert) "
+                                             "or 1 (update)."});
+  EXPECT_EQ(TTestEnv::Psql(table), rows) << "nothing ran";
+
+  // Written by hand in the usual words, the same task updates both rows.
+  TMyIniFile(task).WriteString("Import", "ImportType", "1");
+  TMyIniFile(task).WriteString("Import", "IncludeSubFolder", "true");
+  r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  ExpectCleanRun(r, task, 2);
+  EXPECT_EQ(TTestEnv::Psql(table), "1:new one,2:new two,3:");
 }
 
 TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
