@@ -11,6 +11,7 @@
 #include "UOutputer.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
+#include "UStringList.h"
 #include "UTaskSession.h"
 #include "UUniSqlExecutor.h"
 
@@ -122,9 +123,13 @@ void TLobCmdLineProcessor::ExecuteSql() {
   executor.SetConnection(DBObjectFactory->GetConnection());
   bool read = false;
   try {
-    const QString text = ReadTextFile(SqlFile);
+    // Run as written: literals and function bodies keep their line breaks.
+    const QString text = LoadTextFile(SqlFile);
     read = true;
-    LogInfo(text);
+    // The log keeps its own CR LF lines.
+    TStringList lines;
+    lines.SetText(text);
+    LogInfo(lines.Text());
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
   } catch (const std::exception& e) {

@@ -351,6 +351,33 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
   EXPECT_EQ(r.Log.last(), "[info]\tend execute sql.");
   EXPECT_EQ(TTestEnv::Psql("select x from " + Schema + ".made"), QString::fromUtf8("Grüße"));
 
+  // Literals and bodies keep the file's own line breaks, whichever they are.
+  WriteFile(Dir + "/breaks.sql", "insert into " + Schema.toUtf8() +
+                                     ".made values ('a\nb'), ('c\r\nd');\ncreate function " +
+                                     Schema.toUtf8() +
+                                     ".f() returns text language sql as $$\nselect 'e\nf'\n$$;\n");
+  r = Sorvanto(LogonArgs() << "sql=" + Dir + "/breaks.sql"
+                           << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(encode(convert_to(x, 'UTF8'), 'hex'), ',' order by "
+                           "x) from " +
+                           Schema + ".made where x <> 'Grüße'"),
+            QString::fromLatin1(QByteArray("a\nb").toHex() + "," + QByteArray("c\r\nd").toHex()));
+  EXPECT_EQ(TTestEnv::Psql("select encode(convert_to(" + Schema + ".f(), 'UTF8'), 'hex')"),
+            QString::fromLatin1(QByteArray("e\nf").toHex()));
+
+  // A transaction the script leaves open is rolled back: nothing is kept.
+  WriteFile(Dir + "/open.sql",
+            "begin;\ninsert into " + Schema.toUtf8() + ".made values ('not kept');\n");
+  r = Sorvanto(LogonArgs() << "sql=" + Dir + "/open.sql"
+                           << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(r.Log.contains("[error]\tException on execute sql: the script ended inside a "
+                             "transaction; its work was rolled back"))
+      << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(r.Log.last(), "[info]\tend execute sql.");
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from " + Schema + ".made where x = 'not kept'"), "0");
+
   for (const char* help : {"--help", "-h"}) {
     r = Sorvanto({"task=x.elt", help});
     EXPECT_EQ(r.ExitCode, 0);
