@@ -1,5 +1,6 @@
 #include "UTaskSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,7 +16,7 @@ void TTaskSession::SaveToFile(const QString& path) {
     QFile::remove(path + QLatin1String(".bak"));
     QFile::copy(path, path + QLatin1String(".bak"));
   }
-  RecentList.Add(path);
+  RecentList.Add(RecentPath(path));
   WriteToFile(path);
 }
 
@@ -23,7 +24,7 @@ void TTaskSession::LoadFromFile(const QString& path) {
   // A file that cannot be read as this kind of task changes nothing.
   ReadFromFile(path);
   FileName = path;
-  RecentList.Add(path);
+  RecentList.Add(RecentPath(path));
 }
 
 bool TTaskSession::IsModified() const {
@@ -54,6 +55,11 @@ TMyIniFile TTaskSession::IniOf(const QString& path) {
   ini.SetPrivate(ini.SectionExists(QStringLiteral("SourceDB")) ||
                  ini.SectionExists(QStringLiteral("TargetDB")));
   return ini;
+}
+
+QString TTaskSession::RecentPath(const QString& path) {
+  // The start-task dialog opens these from any working folder.
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString TTaskSession::OneLine(const QString& text) {

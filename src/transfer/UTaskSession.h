@@ -43,6 +43,8 @@ protected:
   static bool IsBlankFolder(const QString& folder);
   // The task file through the INI reader, on the absolute path.
   static TMyIniFile IniOf(const QString& path);
+  // Recent lists keep absolute paths.
+  static QString RecentPath(const QString& path);
   // Multi-line texts are stored on one line: each line break becomes a blank.
   static QString OneLine(const QString& text);
 };

@@ -196,6 +196,22 @@ TEST(TaskSession, SwitchesAreReadInTheirCommonSpellings) {
   EXPECT_FALSE(s.IncludeSubFolder);
 }
 
+TEST(TaskSession, RecentListsKeepAbsolutePaths) {
+  const QString dir = TTestEnv::Home() + "/relative";
+  QDir().mkpath(dir + "/sub");
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir + "/sub"));
+  TLobExportSession s;
+  s.SaveToFile("../saved.elt");
+  TLobExportSession l;
+  l.LoadFromFile("./../saved.elt");
+  QDir::setCurrent(cwd);
+  const QStringList items = TMRUList("Software\\Quarnel\\Sorvanto\\ExportLobTasks").Items();
+  EXPECT_EQ(items.value(0), dir + "/saved.elt");
+  EXPECT_EQ(items.filter("saved.elt").size(), 1) << "both spellings are one entry";
+  EXPECT_EQ(l.FileName, "./../saved.elt") << "the session keeps the path it was given";
+}
+
 TEST(TaskSession, ImportFileFormat) {
   QString f = TTestEnv::Home() + "/load.ilt";
   TLobImportSession s;

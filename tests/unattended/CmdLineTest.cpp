@@ -5,12 +5,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 #include "TransferDb.h"
 #include "ULobExportSession.h"
 #include "ULobImportSession.h"
+#include "UMRUList.h"
 #include "UMyIniFile.h"
+#include "URegistry.h"
 
 namespace {
 
@@ -48,12 +52,16 @@ protected:
     QString StdErr, StdOut;
     QStringList Log;
   };
-  TResult Sorvanto(const QStringList& args) {
-    QProcess p;
+  // The program as a scheduler starts it: no display, no password variable.
+  static void Prepare(QProcess& p) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* k : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
       env.remove(k);
     p.setProcessEnvironment(env);
+  }
+  TResult Sorvanto(const QStringList& args) {
+    QProcess p;
+    Prepare(p);
     p.start(SV_PROGRAM, args);
     TResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
@@ -293,6 +301,37 @@ TEST_F(CmdLineTest, TaskValuesAreCheckedBeforeTheRun) {
   r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
   ExpectCleanRun(r, task, 2);
   EXPECT_EQ(TTestEnv::Psql(table), "1:new one,2:new two,3:");
+}
+
+// Eight tasks started together (a scheduler's batch) are all listed for
+// the start-task dialog, by their absolute paths.
+TEST_F(CmdLineTest, ParallelRunsKeepEveryRecentTask) {
+  QStringList tasks;
+  for (int i = 0; i < 8; ++i) {
+    tasks << ExportTask(QString("p%1.elt").arg(i), "id", "id = 1");
+    TMyIniFile(tasks.last()).WriteString("Export", "UnloadFolder", Dir + QString("/out%1").arg(i));
+    QDir().mkpath(Dir + QString("/out%1").arg(i));
+  }
+  const QString key = "Software\\Quarnel\\Sorvanto\\ExportLobTasks";
+  TRegistry().DeleteKey(key);
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.push_back(std::make_unique<QProcess>());
+    Prepare(*runs.back());
+    // Relative task paths, from the tasks' folder.
+    runs.back()->setWorkingDirectory(Dir);
+    runs.back()->start(SV_PROGRAM, LogonArgs() << QString("task=p%1.elt").arg(i)
+                                               << QString("logfile=p%1.log").arg(i));
+  }
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(runs[i]->waitForFinished(60000));
+    EXPECT_EQ(runs[i]->exitCode(), 0)
+        << qPrintable(TransferDb::LogLines(Dir + QString("/p%1.log").arg(i)).join('\n'));
+  }
+  QStringList listed = TMRUList(key).Items();
+  listed.sort();
+  tasks.sort();
+  EXPECT_EQ(listed, tasks);
 }
 
 TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
