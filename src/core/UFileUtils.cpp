@@ -42,12 +42,19 @@ QString DecodeText(const QByteArray& bytes) {
   return QString::fromUtf8(bytes);
 }
 
-QString ReadTextFile(const QString& fileName) {
+QString LoadTextFile(const QString& fileName) {
   QFile f(fileName);
   if (!f.open(QIODevice::ReadOnly))
     throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw Exception(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, f.errorString()));
+  return DecodeText(bytes);
+}
+
+QString ReadTextFile(const QString& fileName) {
   TStringList lines;
-  lines.SetText(DecodeText(f.readAll()));
+  lines.SetText(LoadTextFile(fileName));
   return lines.Text();
 }
 

@@ -11,6 +11,9 @@ QString TryWriteTextFile(const QString& fileName, const QString& text);
 // The file's lines, each followed by CR LF; UTF-8 unless a byte-order mark
 // says UTF-16 or UTF-8. Throws Exception when the file cannot be read.
 QString ReadTextFile(const QString& fileName);
+// The file's whole text as it is, line breaks included; decoded and failing
+// as ReadTextFile.
+QString LoadTextFile(const QString& fileName);
 // Size in bytes; -1 when the file cannot be opened.
 qint64 GetFileSize(const QString& fileName);
 QString StripLeadingDot(const QString& extension);

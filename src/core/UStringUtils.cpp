@@ -68,19 +68,37 @@ qint64 StrToInt64Def(const QString& s, qint64 def) {
   return TryStrToInt64(s, v) ? v : def;
 }
 
-int StrToIntDef(const QString& s, int def) {
+bool TryStrToInt(const QString& s, int& value) {
   qint64 v = 0;
   bool hex = false;
   if (!ReadInteger(s, v, hex))
-    return def;
+    return false;
   // Hexadecimal texts may use the full unsigned 32-bit range (0xFFFFFFFF is
   // -1 in the old files).
   if (hex && v > INT_MAX && v <= qint64(UINT_MAX))
     v = static_cast<qint32>(static_cast<quint32>(v));
   if (v < INT_MIN || v > INT_MAX)
-    return def;
-  return static_cast<int>(v);
+    return false;
+  value = static_cast<int>(v);
+  return true;
 }
+
+int StrToIntDef(const QString& s, int def) {
+  int v = 0;
+  return TryStrToInt(s, v) ? v : def;
+}
+
+namespace {
+// A word pair such as "True"/"False", in any letter case.
+bool TryWordPair(const QString& s, QLatin1String yes, QLatin1String no, bool& value) {
+  const QString t = Trim(s);
+  if (t.compare(yes, Qt::CaseInsensitive) == 0 || t.compare(no, Qt::CaseInsensitive) == 0) {
+    value = t.compare(yes, Qt::CaseInsensitive) == 0;
+    return true;
+  }
+  return false;
+}
+} // namespace
 
 bool TryStrToBool(const QString& s, bool& value) {
   qint64 n = 0;
@@ -88,21 +106,16 @@ bool TryStrToBool(const QString& s, bool& value) {
     value = n != 0;
     return true;
   }
-  QString t = Trim(s);
-  if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
-    value = true;
-    return true;
-  }
-  if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
-    value = false;
-    return true;
-  }
-  return false;
+  return TryWordPair(s, QLatin1String("True"), QLatin1String("False"), value);
 }
 
 bool StrToBoolDef(const QString& s, bool def) {
   bool v = false;
   return TryStrToBool(s, v) ? v : def;
+}
+
+bool TryStrToSwitch(const QString& s, bool& value) {
+  return TryStrToBool(s, value) || TryWordPair(s, QLatin1String("yes"), QLatin1String("no"), value);
 }
 
 QString BoolToStr(bool value, bool useBoolStrs) {

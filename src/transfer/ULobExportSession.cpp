@@ -1,6 +1,7 @@
 #include "ULobExportSession.h"
 
 #include "UMyIniFile.h"
+#include "UTaskFileReader.h"
 
 const char* const TLobExportSession::Section = "Export";
 
@@ -45,27 +46,39 @@ void TLobExportSession::WriteToFile(const QString& path) const {
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
-  TMyIniFile ini = IniOf(path);
-  const QString s = QLatin1String(Section);
-  FromType = ini.ReadInteger(s, QStringLiteral("FromType"), 0);
-  Schema = ini.ReadString(s, QStringLiteral("Schema"), QString());
-  Table = ini.ReadString(s, QStringLiteral("Table"), QString());
-  Where = ini.ReadString(s, QStringLiteral("Where"), QString());
-  Query = ini.ReadString(s, QStringLiteral("Query"), QString());
-  LobField = ini.ReadString(s, QStringLiteral("LobField"), QString());
-  NameType = ini.ReadInteger(s, QStringLiteral("NameType"), 0);
-  NameField = ini.ReadString(s, QStringLiteral("NameField"), QString());
-  ExtType = ini.ReadInteger(s, QStringLiteral("ExtType"), 0);
-  ExtField = ini.ReadString(s, QStringLiteral("ExtField"), QString());
-  Ext = ini.ReadString(s, QStringLiteral("Ext"), QString());
-  UnloadFolder = ini.ReadString(s, QStringLiteral("UnloadFolder"), QString());
-  int sub = ini.ReadInteger(s, QStringLiteral("SubFolderCreateType"), -1);
-  // Older task files only knew whether to make sub-folders at all.
-  if (sub == -1)
-    sub = ini.ReadBool(s, QStringLiteral("CreateSubFolder"), false) ? 1 : 0;
-  SetSubFolderCreateType(sub);
-  SubCount = ini.ReadInteger(s, QStringLiteral("SubCount"), 0);
-  SubField = ini.ReadString(s, QStringLiteral("SubField"), QString());
+  const TTaskFileReader r(path, QLatin1String(Section));
+  const int fromType =
+      r.Choice(QStringLiteral("FromType"), {QStringLiteral("table"), QStringLiteral("query")});
+  const int nameType = r.Choice(QStringLiteral("NameType"),
+                                {QStringLiteral("name column"), QStringLiteral("serial number")});
+  const int extType = r.Choice(QStringLiteral("ExtType"), {QStringLiteral("extension column"),
+                                                           QStringLiteral("fixed extension")});
+  int subType = 0;
+  if (r.HasValue(QStringLiteral("SubFolderCreateType"))) {
+    subType = r.Choice(QStringLiteral("SubFolderCreateType"),
+                       {QStringLiteral("none"), QStringLiteral("every SubCount rows"),
+                        QStringLiteral("per SubField value")});
+  } else {
+    // Older task files only knew whether to make sub-folders at all.
+    subType = r.Boolean(QStringLiteral("CreateSubFolder")) ? 1 : 0;
+  }
+  const int subCount = r.Integer(QStringLiteral("SubCount"));
+
+  FromType = fromType;
+  Schema = r.Text(QStringLiteral("Schema"));
+  Table = r.Text(QStringLiteral("Table"));
+  Where = r.Text(QStringLiteral("Where"));
+  Query = r.Text(QStringLiteral("Query"));
+  LobField = r.Text(QStringLiteral("LobField"));
+  NameType = nameType;
+  NameField = r.Text(QStringLiteral("NameField"));
+  ExtType = extType;
+  ExtField = r.Text(QStringLiteral("ExtField"));
+  Ext = r.Text(QStringLiteral("Ext"));
+  UnloadFolder = r.Text(QStringLiteral("UnloadFolder"));
+  SetSubFolderCreateType(subType);
+  SubCount = subCount;
+  SubField = r.Text(QStringLiteral("SubField"));
 }
 
 bool TLobExportSession::IsBlank() const {

@@ -1,6 +1,7 @@
 #include "ULobImportSession.h"
 
 #include "UMyIniFile.h"
+#include "UTaskFileReader.h"
 
 const char* const TLobImportSession::Section = "Import";
 
@@ -37,20 +38,27 @@ void TLobImportSession::WriteToFile(const QString& path) const {
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
-  TMyIniFile ini = IniOf(path);
-  const QString s = QLatin1String(Section);
-  Schema = ini.ReadString(s, QStringLiteral("Schema"), QString());
-  Table = ini.ReadString(s, QStringLiteral("Table"), QString());
-  LobField = ini.ReadString(s, QStringLiteral("LobField"), QString());
-  LoadFolder = ini.ReadString(s, QStringLiteral("LoadFolder"), QString());
-  IncludeSubFolder = ini.ReadBool(s, QStringLiteral("IncludeSubFolder"), false);
-  NameField = ini.ReadString(s, QStringLiteral("NameField"), QString());
-  HasFolderField = ini.ReadBool(s, QStringLiteral("HasFolderField"), false);
-  FolderField = ini.ReadString(s, QStringLiteral("FolderField"), QString());
-  IncludeNameExt = ini.ReadBool(s, QStringLiteral("IncludeNameExt"), false);
-  ImportType = ini.ReadInteger(s, QStringLiteral("ImportType"), 0);
-  ExtType = ini.ReadInteger(s, QStringLiteral("ExtType"), 0);
-  Ext = ini.ReadString(s, QStringLiteral("Ext"), QString());
+  const TTaskFileReader r(path, QLatin1String(Section));
+  const bool includeSubFolder = r.Boolean(QStringLiteral("IncludeSubFolder"));
+  const bool hasFolderField = r.Boolean(QStringLiteral("HasFolderField"));
+  const bool includeNameExt = r.Boolean(QStringLiteral("IncludeNameExt"));
+  const int importType =
+      r.Choice(QStringLiteral("ImportType"), {QStringLiteral("insert"), QStringLiteral("update")});
+  const int extType =
+      r.Choice(QStringLiteral("ExtType"), {QStringLiteral("all files"), QStringLiteral("custom")});
+
+  Schema = r.Text(QStringLiteral("Schema"));
+  Table = r.Text(QStringLiteral("Table"));
+  LobField = r.Text(QStringLiteral("LobField"));
+  LoadFolder = r.Text(QStringLiteral("LoadFolder"));
+  IncludeSubFolder = includeSubFolder;
+  NameField = r.Text(QStringLiteral("NameField"));
+  HasFolderField = hasFolderField;
+  FolderField = r.Text(QStringLiteral("FolderField"));
+  IncludeNameExt = includeNameExt;
+  ImportType = importType;
+  ExtType = extType;
+  Ext = r.Text(QStringLiteral("Ext"));
 }
 
 bool TLobImportSession::IsBlank() const {

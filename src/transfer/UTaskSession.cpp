@@ -1,8 +1,10 @@
 #include "UTaskSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "UException.h"
 #include "UMyIniFile.h"
 
 const char* const TTaskSession::FolderPlaceholder = "select a directory";
@@ -14,21 +16,28 @@ void TTaskSession::SaveToFile(const QString& path) {
     QFile::remove(path + QLatin1String(".bak"));
     QFile::copy(path, path + QLatin1String(".bak"));
   }
-  RecentList.Add(path);
+  RecentList.Add(RecentPath(path));
   WriteToFile(path);
 }
 
 void TTaskSession::LoadFromFile(const QString& path) {
-  FileName = path;
-  RecentList.Add(path);
+  // A file that cannot be read as this kind of task changes nothing.
   ReadFromFile(path);
+  FileName = path;
+  RecentList.Add(RecentPath(path));
 }
 
 bool TTaskSession::IsModified() const {
   if (FileName.isEmpty())
     return true;
   std::unique_ptr<TTaskSession> saved = CreateSameKind();
-  saved->LoadFromFile(FileName);
+  try {
+    saved->LoadFromFile(FileName);
+  } catch (const Exception&) {
+    // The file no longer holds a task of this kind, so it does not hold
+    // these settings.
+    return true;
+  }
   return !SameAs(*saved);
 }
 
@@ -46,6 +55,11 @@ TMyIniFile TTaskSession::IniOf(const QString& path) {
   ini.SetPrivate(ini.SectionExists(QStringLiteral("SourceDB")) ||
                  ini.SectionExists(QStringLiteral("TargetDB")));
   return ini;
+}
+
+QString TTaskSession::RecentPath(const QString& path) {
+  // The start-task dialog opens these from any working folder.
+  return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
 QString TTaskSession::OneLine(const QString& text) {

@@ -19,8 +19,9 @@ public:
   // Keeps a ".bak" copy of an existing file, adds the path to the recent
   // list and writes the task's section (other sections stay).
   virtual void SaveToFile(const QString& path);
-  // Sets FileName, adds the path to the recent list and reads the keys; a
-  // missing file reads as all defaults.
+  // Reads the keys, then sets FileName and adds the path to the recent
+  // list. A file that is missing, is a folder, lacks the section or holds a
+  // value that does not fit its key throws Exception and changes nothing.
   virtual void LoadFromFile(const QString& path);
   virtual bool SameAs(const TTaskSession& other) const = 0;
   // The settings section only: no backup, no FileName, no recent entry.
@@ -37,10 +38,13 @@ public:
   static const char* const FolderPlaceholder;
 
 protected:
+  // Reads every key before it changes a field, so a failure changes none.
   virtual void ReadFromFile(const QString& path) = 0;
   static bool IsBlankFolder(const QString& folder);
   // The task file through the INI reader, on the absolute path.
   static TMyIniFile IniOf(const QString& path);
+  // Recent lists keep absolute paths.
+  static QString RecentPath(const QString& path);
   // Multi-line texts are stored on one line: each line break becomes a blank.
   static QString OneLine(const QString& text);
 };

@@ -1,6 +1,7 @@
 #include "ULobCmdLineProcessor.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
@@ -10,11 +11,20 @@
 #include "UOutputer.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
+#include "UStringList.h"
 #include "UTaskSession.h"
 #include "UUniSqlExecutor.h"
 
 bool TLobCmdLineProcessor::Execute() {
   TaskFile = ParamValue(QStringLiteral("task"));
+  const QFileInfo task(TaskFile);
+  if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
+    // Nothing to log on for; and reading a pipe would wait for ever.
+    LogError(QStringLiteral("task file: ") + TaskFile +
+             (task.isDir() ? QStringLiteral(" is a folder.")
+                           : QStringLiteral(" is not a regular file.")));
+    return false;
+  }
   const bool ok = LogonSourceDB();
   if (ok) {
     if (!TaskFile.isEmpty()) {
@@ -72,7 +82,15 @@ void TLobCmdLineProcessor::ExecuteTask() {
     SetExitCode(ecSetupFailed);
     return;
   }
-  std::unique_ptr<TTaskSession> session = SessionObjectFactory->CreateSession(TaskFile);
+  std::unique_ptr<TTaskSession> session;
+  try {
+    session = SessionObjectFactory->CreateSession(TaskFile);
+  } catch (const std::exception& e) {
+    // A task file that does not say exactly what to do runs nothing.
+    LogError(ExceptionMessage(e));
+    SetExitCode(ecSetupFailed);
+    return;
+  }
   std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
   std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
   executor->SetSession(session.get());
@@ -105,9 +123,13 @@ void TLobCmdLineProcessor::ExecuteSql() {
   executor.SetConnection(DBObjectFactory->GetConnection());
   bool read = false;
   try {
-    const QString text = ReadTextFile(SqlFile);
+    // Run as written: literals and function bodies keep their line breaks.
+    const QString text = LoadTextFile(SqlFile);
     read = true;
-    LogInfo(text);
+    // The log keeps its own CR LF lines.
+    TStringList lines;
+    lines.SetText(text);
+    LogInfo(lines.Text());
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
   } catch (const std::exception& e) {

@@ -1,12 +1,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 #include "TestEnv.h"
 #include "UAppSettings.h"
 #include "UDBImportSettings.h"
 #include "UException.h"
+#include "UMRUList.h"
 #include "UMyIniFile.h"
 #include "URegistry.h"
 #include "UStorage.h"
@@ -64,6 +68,47 @@ TEST(Registry, FileIsPrivateAndDeletingAKeyRemovesItsSubKeys) {
   EXPECT_TRUE(reg.DeleteKey("software\\a\\b"));
   EXPECT_FALSE(reg.KeyExists("Software\\A\\B\\C"));
   EXPECT_TRUE(reg.KeyExists("Software\\A"));
+}
+
+// Runs started together (a scheduler's batch) each keep their entry: every
+// read-modify-write of the file holds its lock throughout.
+TEST(Registry, ParallelWritersOfARecentListLoseNothing) {
+  const QString key = "Software\\Quarnel\\Sorvanto\\ParallelTasks";
+  const int writers = 8, each = 10;
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int w = 0; w < writers; ++w) {
+    runs.push_back(std::make_unique<QProcess>());
+    runs.back()->start(SV_MRUADDER, {key, QString::number(writers * each),
+                                     QString("/tasks/w%1-").arg(w), QString::number(each)});
+  }
+  for (auto& p : runs) {
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+  }
+  QStringList items = TMRUList(key, writers * each).Items();
+  EXPECT_EQ(items.size(), writers * each);
+  items.sort();
+  items.removeDuplicates();
+  EXPECT_EQ(items.size(), writers * each) << "no entry twice";
+  for (int w = 0; w < writers; ++w)
+    EXPECT_TRUE(items.contains(QString("/tasks/w%1-%2").arg(w).arg(each))) << "writer " << w;
+}
+
+TEST(Registry, AFailedUpdateWritesNothing) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("Software\\Quarnel\\U", true));
+  reg.WriteString("kept", "1");
+  EXPECT_THROW(reg.Update([&] {
+    reg.WriteString("kept", "2");
+    reg.WriteString("added", "x");
+    throw Exception("stop");
+  }),
+               Exception);
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKey("Software\\Quarnel\\U", false));
+  EXPECT_EQ(other.ReadString("kept"), "1");
+  EXPECT_FALSE(other.ValueExists("added"));
+  EXPECT_EQ(reg.ReadString("kept"), "1") << "the failed update's changes are dropped";
 }
 
 TEST(Storage, ReadRegStringCreatesAMissingValueEmpty) {

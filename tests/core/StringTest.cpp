@@ -45,6 +45,23 @@ TEST(Strings, BooleanTexts) {
                {"", false, false},    {"yes", false, false},  {"2", false, true}};
   for (auto& c : cases)
     EXPECT_EQ(StrToBoolDef(c.text, c.def), c.expected) << "text: '" << c.text << "'";
+  // Task-file switches also take yes/no; anything else is refused.
+  struct {
+    const char* text;
+    bool ok;
+    bool expected;
+  } switches[] = {{"1", true, true},     {"0", true, false},    {"-1", true, true},
+                  {"0x1", true, true},   {"TRUE", true, true},  {"false", true, false},
+                  {"Yes", true, true},   {"nO", true, false},   {"y", false, false},
+                  {"on", false, false},  {"1.0", false, false}, {"", false, false},
+                  {"yes!", false, false}};
+  for (auto& c : switches) {
+    bool value = !c.expected;
+    EXPECT_EQ(TryStrToSwitch(c.text, value), c.ok) << "text: '" << c.text << "'";
+    if (c.ok) {
+      EXPECT_EQ(value, c.expected) << "text: '" << c.text << "'";
+    }
+  }
   EXPECT_EQ(BoolToStr(true), "-1");
   EXPECT_EQ(BoolToStr(false), "0");
   EXPECT_EQ(BoolToStr(true, true), "True");

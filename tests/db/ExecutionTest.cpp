@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include "CatalogFixture.h"
 #include "PgTest.h"
@@ -6,6 +7,7 @@
 #include "UDBDictionary.h"
 #include "UDBFacade.h"
 #include "UDBHelper.h"
+#include "UException.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UQueryFieldTypesInfo.h"
@@ -29,6 +31,45 @@ TEST_F(CatalogTest, ExecutorStopsAtTheFailingStatement) {
   EXPECT_FALSE(e->Succeeded());
   EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from exec_fail.t"), "1,2")
       << "the first statement stays done, the third never ran";
+}
+
+// A script may commit its own transaction; one it leaves open is rolled
+// back, so the shared connection never goes on inside it.
+TEST_F(CatalogTest, ExecutorRollsBackATransactionTheScriptLeftOpen) {
+  TPgConnection* c = Factory->GetConnection();
+  FreshSchema(*c, "exec_tx");
+  c->ExecSQL("create table exec_tx.t (id int)");
+  TUniSqlExecutor* e = Factory->GetSqlExecutor();
+  struct {
+    const char* script;
+    bool fails;
+  } cases[] = {
+      {"begin; insert into exec_tx.t values (1)", true},
+      {"begin; insert into exec_tx.t values (2); commit", false},
+      {"start transaction; insert into exec_tx.t values (3); savepoint a", true},
+      {"insert into exec_tx.t values (4); begin", true},
+      {"begin; insert into exec_tx.t values (5); end;", false},
+  };
+  for (auto& k : cases) {
+    SCOPED_TRACE(k.script);
+    try {
+      EXPECT_TRUE(e->Execute(k.script));
+      EXPECT_FALSE(k.fails) << "ran without a word";
+    } catch (const Exception& ex) {
+      EXPECT_TRUE(k.fails) << qPrintable(ex.Message());
+      EXPECT_EQ(ex.Message(), "the script ended inside a transaction; its work was rolled back");
+      EXPECT_FALSE(e->Succeeded());
+    }
+    EXPECT_EQ(PQtransactionStatus(c->Handle()), PQTRANS_IDLE);
+  }
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from exec_tx.t"), "2,4,5")
+      << "4 ran before the transaction began";
+
+  // A transaction its owner opened before the script stays the owner's.
+  c->ExecSimple("begin");
+  EXPECT_TRUE(e->Execute("insert into exec_tx.t values (6)"));
+  EXPECT_EQ(PQtransactionStatus(c->Handle()), PQTRANS_INTRANS);
+  c->ExecSimple("rollback");
 }
 
 TEST_F(CatalogTest, SplitsColumnsIntoLargeObjectsAndOthers) {

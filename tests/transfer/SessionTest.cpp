@@ -1,7 +1,10 @@
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "TestEnv.h"
+#include "UException.h"
 #include "ULobExportSession.h"
 #include "ULobImportSession.h"
 #include "UMRUList.h"
@@ -87,28 +90,126 @@ TEST(TaskSession, OlderAndOddValues) {
     TMyIniFile ini(f);
     ini.WriteString("Export", "CreateSubFolder", "1");
     ini.WriteString("Export", "NameType", "0x1");
-    ini.WriteString("Export", "ExtType", "one");
+    ini.WriteString("Export", "ExtType", "");
   }
   TLobExportSession s;
   s.LoadFromFile(f);
-  EXPECT_EQ(s.SubFolderCreateType, 1);
+  EXPECT_EQ(s.SubFolderCreateType, 1) << "the older key counts while the newer one is absent";
   EXPECT_EQ(s.NameType, 1);
-  EXPECT_EQ(s.ExtType, 0);
+  EXPECT_EQ(s.ExtType, 0) << "an empty value keeps the default";
   // Line breaks of this platform's editors are made single-line too.
   s.Where = "a = 1\nor b = 2\r";
   s.Query = "select 1\n";
   s.SaveToFile(f);
   EXPECT_TRUE(Read(f).contains("\r\nWhere=a = 1 or b = 2 \r\nQuery=select 1 \r\nLobField="));
-  TMyIniFile(f).WriteString("Export", "SubFolderCreateType", "7");
+  TMyIniFile(f).WriteString("Export", "SubFolderCreateType", "0");
   s.LoadFromFile(f);
-  EXPECT_EQ(s.SubFolderCreateType, 0);
+  EXPECT_EQ(s.SubFolderCreateType, 0) << "the newer key wins over CreateSubFolder=1";
+}
 
-  TLobExportSession missing;
-  missing.LoadFromFile(TTestEnv::Home() + "/none.elt");
-  EXPECT_EQ(missing.Table, "");
-  EXPECT_EQ(TMRUList("Software\\Quarnel\\Sorvanto\\ExportLobTasks").Items().first(),
-            TTestEnv::Home() + "/none.elt")
-      << "a missing file is still listed";
+// A value that does not fit its key fails the load with a message that
+// names the key and the value, and leaves the session and the recent list
+// as they were.
+TEST(TaskSession, ValuesThatDoNotFitTheirKeyAreRefused) {
+  const QString dir = TTestEnv::Home() + "/refused";
+  QDir().mkpath(dir + "/folder.ilt");
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir + "/pipe.elt").constData(), 0600), 0);
+  struct {
+    const char* file;
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"a.ilt", "[Import]\r\nImportType=update\r\n",
+       "ImportType=update, it must be 0 (insert) or 1 (update)"},
+      {"b.ilt", "[Import]\r\nIncludeSubFolder=maybe\r\n",
+       "IncludeSubFolder=maybe, it must be 1 or 0 (or true/false, yes/no)"},
+      {"c.ilt", "[Import]\r\nExtType=2\r\n", "ExtType=2, it must be 0 (all files) or 1 (custom)"},
+      {"d.elt", "[Export]\r\nSubFolderCreateType=7\r\n",
+       "SubFolderCreateType=7, it must be 0 (none), 1 (every SubCount rows) or 2 (per "
+       "SubField value)"},
+      {"e.elt", "[Export]\r\nSubFolderCreateType=-1\r\nCreateSubFolder=1\r\n",
+       "SubFolderCreateType=-1, it must be 0 (none), 1 (every SubCount rows) or 2 (per "
+       "SubField value)"},
+      {"f.elt", "[Export]\r\nCreateSubFolder=on\r\n",
+       "CreateSubFolder=on, it must be 1 or 0 (or true/false, yes/no)"},
+      {"g.elt", "[Export]\r\nSubCount=ten\r\n", "SubCount=ten, it must be a whole number"},
+      {"h.elt", "[Export]\r\nSubCount=99999999999\r\n",
+       "SubCount=99999999999, it must be a whole number"},
+      {"i.elt", "[Export]\r\nFromType=query\r\n",
+       "FromType=query, it must be 0 (table) or 1 (query)"},
+      {"j.elt", "[Export]\r\nNameType=0xFFFFFFFF\r\n",
+       "NameType=0xFFFFFFFF, it must be 0 (name column) or 1 (serial number)"},
+      {"k.elt", "[Export]\r\nExtType=1.0\r\n",
+       "ExtType=1.0, it must be 0 (extension column) or 1 (fixed extension)"},
+      {"l.elt", "[Import]\r\nTable=t\r\n", "it has no [Export] section"},
+      {"m.elt", "", "it has no [Export] section"},
+      {"none.elt", nullptr, "it does not exist"},
+      {"folder.ilt", nullptr, "it is a folder"},
+      {"pipe.elt", nullptr, "it is not a regular file"},
+  };
+  const TMRUList exports("Software\\Quarnel\\Sorvanto\\ExportLobTasks");
+  const TMRUList imports("Software\\Quarnel\\Sorvanto\\ImportLobTasks");
+  const QStringList before = exports.Items() + imports.Items();
+  for (auto& c : cases) {
+    const QString path = dir + "/" + c.file;
+    SCOPED_TRACE(qPrintable(path));
+    if (c.text) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.text);
+    }
+    std::unique_ptr<TTaskSession> s;
+    if (path.endsWith(".ilt"))
+      s = std::make_unique<TLobImportSession>();
+    else
+      s = std::make_unique<TLobExportSession>();
+    s->FileName = "/earlier.elt";
+    try {
+      s->LoadFromFile(path);
+      ADD_FAILURE() << "loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid task file \"" + path + "\": " + c.reason + ".");
+    }
+    EXPECT_EQ(s->FileName, "/earlier.elt");
+    EXPECT_TRUE(s->IsModified()) << "a file that cannot be loaded does not hold the session";
+  }
+  EXPECT_EQ(exports.Items() + imports.Items(), before) << "refused files are not listed";
+}
+
+TEST(TaskSession, SwitchesAreReadInTheirCommonSpellings) {
+  const QString f = TTestEnv::Home() + "/switches.ilt";
+  {
+    QFile file(f);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Import]\r\nIncludeSubFolder=true\r\nHasFolderField=YES\r\n"
+               "IncludeNameExt=0x1\r\nImportType=1\r\nExtType=\r\n");
+  }
+  TLobImportSession s;
+  s.LoadFromFile(f);
+  EXPECT_TRUE(s.IncludeSubFolder);
+  EXPECT_TRUE(s.HasFolderField);
+  EXPECT_TRUE(s.IncludeNameExt);
+  EXPECT_EQ(s.ImportType, 1);
+  EXPECT_EQ(s.ExtType, 0);
+  TMyIniFile(f).WriteString("Import", "IncludeSubFolder", "No");
+  s.LoadFromFile(f);
+  EXPECT_FALSE(s.IncludeSubFolder);
+}
+
+TEST(TaskSession, RecentListsKeepAbsolutePaths) {
+  const QString dir = TTestEnv::Home() + "/relative";
+  QDir().mkpath(dir + "/sub");
+  const QString cwd = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir + "/sub"));
+  TLobExportSession s;
+  s.SaveToFile("../saved.elt");
+  TLobExportSession l;
+  l.LoadFromFile("./../saved.elt");
+  QDir::setCurrent(cwd);
+  const QStringList items = TMRUList("Software\\Quarnel\\Sorvanto\\ExportLobTasks").Items();
+  EXPECT_EQ(items.value(0), dir + "/saved.elt");
+  EXPECT_EQ(items.filter("saved.elt").size(), 1) << "both spellings are one entry";
+  EXPECT_EQ(l.FileName, "./../saved.elt") << "the session keeps the path it was given";
 }
 
 TEST(TaskSession, ImportFileFormat) {

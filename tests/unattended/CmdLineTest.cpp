@@ -5,11 +5,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
 
 #include "TransferDb.h"
 #include "ULobExportSession.h"
 #include "ULobImportSession.h"
+#include "UMRUList.h"
 #include "UMyIniFile.h"
+#include "URegistry.h"
 
 namespace {
 
@@ -47,12 +52,16 @@ protected:
     QString StdErr, StdOut;
     QStringList Log;
   };
-  TResult Sorvanto(const QStringList& args) {
-    QProcess p;
+  // The program as a scheduler starts it: no display, no password variable.
+  static void Prepare(QProcess& p) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* k : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "PGPASSWORD"})
       env.remove(k);
     p.setProcessEnvironment(env);
+  }
+  TResult Sorvanto(const QStringList& args) {
+    QProcess p;
+    Prepare(p);
     p.start(SV_PROGRAM, args);
     TResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
@@ -129,6 +138,8 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
   const QString badWhere = ExportTask("where.elt", "name", "id = = 1");
   TLobImportSession import;
   import.SaveToFile(Dir + "/load.ilt");
+  WriteFile(Dir + "/other.elt", "[Import]\r\nTable=t\r\n");
+  ASSERT_EQ(mkfifo(QFile::encodeName(Dir + "/pipe.elt").constData(), 0600), 0);
   WriteFile(Dir + "/bad.sql", "create table " + Schema.toUtf8() +
                                   ".before (x int);\nselect 1/0;\ncreate table " + Schema.toUtf8() +
                                   ".after (x int);\n");
@@ -161,6 +172,19 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
        logon + QStringList{"task=" + Dir + "/none.elt", logFile},
        1,
        {"[error]\ttask file: " + Dir + "/none.elt not exists."}},
+      {"a folder as task",
+       {"task=" + Dir + "/out", logFile},
+       1,
+       {"[error]\ttask file: " + Dir + "/out is a folder."}},
+      {"a pipe as task",
+       logon + QStringList{"task=" + Dir + "/pipe.elt", logFile},
+       1,
+       {"[error]\ttask file: " + Dir + "/pipe.elt is not a regular file."}},
+      {"task file without its section",
+       logon + QStringList{"task=" + Dir + "/other.elt", logFile},
+       1,
+       {"[info]\t" + Dir + "/other.elt",
+        "[error]\tInvalid task file \"" + Dir + "/other.elt\": it has no [Export] section."}},
       {"extension in capitals",
        logon + QStringList{"task=" + upper, logFile},
        1,
@@ -251,6 +275,65 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
             "1,2,3,4,5");
 }
 
+// A task says exactly what to do or runs nothing: "update" is no insert.
+TEST_F(CmdLineTest, TaskValuesAreCheckedBeforeTheRun) {
+  QDir().mkpath(Dir + "/in/sub");
+  WriteFile(Dir + "/in/1.bin", "new one");
+  WriteFile(Dir + "/in/sub/2.bin", "new two");
+  const QString task = Dir + "/update.ilt";
+  WriteFile(task, "[Import]\r\nSchema=" + Schema.toUtf8() +
+                      "\r\nTable=t\r\nLobField=data\r\nLoadFolder=" + Dir.toUtf8() +
+                      "/in\r\nNameField=id\r\nImportType=update\r\nExt=bin\r\n");
+  const QString table = "select string_agg(id || ':' || coalesce(encode(data, 'escape'), ''), ',' "
+                        "order by id) from " +
+                        Schema + ".t";
+  const QString rows = TTestEnv::Psql(table);
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 1);
+  ExpectLines(r.Log, {"[info]\t" + task, "[error]\tInvalid task file \"" + task +
+                                             "\": ImportType=update, it must be 0 (insert) "
+                                             "or 1 (update)."});
+  EXPECT_EQ(TTestEnv::Psql(table), rows) << "nothing ran";
+
+  // Written by hand in the usual words, the same task updates both rows.
+  TMyIniFile(task).WriteString("Import", "ImportType", "1");
+  TMyIniFile(task).WriteString("Import", "IncludeSubFolder", "true");
+  r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  ExpectCleanRun(r, task, 2);
+  EXPECT_EQ(TTestEnv::Psql(table), "1:new one,2:new two,3:");
+}
+
+// Eight tasks started together (a scheduler's batch) are all listed for
+// the start-task dialog, by their absolute paths.
+TEST_F(CmdLineTest, ParallelRunsKeepEveryRecentTask) {
+  QStringList tasks;
+  for (int i = 0; i < 8; ++i) {
+    tasks << ExportTask(QString("p%1.elt").arg(i), "id", "id = 1");
+    TMyIniFile(tasks.last()).WriteString("Export", "UnloadFolder", Dir + QString("/out%1").arg(i));
+    QDir().mkpath(Dir + QString("/out%1").arg(i));
+  }
+  const QString key = "Software\\Quarnel\\Sorvanto\\ExportLobTasks";
+  TRegistry().DeleteKey(key);
+  std::vector<std::unique_ptr<QProcess>> runs;
+  for (int i = 0; i < 8; ++i) {
+    runs.push_back(std::make_unique<QProcess>());
+    Prepare(*runs.back());
+    // Relative task paths, from the tasks' folder.
+    runs.back()->setWorkingDirectory(Dir);
+    runs.back()->start(SV_PROGRAM, LogonArgs() << QString("task=p%1.elt").arg(i)
+                                               << QString("logfile=p%1.log").arg(i));
+  }
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(runs[i]->waitForFinished(60000));
+    EXPECT_EQ(runs[i]->exitCode(), 0)
+        << qPrintable(TransferDb::LogLines(Dir + QString("/p%1.log").arg(i)).join('\n'));
+  }
+  QStringList listed = TMRUList(key).Items();
+  listed.sort();
+  tasks.sort();
+  EXPECT_EQ(listed, tasks);
+}
+
 TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
   const QString task = ExportTask("good.elt");
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Dir + "/missing/run.log");
@@ -306,6 +389,33 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
   EXPECT_EQ(r.Log.first(), "[info]\tstart execute sql.");
   EXPECT_EQ(r.Log.last(), "[info]\tend execute sql.");
   EXPECT_EQ(TTestEnv::Psql("select x from " + Schema + ".made"), QString::fromUtf8("Grüße"));
+
+  // Literals and bodies keep the file's own line breaks, whichever they are.
+  WriteFile(Dir + "/breaks.sql", "insert into " + Schema.toUtf8() +
+                                     ".made values ('a\nb'), ('c\r\nd');\ncreate function " +
+                                     Schema.toUtf8() +
+                                     ".f() returns text language sql as $$\nselect 'e\nf'\n$$;\n");
+  r = Sorvanto(LogonArgs() << "sql=" + Dir + "/breaks.sql"
+                           << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(encode(convert_to(x, 'UTF8'), 'hex'), ',' order by "
+                           "x) from " +
+                           Schema + ".made where x <> 'Grüße'"),
+            QString::fromLatin1(QByteArray("a\nb").toHex() + "," + QByteArray("c\r\nd").toHex()));
+  EXPECT_EQ(TTestEnv::Psql("select encode(convert_to(" + Schema + ".f(), 'UTF8'), 'hex')"),
+            QString::fromLatin1(QByteArray("e\nf").toHex()));
+
+  // A transaction the script leaves open is rolled back: nothing is kept.
+  WriteFile(Dir + "/open.sql",
+            "begin;\ninsert into " + Schema.toUtf8() + ".made values ('not kept');\n");
+  r = Sorvanto(LogonArgs() << "sql=" + Dir + "/open.sql"
+                           << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_TRUE(r.Log.contains("[error]\tException on execute sql: the script ended inside a "
+                             "transaction; its work was rolled back"))
+      << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(r.Log.last(), "[info]\tend execute sql.");
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from " + Schema + ".made where x = 'not kept'"), "0");
 
   for (const char* help : {"--help", "-h"}) {
     r = Sorvanto({"task=x.elt", help});

@@ -140,7 +140,10 @@ TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
   ASSERT_TRUE(dynamic_cast<TLobExportSession*>(loaded.get()));
   EXPECT_TRUE(loaded->SameAs(saved));
   EXPECT_EQ(loaded->FileName, path);
-  EXPECT_TRUE(dynamic_cast<TLobImportSession*>(factory.CreateSession("/t/x.ilt").get()));
+  TLobImportSession().SaveToFile(TTestEnv::Home() + "/x.ilt");
+  EXPECT_TRUE(
+      dynamic_cast<TLobImportSession*>(factory.CreateSession(TTestEnv::Home() + "/x.ilt").get()));
+  EXPECT_THROW(factory.CreateSession("/t/missing.ilt"), Exception) << "a missing task runs nothing";
   auto outputer = factory.CreateOutputer(path, "/var/log/x.log");
   ASSERT_TRUE(dynamic_cast<TLogConvertOutputer*>(outputer.get()));
   EXPECT_EQ(outputer->LogFileName, "/var/log/x.log");

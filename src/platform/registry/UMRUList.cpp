@@ -13,6 +13,10 @@ void Open(TRegistry& reg, const QString& key) {
 QStringList TMRUList::Items() const {
   TRegistry reg;
   Open(reg, FKey);
+  return ReadItems(reg);
+}
+
+QStringList TMRUList::ReadItems(TRegistry& reg) const {
   QStringList items;
   for (int i = 1; i <= FCapacity; ++i) {
     QString name = QString::number(i);
@@ -26,18 +30,22 @@ QStringList TMRUList::Items() const {
 }
 
 void TMRUList::Add(const QString& path) {
-  QStringList items = Items();
-  items.removeAll(path);
-  items.prepend(path);
-  while (items.size() > FCapacity)
-    items.removeLast();
   TRegistry reg;
-  Open(reg, FKey);
-  for (int i = 0; i < FCapacity; ++i) {
-    QString name = QString::number(i + 1);
-    if (i < items.size())
-      reg.WriteString(name, items[i]);
-    else if (reg.ValueExists(name))
-      reg.DeleteValue(name);
-  }
+  // Read and rewrite as one step: runs started together each keep their
+  // entry.
+  reg.Update([&] {
+    Open(reg, FKey);
+    QStringList items = ReadItems(reg);
+    items.removeAll(path);
+    items.prepend(path);
+    while (items.size() > FCapacity)
+      items.removeLast();
+    for (int i = 0; i < FCapacity; ++i) {
+      QString name = QString::number(i + 1);
+      if (i < items.size())
+        reg.WriteString(name, items[i]);
+      else if (reg.ValueExists(name))
+        reg.DeleteValue(name);
+    }
+  });
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class TRegistry;
+
 // A most-recently-used list of paths under a registry key: newest first, at
 // most Capacity entries, kept as string values "1" ... "10".
 class TMRUList {
@@ -16,10 +18,13 @@ public:
 
   // Both throw Exception when the key cannot be opened.
   QStringList Items() const;
-  // Puts the path first; an entry already listed moves to the front.
+  // Puts the path first; an entry already listed moves to the front. Other
+  // processes adding at the same time each keep their entry.
   void Add(const QString& path);
 
 private:
+  QStringList ReadItems(TRegistry& reg) const;
+
   QString FKey;
   int FCapacity;
 };

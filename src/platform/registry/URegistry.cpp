@@ -86,6 +86,10 @@ QString TRegistry::NormalizePath(const QString& key) {
 }
 
 void TRegistry::Load() {
+  // Inside an update the file cannot change: the lock holder's view is the
+  // newest, changes included.
+  if (FLockDepth > 0)
+    return;
   FKeys.clear();
   QFile f(FFileName);
   if (!f.open(QIODevice::ReadOnly))
@@ -150,14 +154,44 @@ void TRegistry::Save() {
     QFile::setPermissions(FFileName, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-template <class F> void TRegistry::Change(F&& apply) {
+void TRegistry::Update(const std::function<void()>& work) {
+  if (FLockDepth > 0) {
+    work();
+    return;
+  }
   QDir().mkpath(QFileInfo(FFileName).absolutePath());
   QLockFile lock(FFileName + QLatin1String(".lock"));
+  // A lock left by a process that died is taken over at once; one held by
+  // a live process past this time is treated as left behind.
   lock.setStaleLockTime(10000);
-  lock.tryLock(10000);
+  if (!lock.tryLock(15000) && lock.error() == QLockFile::LockFailedError)
+    // Changing the file unlocked would undo another process's change.
+    throw Exception(
+        QStringLiteral("Cannot lock the settings file \"%1\": another process holds it.")
+            .arg(FFileName));
+  // Without a lock file (a folder we cannot write) the change goes ahead
+  // and its save fails as quietly as before.
   Load();
-  apply();
-  Save();
+  FLockDepth = 1;
+  FChanged = false;
+  try {
+    work();
+  } catch (...) {
+    // Nothing of a failed update is written.
+    FLockDepth = 0;
+    Load();
+    throw;
+  }
+  FLockDepth = 0;
+  if (FChanged)
+    Save();
+}
+
+template <class F> void TRegistry::Change(F&& apply) {
+  Update([&] {
+    apply();
+    FChanged = true;
+  });
 }
 
 int TRegistry::IndexOfKey(const QString& path) const {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 
 // The per-user typed store that stands in for HKEY_CURRENT_USER: string and
 // DWORD values under key paths such as "Software\Quarnel\Sorvanto". Key paths
@@ -20,6 +21,13 @@ public:
   static QString DefaultFileName();
 
   const QString& FileName() const { return FFileName; }
+
+  // Runs a read-modify-write of several calls on this object under the
+  // file's cross-process lock, so no other process changes the file in
+  // between; work uses this object only (another one would wait for the
+  // lock this one holds). Throws Exception when another process keeps the
+  // lock.
+  void Update(const std::function<void()>& work);
 
   // Opens a key; with canCreate the key and every missing parent is created.
   bool OpenKey(const QString& key, bool canCreate);
@@ -58,7 +66,8 @@ private:
 
   void Load();
   void Save();
-  // Runs a change under the file lock against the newest file content.
+  // Runs a change under the file lock against the newest file content; on
+  // its own it is saved at once, inside Update with the update.
   template <class F> void Change(F&& apply);
   int IndexOfKey(const QString& path) const;
   TKey* FindKey(const QString& path);
@@ -70,4 +79,6 @@ private:
   QString FFileName;
   QString FCurrentKey;
   QList<TKey> FKeys;
+  int FLockDepth = 0;
+  bool FChanged = false;
 };
