@@ -192,7 +192,13 @@ QString TSqlForm::Sql() const {
 }
 
 QString TSqlForm::RunText() const {
-  return ui->edtSql->hasSelectedText() ? ui->edtSql->selectedText() : ui->edtSql->text();
+  // The selection is asked of the editor itself: the widget's own "has a
+  // selection" flag is not cleared when typing replaces the selected text,
+  // and would then run an empty selection instead of the new statement.
+  QsciScintilla* editor = ui->edtSql;
+  const auto start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+  const auto end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+  return start < end ? editor->text(start, end) : editor->text();
 }
 
 bool TSqlForm::GridShown() const {

@@ -85,6 +85,58 @@ TEST_F(SqlFormTest, SelectsFillTheGrid) {
             QList<QKeySequence>({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
 }
 
+// As a user types: statements typed over a Ctrl+A selection run, by F8 and by
+// the Run button, and a selection made with the keyboard runs alone.
+TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto* editor = In<QsciScintilla>(f, "edtSql");
+  editor->setFocus();
+  const auto typeOver = [&](const QString& statement) {
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, statement);
+  };
+
+  QTest::keyClicks(editor, "select 1 as one");
+  QTest::keyClick(editor, Qt::Key_F8);
+  EXPECT_EQ(Headers(f), QStringList{"one"});
+
+  struct TCase {
+    QString Typed;
+    bool RunButton;
+    QString Header;
+  } cases[] = {{"select 2 as two", false, "two"},
+               {"select 3 as three", true, "three"},
+               {"select 4 as four", false, "four"}};
+  for (const TCase& c : cases) {
+    typeOver(c.Typed);
+    EXPECT_EQ(editor->text(), c.Typed);
+    if (c.RunButton)
+      QTest::mouseClick(In<QToolButton>(f, "tbRun"), Qt::LeftButton);
+    else
+      QTest::keyClick(editor, Qt::Key_F8);
+    EXPECT_TRUE(f->GridShown()) << qPrintable(c.Typed) << ": " << qPrintable(f->MessageText());
+    EXPECT_EQ(Headers(f), QStringList{c.Header}) << qPrintable(c.Typed);
+  }
+
+  // A statement that is not a select, typed the same way, reports what it did.
+  typeOver("update counters set n = 7 where id <= 2");
+  QTest::keyClick(editor, Qt::Key_F5);
+  EXPECT_EQ(MessageLines(f).value(0), "2 Affected") << qPrintable(f->MessageText());
+  EXPECT_EQ(Psql("select sum(n) from counters"), "14");
+
+  // Shift+End over the second line selects it: only that line runs.
+  typeOver("select 5 as five");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "select 6 as six");
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(editor, Qt::Key_F8);
+  EXPECT_EQ(Headers(f), QStringList{"six"});
+}
+
 TEST_F(SqlFormTest, OtherStatementsReportInTheMessagePane) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
