@@ -311,7 +311,7 @@ void TSqlForm::SetQueryCaption() {
 void TSqlForm::ArrangeColumns() {
   QTableView* grid = ui->grdData;
   for (int c = 0; c < GridModel->columnCount(); ++c) {
-    if (GridModel->ColumnKind(c) == TGridColumnKind::Image) {
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Image && !GridModel->ShowsLobText(c)) {
       grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
       continue;
     }
