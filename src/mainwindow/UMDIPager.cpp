@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include "UCaption.h"
 #include "UDialogFactory.h"
 #include "UException.h"
 #include "UMessageService.h"
@@ -67,7 +68,7 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setProperty(TagProperty, tag);
   child->installEventFilter(this);
-  form->setWindowTitle(caption);
+  SetCaption(form, caption);
   // The new tab becomes the active one before the child shows, so the
   // activation of the child finds its tab.
   {
@@ -167,7 +168,7 @@ void TMDIPager::RenameItemClick() {
     return;
   PageControl->setTabText(index, name);
   if (QMdiSubWindow* child = ChildOfTab(index))
-    (child->widget() ? child->widget() : child)->setWindowTitle(name);
+    SetCaption(child->widget() ? child->widget() : child, name);
 }
 
 bool TMDIPager::eventFilter(QObject* watched, QEvent* event) {

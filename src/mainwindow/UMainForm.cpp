@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "UApp.h"
+#include "UCaption.h"
 #include "UDBDictionary.h"
 #include "UDBFacade.h"
 #include "UDBLogon.h"
@@ -218,8 +219,9 @@ void TMainForm::actLogonExecute() {
   Dictionary = DBObjectFactory->GetDictionary();
   ObjectView->Bind(DBObjectFactory);
   SetDatabaseActions(true);
-  setWindowTitle(QStringLiteral("Sorvanto -- ") + DBObjectFactory->GetConnection()->ProviderName() +
-                 QStringLiteral(" (") + Dictionary->GetConnectionDescription() + u')');
+  SetCaption(this, QStringLiteral("Sorvanto -- ") +
+                       DBObjectFactory->GetConnection()->ProviderName() + QStringLiteral(" (") +
+                       Dictionary->GetConnectionDescription() + u')');
 }
 
 void TMainForm::actLogoffExecute() {
@@ -227,7 +229,7 @@ void TMainForm::actLogoffExecute() {
     return;
   ObjectView->Clear();
   SetDatabaseActions(false);
-  setWindowTitle(QStringLiteral("Sorvanto -- Not Logged On"));
+  SetCaption(this, QStringLiteral("Sorvanto -- Not Logged On"));
   FormManager->CloseAll();
 }
 
@@ -417,7 +419,10 @@ void TMainForm::FillWindowMenu() {
   QMdiSubWindow* current = ui->MDIArea->currentSubWindow();
   int n = 0;
   for (QMdiSubWindow* w : children) {
-    QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+    // The caption as it reads: an "&" in it is no mnemonic.
+    const QString caption =
+        Caption(w->widget() ? w->widget() : w).replace(u'&', QLatin1String("&&"));
+    QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
     a->setCheckable(true);
     a->setChecked(w == current);
     connect(a, &QAction::triggered, this, [this, w] { ui->MDIArea->setActiveSubWindow(w); });

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 
+#include "UCaption.h"
 #include "UDataGridDelegate.h"
 #include "UDataSetGridModel.h"
 #include "UDialogFactory.h"
@@ -305,7 +306,7 @@ void TSqlForm::SetQueryCaption() {
   QString first = ui->edtSql->text(0);
   while (first.endsWith(u'\n') || first.endsWith(u'\r'))
     first.chop(1);
-  setWindowTitle(QStringLiteral("Query - ") + first);
+  SetCaption(this, QStringLiteral("Query - ") + first);
 }
 
 void TSqlForm::ArrangeColumns() {

@@ -16,10 +16,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "MainWindowFixture.h"
 #include "UAppSettings.h"
+#include "UCaption.h"
 #include "UDBObjectFactory.h"
+#include "UDataSetGridModel.h"
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
 #include "ULog.h"
@@ -263,6 +266,36 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
   EXPECT_EQ(saved.readAll(), QByteArray("select a1\r\nfrom t;\r\n"));
   EXPECT_EQ(Boxes.FileRequests.last().DefaultSuffix, "sql");
+}
+
+// Captions made from data read as they were made: a "[*]" in a statement or
+// a column name is text, not the toolkit's "modified" mark, on screen (the
+// frame with its maximised window, a dialog) and in the Window menu.
+TEST_F(MainWindowTest, CaptionsKeepTheirText) {
+  Psql(R"(create table "t[*]" (id int primary key, "c[*]" bytea);
+          insert into "t[*]" values (1, '\x01');)");
+  LogOn();
+  EXPECT_EQ(Form->windowHandle()->title(), Form->windowTitle());
+  Action("actNewSql")->trigger();
+  Settle();
+  TSqlForm* f = ActiveQueryWindow();
+  ASSERT_NE(f, nullptr);
+  const QString statement = "select id, \"c[*]\" from \"t[*]\"";
+  Run(f, statement);
+  ASSERT_TRUE(f->GridShown()) << qPrintable(f->MessageText());
+  EXPECT_EQ(Caption(f), "Query - " + statement);
+  EXPECT_TRUE(Form->windowHandle()->title().endsWith("[Query - " + statement + "]"))
+      << qPrintable(Form->windowHandle()->title());
+  Q_EMIT Find<QMenu>("Window1")->aboutToShow();
+  QStringList listed;
+  for (QAction* a : Find<QMenu>("Window1")->actions())
+    listed << a->text();
+  EXPECT_TRUE(listed.contains("&1 Query - " + statement)) << qPrintable(listed.join("|"));
+
+  QString shown;
+  ASSERT_TRUE(WithModal([&] { f->grdDataCellClick(f->GridModel->index(0, 1)); },
+                        [&](QWidget* w) { shown = w->windowHandle()->title(); }));
+  EXPECT_EQ(shown, "Column: c[*]");
 }
 
 TEST_F(MainWindowTest, ExceptionFileAndContentOpenWithTheDesktop) {
