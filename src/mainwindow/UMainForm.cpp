@@ -261,23 +261,19 @@ void TMainForm::pmTreePopup() {
   pmiEditData->setVisible(!ObjectView->GetSelectedObject().isEmpty());
 }
 
-TSqlForm* TMainForm::CreateLooseQueryWindow() {
-  auto* form = new TSqlForm(DBObjectFactory->GetConnection());
-  QMdiSubWindow* child = ui->MDIArea->addSubWindow(form);
-  child->setAttribute(Qt::WA_DeleteOnClose);
-  child->showMaximized();
-  UpdateWindowActions();
-  return form;
-}
-
 void TMainForm::actOpenExecute() {
   const QString file =
       TMessageService::GetOpenFileName(QStringLiteral("Open Sql"), QString(), SqlFilter, this);
   if (file.isEmpty())
     return;
   const QString text = TSqlForm::LoadSqlFile(file);
-  TSqlForm* form = CreateLooseQueryWindow();
-  form->SetSql(text);
+  // A tab like every query window.
+  TPgConnection* connection = DBObjectFactory->GetConnection();
+  TSqlForm* form = FormManager->CreateChild<TSqlForm>(
+      [connection] { return new TSqlForm(connection); }, QStringLiteral("Query"));
+  UpdateWindowActions();
+  if (form)
+    form->SetSql(text);
 }
 
 QList<QMdiSubWindow*> TMainForm::OpenChildren() const {

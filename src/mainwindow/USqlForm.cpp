@@ -179,13 +179,7 @@ void TSqlForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSqlForm::SetSql(const QString& text) {
-  QString sql = text;
-  if (DataSetSql->Connection() == nullptr ||
-      DataSetSql->Connection()->ProviderName() != QLatin1String("Access")) {
-    sql.remove(u'[');
-    sql.remove(u']');
-  }
-  ui->edtSql->setText(sql);
+  ui->edtSql->setText(text);
 }
 
 QString TSqlForm::Sql() const {
@@ -405,8 +399,7 @@ void TSqlForm::tbLoadClick() {
       TMessageService::GetOpenFileName(QStringLiteral("Open Sql File"), QString(), SqlFilter, this);
   if (file.isEmpty())
     return;
-  // Loaded as it is: no bracket is removed here.
-  ui->edtSql->setText(LoadSqlFile(file));
+  SetSql(LoadSqlFile(file));
 }
 
 QString TSqlForm::LoadSqlFile(const QString& fileName) {

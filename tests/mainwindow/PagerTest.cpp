@@ -79,9 +79,12 @@ TEST_F(PagerTest, TabsFollowTheirWindowsAndTheStripHidesWhenEmpty) {
   Find<QMdiArea>("MDIArea")->setActiveSubWindow(Pager()->ChildOfTab(2));
   EXPECT_EQ(Tabs()->currentIndex(), 2) << "activating a window selects its tab";
 
-  // A window without a tab is left alone by the tabs, but closed with all.
-  AnswerWithFile("none.sql", "");
-  Action("actOpen")->trigger();
+  // A window without a tab (made outside the pager) is left alone by the
+  // tabs, but closed with all.
+  QMdiSubWindow* loose =
+      Find<QMdiArea>("MDIArea")->addSubWindow(new TSqlForm(Factory->GetConnection()));
+  loose->setAttribute(Qt::WA_DeleteOnClose);
+  loose->show();
   Settle();
   EXPECT_EQ(Tabs()->count(), 3);
   Tabs()->setCurrentIndex(1);

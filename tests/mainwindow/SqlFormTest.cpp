@@ -180,11 +180,11 @@ TEST_F(SqlFormTest, RowsOfAStatementThatChangesDataComeFromItsOneRun) {
                               "returning n)");
 }
 
-TEST_F(SqlFormTest, SetSqlDropsBracketsButLoadingAFileKeepsThem) {
+TEST_F(SqlFormTest, SqlTextKeepsItsBrackets) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
   f->SetSql("select (array[1,2])[2]");
-  EXPECT_EQ(f->Sql(), "select (array1,2)2");
+  EXPECT_EQ(f->Sql(), "select (array[1,2])[2]");
 
   AnswerWithFile("q.sql", "select (array[1,2])[2] as second");
   In<QToolButton>(f, "tbLoad")->click();
