@@ -81,7 +81,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ImportLOB1 = Mirror(ui->actImportLob, "ImportLOB1", pmTree);
   ExportLOB1 = Mirror(ui->actExportLob, "ExportLOB1", pmTree);
   pmTree->addActions({pmiEditData, ImportLOB1, ExportLOB1});
-  connect(pmTree, &QMenu::aboutToShow, this, [this] { pmTreePopup(); });
+  ConnectGuarded(pmTree, &QMenu::aboutToShow, this, [this] { pmTreePopup(); });
 
   ui->Splitter1->setSizes({233, width() - 233});
   ui->Splitter1->setStretchFactor(1, 1);
@@ -96,8 +96,9 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ObjectView->OnOpenObject = [this] { actEditDataExecute(); };
 
   ConnectActions();
-  connect(ui->MDIArea, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowActions(); });
-  connect(ui->Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+  ConnectGuarded(ui->MDIArea, &QMdiArea::subWindowActivated, this,
+                 [this] { UpdateWindowActions(); });
+  ConnectGuarded(ui->Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
   UpdateWindowActions();
 
   if (QScreen* screen = this->screen()) {
@@ -132,8 +133,7 @@ void TMainForm::SetToolImages() {
 
 void TMainForm::ConnectActions() {
   const auto on = [this](QAction* a, void (TMainForm::*handler)()) {
-    connect(a, &QAction::triggered, this,
-            [this, handler] { GuardedCall([this, handler] { (this->*handler)(); }); });
+    ConnectGuarded(a, &QAction::triggered, this, handler);
   };
   on(ui->actLogon, &TMainForm::actLogonExecute);
   on(ui->actLogoff, &TMainForm::actLogoffExecute);
@@ -158,25 +158,25 @@ void TMainForm::ConnectActions() {
   on(ui->Upgrade1, &TMainForm::Upgrade1Click);
   on(ui->mniAbout, &TMainForm::mniAboutClick);
   on(ui->mniSupportInfo, &TMainForm::mniSupportInfoClick);
-  connect(btnTaskList, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { btnTaskListClick(); }); });
+  ConnectGuarded(btnTaskList, &QToolButton::clicked, this, &TMainForm::btnTaskListClick);
 
+  // A window's close handler may fail too: through the guard as well.
   QMdiArea* area = ui->MDIArea;
-  connect(ui->WindowClose1, &QAction::triggered, this, [area] {
+  ConnectGuarded(ui->WindowClose1, &QAction::triggered, this, [area] {
     if (QMdiSubWindow* w = area->currentSubWindow())
       w->close();
   });
   connect(ui->WindowCascade1, &QAction::triggered, area, &QMdiArea::cascadeSubWindows);
-  connect(ui->WindowTileHorizontal1, &QAction::triggered, this,
-          [this] { TileChildren(Qt::Horizontal); });
-  connect(ui->WindowTileVertical1, &QAction::triggered, this,
-          [this] { TileChildren(Qt::Vertical); });
-  connect(ui->WindowMinimizeAll1, &QAction::triggered, this, [this] {
+  ConnectGuarded(ui->WindowTileHorizontal1, &QAction::triggered, this,
+                 [this] { TileChildren(Qt::Horizontal); });
+  ConnectGuarded(ui->WindowTileVertical1, &QAction::triggered, this,
+                 [this] { TileChildren(Qt::Vertical); });
+  ConnectGuarded(ui->WindowMinimizeAll1, &QAction::triggered, this, [this] {
     for (QMdiSubWindow* w : OpenChildren())
       w->showMinimized();
     ArrangeMinimized();
   });
-  connect(ui->WindowArrange1, &QAction::triggered, this, [this] { ArrangeMinimized(); });
+  ConnectGuarded(ui->WindowArrange1, &QAction::triggered, this, [this] { ArrangeMinimized(); });
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -421,7 +421,7 @@ void TMainForm::FillWindowMenu() {
     QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
     a->setCheckable(true);
     a->setChecked(w == current);
-    connect(a, &QAction::triggered, this, [this, w] { ui->MDIArea->setActiveSubWindow(w); });
+    ConnectGuarded(a, &QAction::triggered, this, [this, w] { ui->MDIArea->setActiveSubWindow(w); });
     FWindowListItems << a;
   }
 }

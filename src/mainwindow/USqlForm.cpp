@@ -112,11 +112,10 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->grdData->verticalHeader()->setDefaultSectionSize(ui->grdData->fontMetrics().height() + 6);
   ui->grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ui->dbnvgr1->SetDataSet(DataSetSql.get());
-  connect(ui->grdData, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& index) { GuardedCall([&] { grdDataCellClick(index); }); });
-  connect(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { GridRowChanged(current); });
-  connect(GridModel, &TDataSetGridModel::CurrentRowMoved, this, [this] { FollowDataSet(); });
+  ConnectGuarded(ui->grdData, &QAbstractItemView::clicked, this, &TSqlForm::grdDataCellClick);
+  ConnectGuarded(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                 [this](const QModelIndex& current) { GridRowChanged(current); });
+  ConnectGuarded(GridModel, &TDataSetGridModel::CurrentRowMoved, this, &TSqlForm::FollowDataSet);
 
   // Actions and tool buttons.
   ui->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
@@ -140,20 +139,17 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   separator->setSeparator(true);
   ui->edtSql->addActions({separator, ui->actRunSql, ui->actClear});
 
-  connect(ui->actRunSql, &QAction::triggered, this,
-          [this] { GuardedCall([this] { actRunSqlExecute(); }); });
-  connect(ui->actClear, &QAction::triggered, this, [this] { actClearExecute(); });
-  connect(ui->btnWrap, &QToolButton::clicked, this, [this] { btnWrapClick(); });
-  connect(ui->tbLoad, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { tbLoadClick(); }); });
-  connect(ui->tbSave, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { tbSaveClick(); }); });
-  connect(ui->EditCut1, &QAction::triggered, this, [this] { EditAction("cut"); });
-  connect(ui->EditCopy1, &QAction::triggered, this, [this] { EditAction("copy"); });
-  connect(ui->EditPaste1, &QAction::triggered, this, [this] { EditAction("paste"); });
-  connect(ui->EditSelectAll1, &QAction::triggered, this, [this] { EditAction("selectAll"); });
-  connect(ui->EditUndo1, &QAction::triggered, this, [this] { EditAction("undo"); });
-  connect(ui->EditDelete1, &QAction::triggered, this, [this] { EditAction("delete"); });
+  ConnectGuarded(ui->actRunSql, &QAction::triggered, this, &TSqlForm::actRunSqlExecute);
+  ConnectGuarded(ui->actClear, &QAction::triggered, this, &TSqlForm::actClearExecute);
+  ConnectGuarded(ui->btnWrap, &QToolButton::clicked, this, &TSqlForm::btnWrapClick);
+  ConnectGuarded(ui->tbLoad, &QToolButton::clicked, this, &TSqlForm::tbLoadClick);
+  ConnectGuarded(ui->tbSave, &QToolButton::clicked, this, &TSqlForm::tbSaveClick);
+  const std::pair<QAction*, const char*> edits[] = {
+      {ui->EditCut1, "cut"},     {ui->EditCopy1, "copy"},
+      {ui->EditPaste1, "paste"}, {ui->EditSelectAll1, "selectAll"},
+      {ui->EditUndo1, "undo"},   {ui->EditDelete1, "delete"}};
+  for (const auto& [action, method] : edits)
+    ConnectGuarded(action, &QAction::triggered, this, [this, m = method] { EditAction(m); });
 
   ShowGrid(false);
 }

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +108,46 @@ TEST_F(PagerTest, TabsFollowTheirWindowsAndTheStripHidesWhenEmpty) {
   Form->FormManager->CloseAll();
   Settle();
   EXPECT_TRUE(QueryWindows().isEmpty());
+}
+
+// A window that refuses to close (a Cancel to its save question) keeps its
+// tab, whichever command asked it to close; once it closes, its tab goes.
+TEST_F(PagerTest, ATabGoesOnlyWithItsWindow) {
+  class TRefusing : public QWidget {
+  public:
+    bool Refuse = true;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override { e->setAccepted(!Refuse); }
+  };
+  LogOn();
+  auto* keep = static_cast<TRefusing*>(Pager()->AddChild([] { return new TRefusing; }, "Keep"));
+  ASSERT_NE(keep, nullptr);
+  Action("actNewSql")->trigger();
+  Settle();
+  ASSERT_EQ(TabTexts(), QStringList({"Keep", "Query"}));
+
+  MenuOver(0);
+  Pager()->CloseItem->trigger();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList({"Keep", "Query"})) << "the tab's Close";
+  Find<QMdiArea>("MDIArea")->setActiveSubWindow(Pager()->ChildOfTab(0));
+  Action("WindowClose1")->trigger();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList({"Keep", "Query"})) << "the Window menu's Close";
+  Form->FormManager->CloseAll();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList{"Keep"}) << "closing all: the other window went";
+  EXPECT_EQ(ActiveChild(), keep);
+  EXPECT_TRUE(Tabs()->isVisible());
+
+  keep->Refuse = false;
+  MenuOver(0);
+  Pager()->CloseItem->trigger();
+  Settle();
+  EXPECT_EQ(Tabs()->count(), 0);
+  EXPECT_FALSE(Tabs()->isVisible());
+  EXPECT_TRUE(Find<QMdiArea>("MDIArea")->subWindowList().isEmpty());
 }
 
 TEST_F(PagerTest, RenameKeepsTheTypedNameUnlessItIsBlank) {
