@@ -75,7 +75,7 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
   // activation of the child finds its tab.
   {
     const QSignalBlocker block(PageControl);
-    const int index = PageControl->addTab(caption);
+    const int index = PageControl->addTab(LabelText(caption));
     PageControl->setTabData(index, tag);
     PageControl->setCurrentIndex(index);
   }
@@ -161,7 +161,7 @@ void TMDIPager::RenameItemClick() {
   if (ClickedTabIndex < 0 || ClickedTabIndex >= PageControl->count())
     return;
   const int index = ClickedTabIndex;
-  const QString current = PageControl->tabText(index);
+  const QString current = CaptionOfLabel(PageControl->tabText(index));
   RenameDialog->ui->lblCurrentName->setText(current);
   RenameDialog->ui->edtNewName->setText(current);
   RenameDialog->ui->edtNewName->selectAll();
@@ -171,7 +171,7 @@ void TMDIPager::RenameItemClick() {
   const QString name = RenameDialog->ui->edtNewName->text();
   if (!RenameDialog->Accepted || Trim(name).isEmpty() || index >= PageControl->count())
     return;
-  PageControl->setTabText(index, name);
+  PageControl->setTabText(index, LabelText(name));
   if (QMdiSubWindow* child = ChildOfTab(index))
     SetCaption(child->widget() ? child->widget() : child, name);
 }

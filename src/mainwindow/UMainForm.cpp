@@ -415,9 +415,8 @@ void TMainForm::FillWindowMenu() {
   QMdiSubWindow* current = ui->MDIArea->currentSubWindow();
   int n = 0;
   for (QMdiSubWindow* w : children) {
-    // The caption as it reads: an "&" in it is no mnemonic.
-    const QString caption =
-        Caption(w->widget() ? w->widget() : w).replace(u'&', QLatin1String("&&"));
+    // The caption as it reads: an "&" in it is no shortcut letter.
+    const QString caption = LabelText(Caption(w->widget() ? w->widget() : w));
     QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
     a->setCheckable(true);
     a->setChecked(w == current);

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -10,6 +11,7 @@
 #include <QTabBar>
 
 #include "MainWindowFixture.h"
+#include "UCaption.h"
 #include "UException.h"
 #include "UMDIPager.h"
 #include "UMainForm.h"
@@ -156,12 +158,14 @@ TEST_F(PagerTest, RenameKeepsTheTypedNameUnlessItIsBlank) {
     QString Typed;
     bool Ok;
     QString Expected;
-  } cases[] = {{"   ", true, "B"},              // blanks only: nothing changes
-               {"Renamed", false, "B"},         // Cancel
-               {"  Orders", true, "  Orders"}}; // leading blanks are kept
+  } cases[] = {{"   ", true, "B"},             // blanks only: nothing changes
+               {"Renamed", false, "B"},        // Cancel
+               {"  Orders", true, "  Orders"}, // leading blanks are kept
+               {"A&B", true, "A&B"},           // an "&" is text, no shortcut letter
+               {"   ", true, "A&B"}};
   for (const TCase& c : cases) {
     MenuOver(1);
-    const QString before = Tabs()->tabText(1);
+    const QString before = CaptionOfLabel(Tabs()->tabText(1));
     QString shownCurrent;
     ASSERT_TRUE(WithModal([&] { Pager()->RenameItem->trigger(); },
                           [&](QWidget* w) {
@@ -171,7 +175,8 @@ TEST_F(PagerTest, RenameKeepsTheTypedNameUnlessItIsBlank) {
                             w->findChild<QPushButton*>(c.Ok ? "OKBtn" : "CancelBtn")->click();
                           }));
     EXPECT_EQ(shownCurrent, before);
-    EXPECT_EQ(Tabs()->tabText(1), c.Expected) << qPrintable(c.Typed);
+    EXPECT_EQ(CaptionOfLabel(Tabs()->tabText(1)), c.Expected) << qPrintable(c.Typed);
+    EXPECT_TRUE(QKeySequence::mnemonic(Tabs()->tabText(1)).isEmpty()) << qPrintable(c.Typed);
     EXPECT_EQ(ChildOf(1)->windowTitle(), c.Expected == "B" ? "Query" : c.Expected)
         << "the window's caption follows a rename";
   }

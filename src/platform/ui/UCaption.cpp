@@ -14,3 +14,11 @@ void SetCaption(QWidget* window, const QString& caption) {
 QString Caption(const QWidget* window) {
   return window->windowTitle().replace(Doubled, Mark);
 }
+
+QString LabelText(const QString& caption) {
+  return QString(caption).replace(u'&', QLatin1String("&&"));
+}
+
+QString CaptionOfLabel(const QString& label) {
+  return QString(label).replace(QLatin1String("&&"), QLatin1String("&"));
+}
