@@ -75,8 +75,9 @@ void TTarnwick::Run() {
 }
 
 void TTarnwick::RunWindow() {
+  // The name only: a display name would make the platform append " — Sorvanto"
+  // to every caption, which already carry the name where they should.
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Sorvanto"));
   // Until the error report dialog exists, an error that escapes a handler
   // is shown in a plain error box (after it was logged).
   const bool ownReport = !TExceptionStat::OnShowExceptionReport;

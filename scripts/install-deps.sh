@@ -11,7 +11,7 @@ packages=(
   libpq-dev libssh-dev libpcre2-dev
   libgtest-dev libgmock-dev
   postgresql postgresql-client openssh-server sshpass
-  xvfb xauth x11-apps fonts-dejavu-core
+  xvfb xauth x11-apps x11-utils fonts-dejavu-core
   cron
 )
 

@@ -1,6 +1,7 @@
 // Opens a table of 10,000 rows whose bytea values are 1 MiB each with the
 // frame's View/Edit Data, as a user does, and scrolls the grid through every
-// row. Prints the time until the first rows are on screen, the time to
+// row; then a table of 1 MiB text values, whose cells show the start of each
+// text. Prints the time until the first rows are on screen, the time to
 // scroll through, and the peak memory of the process; the same run on a
 // table of the same rows with 16-byte values is the baseline.
 //
@@ -53,9 +54,11 @@ TStringList LogonParams() {
                       "unicode=true"});
 }
 
-// The tables, made once: values repeat a 4-byte pattern per row but are
-// stored uncompressed (storage external), 1 MiB each on disk as well.
-void EnsureTable(TPgConnection& c, const QString& table, int rows, int valueSize) {
+// The tables, made once: values repeat a pattern per row (4 bytes, or a
+// 16-byte line of text) but are stored uncompressed (storage external),
+// 1 MiB each on disk as well.
+void EnsureTable(TPgConnection& c, const QString& table, int rows, int valueSize,
+                 bool text = false) {
   const QString name = QStringLiteral("%1.%2").arg(QLatin1String(Schema), table);
   const QVariant have = [&] {
     try {
@@ -73,16 +76,19 @@ void EnsureTable(TPgConnection& c, const QString& table, int rows, int valueSize
   std::fflush(stdout);
   c.ExecSQL(QStringLiteral("create schema if not exists ") + QLatin1String(Schema));
   c.ExecSQL(QStringLiteral("drop table if exists ") + name);
-  c.ExecSQL(QStringLiteral("create unlogged table %1 (id int primary key, name text, body bytea)")
-                .arg(name));
+  c.ExecSQL(QStringLiteral("create unlogged table %1 (id int primary key, name text, body %2)")
+                .arg(name, text ? QStringLiteral("text") : QStringLiteral("bytea")));
   c.ExecSQL(QStringLiteral("alter table %1 alter column body set storage external").arg(name));
   const int batch = 250;
   for (int from = 1; from <= rows; from += batch) {
-    c.ExecSQL(QStringLiteral("insert into %1 select i, 'document ' || i, "
-                             "decode(repeat(lpad(to_hex(i), 8, '0'), $3), 'hex') "
+    const QString value =
+        text ? QStringLiteral("repeat('text ' || lpad(to_hex(i), 10, '0') || "
+                              "E'\\n', $3)")
+             : QStringLiteral("decode(repeat(lpad(to_hex(i), 8, '0'), $3), 'hex')");
+    c.ExecSQL(QStringLiteral("insert into %1 select i, 'document ' || i, %2 "
                              "from generate_series($1::int, $2::int) i")
-                  .arg(name),
-              {from, qMin(rows, from + batch - 1), valueSize / 4});
+                  .arg(name, value),
+              {from, qMin(rows, from + batch - 1), valueSize / (text ? 16 : 4)});
     if (valueSize == BigValue) {
       std::printf("  %d rows\r", qMin(rows, from + batch - 1));
       std::fflush(stdout);
@@ -216,10 +222,12 @@ int main(int argc, char** argv) {
       c.Open();
       EnsureTable(c, QStringLiteral("docs_small"), rows, SmallValue);
       EnsureTable(c, QStringLiteral("docs_1mib"), rows, BigValue);
+      EnsureTable(c, QStringLiteral("texts_1mib"), rows, BigValue, true);
     }
     const TResult base = RunChild(QStringLiteral("docs_small"));
     const TResult big = RunChild(QStringLiteral("docs_1mib"));
-    if (big.Rows == 0 || base.Rows == 0)
+    const TResult texts = RunChild(QStringLiteral("texts_1mib"));
+    if (big.Rows == 0 || base.Rows == 0 || texts.Rows == 0)
       return 1;
     std::printf("\nView/Edit Data on %d rows, grid scrolled through every row\n", rows);
     std::printf("%-28s %16s %14s %14s\n", "table", "first rows (ms)", "scroll (ms)", "peak (MiB)");
@@ -227,13 +235,21 @@ int main(int argc, char** argv) {
                 base.ScrollMs, base.PeakMiB);
     std::printf("%-28s %16.0f %14.0f %14.1f\n", "1 MiB values", big.FirstRowsMs, big.ScrollMs,
                 big.PeakMiB);
-    std::printf("ratio 1 MiB / baseline: first rows %.2f, peak memory %.2f\n",
-                big.FirstRowsMs / qMax(1.0, base.FirstRowsMs), big.PeakMiB / base.PeakMiB);
-    std::printf("targets: first rows < 1000 ms (%s), peak memory < 200 MiB (%s); "
-                "%d rows shown first, %d after scrolling\n",
-                big.FirstRowsMs < 1000 ? "met" : "MISSED", big.PeakMiB < 200 ? "met" : "MISSED",
-                big.FirstRows, big.Rows);
-    return big.FirstRowsMs < 1000 && big.PeakMiB < 200 ? 0 : 1;
+    std::printf("%-28s %16.0f %14.0f %14.1f\n", "1 MiB texts (start shown)", texts.FirstRowsMs,
+                texts.ScrollMs, texts.PeakMiB);
+    bool met = true;
+    for (const auto& [label, r] :
+         {std::pair{"1 MiB values", big}, std::pair{"1 MiB texts", texts}}) {
+      std::printf("%s / baseline: first rows %.2f, scroll %.2f, peak memory %.2f\n", label,
+                  r.FirstRowsMs / qMax(1.0, base.FirstRowsMs),
+                  r.ScrollMs / qMax(1.0, base.ScrollMs), r.PeakMiB / base.PeakMiB);
+      std::printf("  targets: first rows < 1000 ms (%s), peak memory < 200 MiB (%s); "
+                  "%d rows shown first, %d after scrolling\n",
+                  r.FirstRowsMs < 1000 ? "met" : "MISSED", r.PeakMiB < 200 ? "met" : "MISSED",
+                  r.FirstRows, r.Rows);
+      met = met && r.FirstRowsMs < 1000 && r.PeakMiB < 200;
+    }
+    return met ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_grid: %s\n", qPrintable(ExceptionMessage(e)));
     return 1;

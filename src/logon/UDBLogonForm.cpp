@@ -9,6 +9,7 @@
 #include "UDBObjectFactory.h"
 #include "UErrorReporter.h"
 #include "UException.h"
+#include "UGuardedSlot.h"
 #include "UHelpService.h"
 #include "UMessageService.h"
 #include "UPgConnection.h"
@@ -33,8 +34,8 @@ void TDBLogonForm::BindCommonControls() {
     return;
   FBound = true;
   FConnectWidth = btnConnect->minimumWidth();
-  connect(btnConnect, &QPushButton::clicked, this, &TDBLogonForm::ConnectClick);
-  connect(btnHelp, &QPushButton::clicked, this, &TDBLogonForm::HelpClick);
+  ConnectGuarded(btnConnect, &QPushButton::clicked, this, &TDBLogonForm::ConnectClick);
+  ConnectGuarded(btnHelp, &QPushButton::clicked, this, &TDBLogonForm::HelpClick);
 }
 
 void TDBLogonForm::SetFormUseMode(TFormUseMode mode) {
@@ -97,7 +98,7 @@ void TDBLogonForm::LoadRecentLogons() {
   recent->setCurrentIndex(index);
   DBLogonOption->LoadFromRegistry(recent->currentText());
   LoadFromOption(DBLogonOption);
-  connect(recent, &QComboBox::currentIndexChanged, this, &TDBLogonForm::RecentChange);
+  ConnectGuarded(recent, &QComboBox::currentIndexChanged, this, &TDBLogonForm::RecentChange);
 }
 
 void TDBLogonForm::RecentChange() {

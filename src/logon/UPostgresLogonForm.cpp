@@ -3,8 +3,7 @@
 #include "ui_UPostgresLogonForm.h"
 
 #include "UDBObjectFactory.h"
-#include "UErrorReporter.h"
-#include "UException.h"
+#include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UPgConnection.h"
 #include "UPostgresDBLogonOption.h"
@@ -16,8 +15,8 @@ TPostgresLogonForm::TPostgresLogonForm(QObject* owner)
   ui->setupUi(this);
   setObjectName(QStringLiteral("PostgresLogonForm"));
   setFixedSize(394, 328);
-  connect(ui->cbbDatabase, &TDropDownComboBox::dropDown, this,
-          &TPostgresLogonForm::cbbDatabaseDropDown);
+  ConnectGuarded(ui->cbbDatabase, &TDropDownComboBox::dropDown, this,
+                 &TPostgresLogonForm::cbbDatabaseDropDown);
 }
 
 TPostgresLogonForm::~TPostgresLogonForm() = default;
@@ -87,11 +86,9 @@ void TPostgresLogonForm::LoadDatabaseList() {
 void TPostgresLogonForm::cbbDatabaseDropDown() {
   if (ui->cbbDatabase->currentText() == LastDatabaseText && DatabaseListLoaded)
     return;
-  try {
-    LoadDatabaseList();
-  } catch (const std::exception& e) {
-    ReportCommandError(ExceptionMessage(e), this);
-  }
+  // A failed listing is reported like any failed command; the box then
+  // counts as loaded for its text, as after a listing.
+  GuardedCall([this] { LoadDatabaseList(); }, this);
   LastDatabaseText = ui->cbbDatabase->currentText();
   DatabaseListLoaded = true;
 }

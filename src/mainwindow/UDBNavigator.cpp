@@ -36,9 +36,9 @@ TDBNavigator::TDBNavigator(QWidget* parent)
   nbLast = MakeButton(this, "nbLast", QStringLiteral("Last record"),
                       ToolImage("go-last", QStyle::SP_MediaSkipForward));
   const auto move = [this](QToolButton* b, void (TPgQuery::*step)()) {
-    connect(b, &QToolButton::clicked, this, [this, step] {
+    ConnectGuarded(b, &QToolButton::clicked, this, [this, step] {
       if (TPgQuery* q = FSource->DataSet())
-        GuardedCall([q, step] { (q->*step)(); });
+        (q->*step)();
     });
   };
   move(nbFirst, &TPgQuery::First);

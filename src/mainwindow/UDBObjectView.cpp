@@ -36,18 +36,16 @@ TDBObjectView::TDBObjectView(QTreeWidget* treeView, QLabel* schemaLabel, QComboB
     : TreeView(treeView), SchemaLabel(schemaLabel), SchemaCombo(schemaCombo), PopupMenu(popupMenu),
       SqlExecutor(std::make_unique<TUniSqlExecutor>()), FDialogs(dialogs) {
   TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+  ConnectGuarded(TreeView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (QTreeWidgetItem* item = TreeView->itemAt(pos))
       TreeView->setCurrentItem(item);
     PopupMenu->popup(TreeView->viewport()->mapToGlobal(pos));
   });
-  connect(TreeView, &QTreeWidget::currentItemChanged, this,
-          [this] { GuardedCall([this] { TreeViewChange(); }); });
-  connect(TreeView, &QTreeWidget::itemDoubleClicked, this,
-          [this] { GuardedCall([this] { OpenObject(); }); });
-  connect(SchemaCombo, &QComboBox::currentIndexChanged, this, [this] {
+  ConnectGuarded(TreeView, &QTreeWidget::currentItemChanged, this, &TDBObjectView::TreeViewChange);
+  ConnectGuarded(TreeView, &QTreeWidget::itemDoubleClicked, this, &TDBObjectView::OpenObject);
+  ConnectGuarded(SchemaCombo, &QComboBox::currentIndexChanged, this, [this] {
     if (!FFilling)
-      GuardedCall([this] { SchemaComboChange(); });
+      SchemaComboChange();
   });
 }
 
@@ -71,8 +69,7 @@ void TDBObjectView::CreatePopupItems() {
   PopupMenu->insertActions(
       before, {RefreshItem, CreateTableItem, DropTableItem, ViewStructItem, ViewDataItem});
   const auto guarded = [this](QAction* a, void (TDBObjectView::*handler)()) {
-    connect(a, &QAction::triggered, this,
-            [this, handler] { GuardedCall([this, handler] { (this->*handler)(); }); });
+    ConnectGuarded(a, &QAction::triggered, this, handler);
   };
   guarded(RefreshItem, &TDBObjectView::RefreshItemClick);
   guarded(CreateTableItem, &TDBObjectView::CreateTableItemClick);

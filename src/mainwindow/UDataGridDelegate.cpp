@@ -22,10 +22,16 @@ void TDataGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   case TGridColumnKind::Image: {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
-    opt.decorationAlignment = Qt::AlignCenter;
-    opt.decorationPosition = QStyleOptionViewItem::Top;
-    opt.text.clear();
-    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    if (FModel->ShowsLobText(index.column())) {
+      // Text values: the picture, then the start of the text.
+      opt.decorationPosition = QStyleOptionViewItem::Left;
+      opt.textElideMode = Qt::ElideRight;
+    } else {
+      opt.decorationAlignment = Qt::AlignCenter;
+      opt.decorationPosition = QStyleOptionViewItem::Top;
+      opt.text.clear();
+      opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    }
     QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     return;
   }

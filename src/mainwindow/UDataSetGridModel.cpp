@@ -98,6 +98,21 @@ int TDataSetGridModel::LobImageIndex(int row, int column) const {
   return IsTextLobFieldType(FDataSet->Fields(column)->DataType()) ? 5 : 1;
 }
 
+bool TDataSetGridModel::ShowsLobText(int column) const {
+  return ColumnKind(column) == TGridColumnKind::Image &&
+         IsTextLobFieldType(FDataSet->Fields(column)->DataType());
+}
+
+QString TDataSetGridModel::LobText(int row, int column) const {
+  QString text = FDataSet->CellPreview(row + 1, column);
+  for (qsizetype i = 0; i < text.size(); ++i)
+    if (text.at(i) == u'\n' || text.at(i) == u'\r') {
+      text.truncate(i);
+      break;
+    }
+  return text;
+}
+
 int TDataSetGridModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : FRows;
 }
@@ -118,6 +133,8 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
       return GridImage(LobImageIndex(index.row(), column));
     case Qt::UserRole:
       return LobImageIndex(index.row(), column);
+    case Qt::DisplayRole:
+      return ShowsLobText(column) ? QVariant(LobText(index.row(), column)) : QVariant();
     case Qt::ToolTipRole:
       if (FDataSet->CellIsNull(recNo, column))
         return QStringLiteral("NULL");

@@ -13,7 +13,8 @@ enum class TGridColumnKind {
   Default,
   Text,   // currency: plain text
   Button, // character and byte fields: a "..." button opens their editor
-  Image,  // large objects: a picture for empty, binary or text values
+  Image,  // large objects: a picture for empty, binary or text values; text
+          // values show the start of their first line beside it
 };
 
 // The rows of the query window's dataset for a QTableView. Rows are those
@@ -33,6 +34,11 @@ public:
   // The image index of a large-object cell: 0 for no value (NULL or no
   // bytes), 5 for text large objects, 1 for binary ones.
   int LobImageIndex(int row, int column) const;
+  // Whether a large-object column shows the start of its values as text.
+  bool ShowsLobText(int column) const;
+  // The first line of the start the rows carry (the value itself is not
+  // read for this).
+  QString LobText(int row, int column) const;
   // Grid updates are held while the dataset is opened and taken in once.
   void BeginUpdate();
   void EndUpdate();

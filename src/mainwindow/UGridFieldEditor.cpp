@@ -1,4 +1,5 @@
 #include "UGridFieldEditor.h"
+#include "UCaption.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -44,7 +45,7 @@ bool TFieldPreviewEditor::Execute() {
   QString caption = QStringLiteral("Column: ") + FDataLink.FieldName();
   if (FDataLink.ReadOnly())
     caption += QStringLiteral("  (ReadOnly)");
-  dlg.setWindowTitle(caption);
+  SetCaption(&dlg, caption);
   auto* layout = new QVBoxLayout(&dlg);
   auto* note = new QLabel(QStringLiteral("The value is shown read-only."), &dlg);
   note->setObjectName(QStringLiteral("lblNote"));

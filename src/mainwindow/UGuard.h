@@ -1,11 +1,6 @@
 #pragma once
 
-#include <functional>
-
-// Runs a user command. An error it raises goes to the application's handler
-// (logged and shown once) instead of unwinding through the toolkit's event
-// dispatch; the window stays as it was.
-void GuardedCall(const std::function<void()>& command);
+#include "UGuardedSlot.h"
 
 class QWidget;
 

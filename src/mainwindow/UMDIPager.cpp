@@ -1,7 +1,6 @@
 #include "UMDIPager.h"
 
 #include <QAction>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -9,8 +8,10 @@
 #include <QMenu>
 #include <QTabBar>
 
+#include "UCaption.h"
 #include "UDialogFactory.h"
 #include "UException.h"
+#include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UStringUtils.h"
 #include "UTabRenameDlg.h"
@@ -34,14 +35,14 @@ TMDIPager::TMDIPager(QMdiArea* mainForm, QTabBar* pageControl)
   CloseItem->setObjectName(QStringLiteral("CloseItem"));
   RenameItem = TabMenu->addAction(QStringLiteral("Rename"));
   RenameItem->setObjectName(QStringLiteral("RenameItem"));
-  connect(CloseItem, &QAction::triggered, this, &TMDIPager::CloseItemClick);
-  connect(RenameItem, &QAction::triggered, this, &TMDIPager::RenameItemClick);
+  ConnectGuarded(CloseItem, &QAction::triggered, this, &TMDIPager::CloseItemClick);
+  ConnectGuarded(RenameItem, &QAction::triggered, this, &TMDIPager::RenameItemClick);
 
   PageControl->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(PageControl, &QTabBar::currentChanged, this, &TMDIPager::PageControlChange);
-  connect(PageControl, &QWidget::customContextMenuRequested, this,
-          &TMDIPager::PageControlContextPopup);
-  connect(MainForm, &QMdiArea::subWindowActivated, this, &TMDIPager::FollowActiveChild);
+  ConnectGuarded(PageControl, &QTabBar::currentChanged, this, &TMDIPager::PageControlChange);
+  ConnectGuarded(PageControl, &QWidget::customContextMenuRequested, this,
+                 &TMDIPager::PageControlContextPopup);
+  ConnectGuarded(MainForm, &QMdiArea::subWindowActivated, this, &TMDIPager::FollowActiveChild);
   PageControl->setVisible(false);
 }
 
@@ -66,13 +67,15 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
   const quint64 tag = FNextTag++;
   child->setAttribute(Qt::WA_DeleteOnClose);
   child->setProperty(TagProperty, tag);
-  child->installEventFilter(this);
-  form->setWindowTitle(caption);
+  // The tab goes when the window is really gone: a window may refuse to
+  // close (a Cancel to its save question) and then keeps its tab.
+  ConnectGuarded(child, &QObject::destroyed, this, [this, tag] { ChildClosed(tag); });
+  SetCaption(form, caption);
   // The new tab becomes the active one before the child shows, so the
   // activation of the child finds its tab.
   {
     const QSignalBlocker block(PageControl);
-    const int index = PageControl->addTab(caption);
+    const int index = PageControl->addTab(LabelText(caption));
     PageControl->setTabData(index, tag);
     PageControl->setCurrentIndex(index);
   }
@@ -93,7 +96,10 @@ QMdiSubWindow* TMDIPager::ChildOfTab(int index) const {
 }
 
 int TMDIPager::TabOfChild(QMdiSubWindow* child) const {
-  const quint64 tag = TagOf(child);
+  return TabOfTag(TagOf(child));
+}
+
+int TMDIPager::TabOfTag(quint64 tag) const {
   if (tag == 0)
     return -1;
   for (int i = 0; i < PageControl->count(); ++i)
@@ -155,7 +161,7 @@ void TMDIPager::RenameItemClick() {
   if (ClickedTabIndex < 0 || ClickedTabIndex >= PageControl->count())
     return;
   const int index = ClickedTabIndex;
-  const QString current = PageControl->tabText(index);
+  const QString current = CaptionOfLabel(PageControl->tabText(index));
   RenameDialog->ui->lblCurrentName->setText(current);
   RenameDialog->ui->edtNewName->setText(current);
   RenameDialog->ui->edtNewName->selectAll();
@@ -165,22 +171,15 @@ void TMDIPager::RenameItemClick() {
   const QString name = RenameDialog->ui->edtNewName->text();
   if (!RenameDialog->Accepted || Trim(name).isEmpty() || index >= PageControl->count())
     return;
-  PageControl->setTabText(index, name);
+  PageControl->setTabText(index, LabelText(name));
   if (QMdiSubWindow* child = ChildOfTab(index))
-    (child->widget() ? child->widget() : child)->setWindowTitle(name);
+    SetCaption(child->widget() ? child->widget() : child, name);
 }
 
-bool TMDIPager::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close) {
-    auto* child = qobject_cast<QMdiSubWindow*>(watched);
-    if (child && TabOfChild(child) >= 0)
-      ChildClosed(child);
-  }
-  return QObject::eventFilter(watched, event);
-}
-
-void TMDIPager::ChildClosed(QMdiSubWindow* child) {
-  const int removed = TabOfChild(child);
+void TMDIPager::ChildClosed(quint64 tag) {
+  const int removed = TabOfTag(tag);
+  if (removed < 0)
+    return;
   {
     const QSignalBlocker block(PageControl);
     PageControl->removeTab(removed);
@@ -192,7 +191,6 @@ void TMDIPager::ChildClosed(QMdiSubWindow* child) {
     const int next = removed > 0 ? removed - 1 : count - 1;
     ActivatePage(next);
   }
-  // The sub-window frees itself once closed (delete on close).
   if (count == 0)
     PageControl->setVisible(false);
 }

@@ -51,11 +51,10 @@ public:
   // returns the menu to show.
   QMenu* PrepareTabMenu(const QPoint& pos);
 
-protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-  void ChildClosed(QMdiSubWindow* child);
+  int TabOfTag(quint64 tag) const;
+  // The window of the tag is gone (it accepted to close and was freed).
+  void ChildClosed(quint64 tag);
   void BringToFront(QMdiSubWindow* child);
   void FollowActiveChild(QMdiSubWindow* child);
 

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "UApp.h"
+#include "UCaption.h"
 #include "UDBDictionary.h"
 #include "UDBFacade.h"
 #include "UDBLogon.h"
@@ -80,7 +81,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ImportLOB1 = Mirror(ui->actImportLob, "ImportLOB1", pmTree);
   ExportLOB1 = Mirror(ui->actExportLob, "ExportLOB1", pmTree);
   pmTree->addActions({pmiEditData, ImportLOB1, ExportLOB1});
-  connect(pmTree, &QMenu::aboutToShow, this, [this] { pmTreePopup(); });
+  ConnectGuarded(pmTree, &QMenu::aboutToShow, this, [this] { pmTreePopup(); });
 
   ui->Splitter1->setSizes({233, width() - 233});
   ui->Splitter1->setStretchFactor(1, 1);
@@ -95,8 +96,9 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ObjectView->OnOpenObject = [this] { actEditDataExecute(); };
 
   ConnectActions();
-  connect(ui->MDIArea, &QMdiArea::subWindowActivated, this, [this] { UpdateWindowActions(); });
-  connect(ui->Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
+  ConnectGuarded(ui->MDIArea, &QMdiArea::subWindowActivated, this,
+                 [this] { UpdateWindowActions(); });
+  ConnectGuarded(ui->Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
   UpdateWindowActions();
 
   if (QScreen* screen = this->screen()) {
@@ -131,8 +133,7 @@ void TMainForm::SetToolImages() {
 
 void TMainForm::ConnectActions() {
   const auto on = [this](QAction* a, void (TMainForm::*handler)()) {
-    connect(a, &QAction::triggered, this,
-            [this, handler] { GuardedCall([this, handler] { (this->*handler)(); }); });
+    ConnectGuarded(a, &QAction::triggered, this, handler);
   };
   on(ui->actLogon, &TMainForm::actLogonExecute);
   on(ui->actLogoff, &TMainForm::actLogoffExecute);
@@ -157,25 +158,25 @@ void TMainForm::ConnectActions() {
   on(ui->Upgrade1, &TMainForm::Upgrade1Click);
   on(ui->mniAbout, &TMainForm::mniAboutClick);
   on(ui->mniSupportInfo, &TMainForm::mniSupportInfoClick);
-  connect(btnTaskList, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { btnTaskListClick(); }); });
+  ConnectGuarded(btnTaskList, &QToolButton::clicked, this, &TMainForm::btnTaskListClick);
 
+  // A window's close handler may fail too: through the guard as well.
   QMdiArea* area = ui->MDIArea;
-  connect(ui->WindowClose1, &QAction::triggered, this, [area] {
+  ConnectGuarded(ui->WindowClose1, &QAction::triggered, this, [area] {
     if (QMdiSubWindow* w = area->currentSubWindow())
       w->close();
   });
   connect(ui->WindowCascade1, &QAction::triggered, area, &QMdiArea::cascadeSubWindows);
-  connect(ui->WindowTileHorizontal1, &QAction::triggered, this,
-          [this] { TileChildren(Qt::Horizontal); });
-  connect(ui->WindowTileVertical1, &QAction::triggered, this,
-          [this] { TileChildren(Qt::Vertical); });
-  connect(ui->WindowMinimizeAll1, &QAction::triggered, this, [this] {
+  ConnectGuarded(ui->WindowTileHorizontal1, &QAction::triggered, this,
+                 [this] { TileChildren(Qt::Horizontal); });
+  ConnectGuarded(ui->WindowTileVertical1, &QAction::triggered, this,
+                 [this] { TileChildren(Qt::Vertical); });
+  ConnectGuarded(ui->WindowMinimizeAll1, &QAction::triggered, this, [this] {
     for (QMdiSubWindow* w : OpenChildren())
       w->showMinimized();
     ArrangeMinimized();
   });
-  connect(ui->WindowArrange1, &QAction::triggered, this, [this] { ArrangeMinimized(); });
+  ConnectGuarded(ui->WindowArrange1, &QAction::triggered, this, [this] { ArrangeMinimized(); });
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -218,8 +219,9 @@ void TMainForm::actLogonExecute() {
   Dictionary = DBObjectFactory->GetDictionary();
   ObjectView->Bind(DBObjectFactory);
   SetDatabaseActions(true);
-  setWindowTitle(QStringLiteral("Sorvanto -- ") + DBObjectFactory->GetConnection()->ProviderName() +
-                 QStringLiteral(" (") + Dictionary->GetConnectionDescription() + u')');
+  SetCaption(this, QStringLiteral("Sorvanto -- ") +
+                       DBObjectFactory->GetConnection()->ProviderName() + QStringLiteral(" (") +
+                       Dictionary->GetConnectionDescription() + u')');
 }
 
 void TMainForm::actLogoffExecute() {
@@ -227,7 +229,7 @@ void TMainForm::actLogoffExecute() {
     return;
   ObjectView->Clear();
   SetDatabaseActions(false);
-  setWindowTitle(QStringLiteral("Sorvanto -- Not Logged On"));
+  SetCaption(this, QStringLiteral("Sorvanto -- Not Logged On"));
   FormManager->CloseAll();
 }
 
@@ -259,23 +261,19 @@ void TMainForm::pmTreePopup() {
   pmiEditData->setVisible(!ObjectView->GetSelectedObject().isEmpty());
 }
 
-TSqlForm* TMainForm::CreateLooseQueryWindow() {
-  auto* form = new TSqlForm(DBObjectFactory->GetConnection());
-  QMdiSubWindow* child = ui->MDIArea->addSubWindow(form);
-  child->setAttribute(Qt::WA_DeleteOnClose);
-  child->showMaximized();
-  UpdateWindowActions();
-  return form;
-}
-
 void TMainForm::actOpenExecute() {
   const QString file =
       TMessageService::GetOpenFileName(QStringLiteral("Open Sql"), QString(), SqlFilter, this);
   if (file.isEmpty())
     return;
   const QString text = TSqlForm::LoadSqlFile(file);
-  TSqlForm* form = CreateLooseQueryWindow();
-  form->SetSql(text);
+  // A tab like every query window.
+  TPgConnection* connection = DBObjectFactory->GetConnection();
+  TSqlForm* form = FormManager->CreateChild<TSqlForm>(
+      [connection] { return new TSqlForm(connection); }, QStringLiteral("Query"));
+  UpdateWindowActions();
+  if (form)
+    form->SetSql(text);
 }
 
 QList<QMdiSubWindow*> TMainForm::OpenChildren() const {
@@ -417,10 +415,12 @@ void TMainForm::FillWindowMenu() {
   QMdiSubWindow* current = ui->MDIArea->currentSubWindow();
   int n = 0;
   for (QMdiSubWindow* w : children) {
-    QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle()));
+    // The caption as it reads: an "&" in it is no shortcut letter.
+    const QString caption = LabelText(Caption(w->widget() ? w->widget() : w));
+    QAction* a = ui->Window1->addAction(QStringLiteral("&%1 %2").arg(++n).arg(caption));
     a->setCheckable(true);
     a->setChecked(w == current);
-    connect(a, &QAction::triggered, this, [this, w] { ui->MDIArea->setActiveSubWindow(w); });
+    ConnectGuarded(a, &QAction::triggered, this, [this, w] { ui->MDIArea->setActiveSubWindow(w); });
     FWindowListItems << a;
   }
 }

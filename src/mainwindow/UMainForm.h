@@ -90,8 +90,6 @@ private:
   void SetDatabaseActions(bool loggedOn);
   void ConnectActions();
   void SetToolImages();
-  // A query window without a tab (Open Sql).
-  TSqlForm* CreateLooseQueryWindow();
   TSqlForm* ActiveQueryWindow() const;
   QList<QMdiSubWindow*> OpenChildren() const;
   void UpdateWindowActions();

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 
+#include "UCaption.h"
 #include "UDataGridDelegate.h"
 #include "UDataSetGridModel.h"
 #include "UDialogFactory.h"
@@ -111,11 +112,10 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->grdData->verticalHeader()->setDefaultSectionSize(ui->grdData->fontMetrics().height() + 6);
   ui->grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ui->dbnvgr1->SetDataSet(DataSetSql.get());
-  connect(ui->grdData, &QAbstractItemView::clicked, this,
-          [this](const QModelIndex& index) { GuardedCall([&] { grdDataCellClick(index); }); });
-  connect(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
-          [this](const QModelIndex& current) { GridRowChanged(current); });
-  connect(GridModel, &TDataSetGridModel::CurrentRowMoved, this, [this] { FollowDataSet(); });
+  ConnectGuarded(ui->grdData, &QAbstractItemView::clicked, this, &TSqlForm::grdDataCellClick);
+  ConnectGuarded(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                 [this](const QModelIndex& current) { GridRowChanged(current); });
+  ConnectGuarded(GridModel, &TDataSetGridModel::CurrentRowMoved, this, &TSqlForm::FollowDataSet);
 
   // Actions and tool buttons.
   ui->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
@@ -139,20 +139,17 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   separator->setSeparator(true);
   ui->edtSql->addActions({separator, ui->actRunSql, ui->actClear});
 
-  connect(ui->actRunSql, &QAction::triggered, this,
-          [this] { GuardedCall([this] { actRunSqlExecute(); }); });
-  connect(ui->actClear, &QAction::triggered, this, [this] { actClearExecute(); });
-  connect(ui->btnWrap, &QToolButton::clicked, this, [this] { btnWrapClick(); });
-  connect(ui->tbLoad, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { tbLoadClick(); }); });
-  connect(ui->tbSave, &QToolButton::clicked, this,
-          [this] { GuardedCall([this] { tbSaveClick(); }); });
-  connect(ui->EditCut1, &QAction::triggered, this, [this] { EditAction("cut"); });
-  connect(ui->EditCopy1, &QAction::triggered, this, [this] { EditAction("copy"); });
-  connect(ui->EditPaste1, &QAction::triggered, this, [this] { EditAction("paste"); });
-  connect(ui->EditSelectAll1, &QAction::triggered, this, [this] { EditAction("selectAll"); });
-  connect(ui->EditUndo1, &QAction::triggered, this, [this] { EditAction("undo"); });
-  connect(ui->EditDelete1, &QAction::triggered, this, [this] { EditAction("delete"); });
+  ConnectGuarded(ui->actRunSql, &QAction::triggered, this, &TSqlForm::actRunSqlExecute);
+  ConnectGuarded(ui->actClear, &QAction::triggered, this, &TSqlForm::actClearExecute);
+  ConnectGuarded(ui->btnWrap, &QToolButton::clicked, this, &TSqlForm::btnWrapClick);
+  ConnectGuarded(ui->tbLoad, &QToolButton::clicked, this, &TSqlForm::tbLoadClick);
+  ConnectGuarded(ui->tbSave, &QToolButton::clicked, this, &TSqlForm::tbSaveClick);
+  const std::pair<QAction*, const char*> edits[] = {
+      {ui->EditCut1, "cut"},     {ui->EditCopy1, "copy"},
+      {ui->EditPaste1, "paste"}, {ui->EditSelectAll1, "selectAll"},
+      {ui->EditUndo1, "undo"},   {ui->EditDelete1, "delete"}};
+  for (const auto& [action, method] : edits)
+    ConnectGuarded(action, &QAction::triggered, this, [this, m = method] { EditAction(m); });
 
   ShowGrid(false);
 }
@@ -178,13 +175,7 @@ void TSqlForm::closeEvent(QCloseEvent* event) {
 }
 
 void TSqlForm::SetSql(const QString& text) {
-  QString sql = text;
-  if (DataSetSql->Connection() == nullptr ||
-      DataSetSql->Connection()->ProviderName() != QLatin1String("Access")) {
-    sql.remove(u'[');
-    sql.remove(u']');
-  }
-  ui->edtSql->setText(sql);
+  ui->edtSql->setText(text);
 }
 
 QString TSqlForm::Sql() const {
@@ -192,7 +183,13 @@ QString TSqlForm::Sql() const {
 }
 
 QString TSqlForm::RunText() const {
-  return ui->edtSql->hasSelectedText() ? ui->edtSql->selectedText() : ui->edtSql->text();
+  // The selection is asked of the editor itself: the widget's own "has a
+  // selection" flag is not cleared when typing replaces the selected text,
+  // and would then run an empty selection instead of the new statement.
+  QsciScintilla* editor = ui->edtSql;
+  const auto start = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART));
+  const auto end = int(editor->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND));
+  return start < end ? editor->text(start, end) : editor->text();
 }
 
 bool TSqlForm::GridShown() const {
@@ -299,13 +296,13 @@ void TSqlForm::SetQueryCaption() {
   QString first = ui->edtSql->text(0);
   while (first.endsWith(u'\n') || first.endsWith(u'\r'))
     first.chop(1);
-  setWindowTitle(QStringLiteral("Query - ") + first);
+  SetCaption(this, QStringLiteral("Query - ") + first);
 }
 
 void TSqlForm::ArrangeColumns() {
   QTableView* grid = ui->grdData;
   for (int c = 0; c < GridModel->columnCount(); ++c) {
-    if (GridModel->ColumnKind(c) == TGridColumnKind::Image) {
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Image && !GridModel->ShowsLobText(c)) {
       grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
       continue;
     }
@@ -398,8 +395,7 @@ void TSqlForm::tbLoadClick() {
       TMessageService::GetOpenFileName(QStringLiteral("Open Sql File"), QString(), SqlFilter, this);
   if (file.isEmpty())
     return;
-  // Loaded as it is: no bracket is removed here.
-  ui->edtSql->setText(LoadSqlFile(file));
+  SetSql(LoadSqlFile(file));
 }
 
 QString TSqlForm::LoadSqlFile(const QString& fileName) {

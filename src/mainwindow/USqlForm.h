@@ -26,8 +26,8 @@ public:
   explicit TSqlForm(TPgConnection* connection, QWidget* parent = nullptr);
   ~TSqlForm() override;
 
-  // Puts the text into the editor; square brackets are removed unless the
-  // provider is Access, the one dialect that quotes names with them.
+  // Puts the text into the editor as it is: square brackets are array
+  // subscripts and literal text in PostgreSQL, so none is removed.
   void SetSql(const QString& text);
   QString Sql() const;
   // The editor's lines, each ended by CR LF.

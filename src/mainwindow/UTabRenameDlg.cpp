@@ -1,13 +1,15 @@
 #include "UTabRenameDlg.h"
 
+#include "UGuardedSlot.h"
+
 #include "ui_UTabRenameDlg.h"
 
 TTabRenameDlg::TTabRenameDlg(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TTabRenameDlg>()) {
   ui->setupUi(this);
   setFixedSize(size());
-  connect(ui->OKBtn, &QPushButton::clicked, this, &TTabRenameDlg::OKBtnClick);
-  connect(ui->CancelBtn, &QPushButton::clicked, this, &TTabRenameDlg::CancelBtnClick);
+  ConnectGuarded(ui->OKBtn, &QPushButton::clicked, this, &TTabRenameDlg::OKBtnClick);
+  ConnectGuarded(ui->CancelBtn, &QPushButton::clicked, this, &TTabRenameDlg::CancelBtnClick);
 }
 
 TTabRenameDlg::~TTabRenameDlg() = default;

@@ -135,6 +135,48 @@ TEST_F(DBLogonTest, DialogLogonIsRememberedAndPreselected) {
   });
 }
 
+// A remembered logon that cannot be read (a stored password that is no
+// cipher text) fails when the user picks it: the error is reported as any
+// failed command, never thrown through the combo box's signal, and the
+// dialog goes on.
+TEST_F(DBLogonTest, AnUnreadableRecentLogonIsReportedWhenPicked) {
+  SV_REQUIRE_PG();
+  TPostgresDBLogonOption good, bad;
+  good.Server = "goodhost";
+  good.Port = "5432";
+  good.SaveToRegistry("a@goodhost:5432:x");
+  bad.Server = "badhost";
+  bad.Port = "5432";
+  bad.SavePassword = true;
+  bad.Password = "secret";
+  bad.SaveToRegistry("b@badhost:5432:x");
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Quarnel\\PostgresList\\b@badhost:5432:x", false));
+    reg.WriteString("Password", "not cipher text");
+  }
+  bool seen = false;
+  RunDialog([&](TPostgresLogonForm* f) {
+    seen = true;
+    auto* recent = f->findChild<QComboBox*>("cbbRecentDatabases");
+    const int badIndex = recent->findText("b@badhost:5432:x");
+    ASSERT_GE(badIndex, 0);
+    ASSERT_EQ(recent->count(), 2);
+    // Step onto the unreadable entry with the keyboard, as a user does.
+    recent->setCurrentIndex(1 - badIndex);
+    EXPECT_EQ(f->findChild<QLineEdit*>("edServer")->text(), "goodhost");
+    Boxes.Shown.clear();
+    recent->setFocus();
+    QTest::keyClick(recent, badIndex > 0 ? Qt::Key_Down : Qt::Key_Up);
+    EXPECT_EQ(recent->currentIndex(), badIndex);
+    ASSERT_EQ(Boxes.Shown.size(), 1) << qPrintable(Boxes.Texts().join("|"));
+    EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Error);
+    EXPECT_EQ(Boxes.Shown[0].Text, "Error: not a Hex String");
+    EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
+  });
+  EXPECT_TRUE(seen);
+}
+
 TEST_F(DBLogonTest, WrongPasswordKeepsTheDialogOpenWithTheServersMessage) {
   SV_REQUIRE_PG();
   bool stayed = false;

@@ -16,10 +16,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "MainWindowFixture.h"
 #include "UAppSettings.h"
+#include "UCaption.h"
 #include "UDBObjectFactory.h"
+#include "UDataSetGridModel.h"
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
 #include "ULog.h"
@@ -151,7 +154,7 @@ TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
   Action("actOpen")->trigger();
   Settle();
   ASSERT_EQ(QueryWindows().size(), 3);
-  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 2) << "the opened file has no tab";
+  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 3) << "the opened file has its tab";
 
   Action("actLogoff")->trigger();
   Settle();
@@ -236,15 +239,22 @@ TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {
 }
 
 TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
+  Psql(R"(create table "b[1]" (id int primary key, v varchar(9));
+          insert into "b[1]" values (1, 'inside');)");
   LogOn();
-  AnswerWithFile("in.sql", "select a[1]\nfrom t;");
+  const QByteArray text = "select 'a[1]' as s, (array[1,2])[2] as second\nfrom docs limit 1;";
+  AnswerWithFile("in.sql", text);
   Action("actOpen")->trigger();
   Settle();
   ASSERT_EQ(QueryWindows().size(), 1);
-  TSqlForm* loose = QueryWindows()[0];
-  EXPECT_EQ(loose->Sql(), "select a1\nfrom t;") << "brackets go, as for every SetSql";
+  TSqlForm* opened = QueryWindows()[0];
+  EXPECT_EQ(opened->Sql(), QString::fromUtf8(text)) << "the file's text as it is";
   EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql);;All (*.*)");
-  EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 0);
+  QTabBar* tabs = Find<QTabBar>("pgcChild");
+  ASSERT_EQ(tabs->count(), 1) << "the opened file has its tab";
+  EXPECT_EQ(tabs->tabText(0), "Query");
+  EXPECT_TRUE(tabs->isVisible());
+  EXPECT_EQ(ActiveQueryWindow(), opened);
   QStringList listed;
   for (QAction* a : Find<QMenu>("Window1")->actions())
     listed << a->text();
@@ -255,14 +265,58 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
   EXPECT_TRUE(listed.contains("&1 Query"))
       << "the Window menu lists it: " << qPrintable(listed.join("|"));
   EXPECT_TRUE(Action("WindowCascade1")->isEnabled());
+  In<QAction>(opened, "actRunSql")->trigger();
+  EXPECT_EQ(opened->GridModel->index(0, 0).data().toString(), "a[1]");
+  EXPECT_EQ(opened->GridModel->index(0, 1).data().toString(), "2");
 
   const QString out = TTestEnv::Home() + "/out.sql";
   Boxes.FileAnswers << out;
   Action("actSave")->trigger();
   QFile saved(out);
   ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll(), QByteArray("select a1\r\nfrom t;\r\n"));
+  EXPECT_EQ(saved.readAll(), QByteArray(text).replace("\n", "\r\n") + "\r\n");
   EXPECT_EQ(Boxes.FileRequests.last().DefaultSuffix, "sql");
+
+  // View/Edit Data of a table whose name holds brackets reads that table.
+  SelectNode("Tables", "b[1]");
+  Action("actEditData")->trigger();
+  Settle();
+  TSqlForm* edit = ActiveQueryWindow();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->Sql().endsWith(".\"b[1]\"")) << qPrintable(edit->Sql());
+  EXPECT_TRUE(edit->GridShown()) << qPrintable(edit->MessageText());
+  EXPECT_EQ(edit->GridModel->index(0, 1).data().toString(), "inside");
+  EXPECT_EQ(tabs->count(), 2);
+}
+
+// Captions made from data read as they were made: a "[*]" in a statement or
+// a column name is text, not the toolkit's "modified" mark, on screen (the
+// frame with its maximised window, a dialog) and in the Window menu.
+TEST_F(MainWindowTest, CaptionsKeepTheirText) {
+  Psql(R"(create table "t[*]" (id int primary key, "c[*]" bytea);
+          insert into "t[*]" values (1, '\x01');)");
+  LogOn();
+  EXPECT_EQ(Form->windowHandle()->title(), Form->windowTitle());
+  Action("actNewSql")->trigger();
+  Settle();
+  TSqlForm* f = ActiveQueryWindow();
+  ASSERT_NE(f, nullptr);
+  const QString statement = "select id, \"c[*]\" from \"t[*]\"";
+  Run(f, statement);
+  ASSERT_TRUE(f->GridShown()) << qPrintable(f->MessageText());
+  EXPECT_EQ(Caption(f), "Query - " + statement);
+  EXPECT_TRUE(Form->windowHandle()->title().endsWith("[Query - " + statement + "]"))
+      << qPrintable(Form->windowHandle()->title());
+  Q_EMIT Find<QMenu>("Window1")->aboutToShow();
+  QStringList listed;
+  for (QAction* a : Find<QMenu>("Window1")->actions())
+    listed << a->text();
+  EXPECT_TRUE(listed.contains("&1 Query - " + statement)) << qPrintable(listed.join("|"));
+
+  QString shown;
+  ASSERT_TRUE(WithModal([&] { f->grdDataCellClick(f->GridModel->index(0, 1)); },
+                        [&](QWidget* w) { shown = w->windowHandle()->title(); }));
+  EXPECT_EQ(shown, "Column: c[*]");
 }
 
 TEST_F(MainWindowTest, ExceptionFileAndContentOpenWithTheDesktop) {

@@ -1,5 +1,7 @@
 #include <QAction>
+#include <QCloseEvent>
 #include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -9,6 +11,7 @@
 #include <QTabBar>
 
 #include "MainWindowFixture.h"
+#include "UCaption.h"
 #include "UException.h"
 #include "UMDIPager.h"
 #include "UMainForm.h"
@@ -79,9 +82,12 @@ TEST_F(PagerTest, TabsFollowTheirWindowsAndTheStripHidesWhenEmpty) {
   Find<QMdiArea>("MDIArea")->setActiveSubWindow(Pager()->ChildOfTab(2));
   EXPECT_EQ(Tabs()->currentIndex(), 2) << "activating a window selects its tab";
 
-  // A window without a tab is left alone by the tabs, but closed with all.
-  AnswerWithFile("none.sql", "");
-  Action("actOpen")->trigger();
+  // A window without a tab (made outside the pager) is left alone by the
+  // tabs, but closed with all.
+  QMdiSubWindow* loose =
+      Find<QMdiArea>("MDIArea")->addSubWindow(new TSqlForm(Factory->GetConnection()));
+  loose->setAttribute(Qt::WA_DeleteOnClose);
+  loose->show();
   Settle();
   EXPECT_EQ(Tabs()->count(), 3);
   Tabs()->setCurrentIndex(1);
@@ -106,18 +112,60 @@ TEST_F(PagerTest, TabsFollowTheirWindowsAndTheStripHidesWhenEmpty) {
   EXPECT_TRUE(QueryWindows().isEmpty());
 }
 
+// A window that refuses to close (a Cancel to its save question) keeps its
+// tab, whichever command asked it to close; once it closes, its tab goes.
+TEST_F(PagerTest, ATabGoesOnlyWithItsWindow) {
+  class TRefusing : public QWidget {
+  public:
+    bool Refuse = true;
+
+  protected:
+    void closeEvent(QCloseEvent* e) override { e->setAccepted(!Refuse); }
+  };
+  LogOn();
+  auto* keep = static_cast<TRefusing*>(Pager()->AddChild([] { return new TRefusing; }, "Keep"));
+  ASSERT_NE(keep, nullptr);
+  Action("actNewSql")->trigger();
+  Settle();
+  ASSERT_EQ(TabTexts(), QStringList({"Keep", "Query"}));
+
+  MenuOver(0);
+  Pager()->CloseItem->trigger();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList({"Keep", "Query"})) << "the tab's Close";
+  Find<QMdiArea>("MDIArea")->setActiveSubWindow(Pager()->ChildOfTab(0));
+  Action("WindowClose1")->trigger();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList({"Keep", "Query"})) << "the Window menu's Close";
+  Form->FormManager->CloseAll();
+  Settle();
+  EXPECT_EQ(TabTexts(), QStringList{"Keep"}) << "closing all: the other window went";
+  EXPECT_EQ(ActiveChild(), keep);
+  EXPECT_TRUE(Tabs()->isVisible());
+
+  keep->Refuse = false;
+  MenuOver(0);
+  Pager()->CloseItem->trigger();
+  Settle();
+  EXPECT_EQ(Tabs()->count(), 0);
+  EXPECT_FALSE(Tabs()->isVisible());
+  EXPECT_TRUE(Find<QMdiArea>("MDIArea")->subWindowList().isEmpty());
+}
+
 TEST_F(PagerTest, RenameKeepsTheTypedNameUnlessItIsBlank) {
   OpenThree();
   struct TCase {
     QString Typed;
     bool Ok;
     QString Expected;
-  } cases[] = {{"   ", true, "B"},              // blanks only: nothing changes
-               {"Renamed", false, "B"},         // Cancel
-               {"  Orders", true, "  Orders"}}; // leading blanks are kept
+  } cases[] = {{"   ", true, "B"},             // blanks only: nothing changes
+               {"Renamed", false, "B"},        // Cancel
+               {"  Orders", true, "  Orders"}, // leading blanks are kept
+               {"A&B", true, "A&B"},           // an "&" is text, no shortcut letter
+               {"   ", true, "A&B"}};
   for (const TCase& c : cases) {
     MenuOver(1);
-    const QString before = Tabs()->tabText(1);
+    const QString before = CaptionOfLabel(Tabs()->tabText(1));
     QString shownCurrent;
     ASSERT_TRUE(WithModal([&] { Pager()->RenameItem->trigger(); },
                           [&](QWidget* w) {
@@ -127,7 +175,8 @@ TEST_F(PagerTest, RenameKeepsTheTypedNameUnlessItIsBlank) {
                             w->findChild<QPushButton*>(c.Ok ? "OKBtn" : "CancelBtn")->click();
                           }));
     EXPECT_EQ(shownCurrent, before);
-    EXPECT_EQ(Tabs()->tabText(1), c.Expected) << qPrintable(c.Typed);
+    EXPECT_EQ(CaptionOfLabel(Tabs()->tabText(1)), c.Expected) << qPrintable(c.Typed);
+    EXPECT_TRUE(QKeySequence::mnemonic(Tabs()->tabText(1)).isEmpty()) << qPrintable(c.Typed);
     EXPECT_EQ(ChildOf(1)->windowTitle(), c.Expected == "B" ? "Query" : c.Expected)
         << "the window's caption follows a rename";
   }

@@ -85,6 +85,58 @@ TEST_F(SqlFormTest, SelectsFillTheGrid) {
             QList<QKeySequence>({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)}));
 }
 
+// As a user types: statements typed over a Ctrl+A selection run, by F8 and by
+// the Run button, and a selection made with the keyboard runs alone.
+TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  Form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+  auto* editor = In<QsciScintilla>(f, "edtSql");
+  editor->setFocus();
+  const auto typeOver = [&](const QString& statement) {
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, statement);
+  };
+
+  QTest::keyClicks(editor, "select 1 as one");
+  QTest::keyClick(editor, Qt::Key_F8);
+  EXPECT_EQ(Headers(f), QStringList{"one"});
+
+  struct TCase {
+    QString Typed;
+    bool RunButton;
+    QString Header;
+  } cases[] = {{"select 2 as two", false, "two"},
+               {"select 3 as three", true, "three"},
+               {"select 4 as four", false, "four"}};
+  for (const TCase& c : cases) {
+    typeOver(c.Typed);
+    EXPECT_EQ(editor->text(), c.Typed);
+    if (c.RunButton)
+      QTest::mouseClick(In<QToolButton>(f, "tbRun"), Qt::LeftButton);
+    else
+      QTest::keyClick(editor, Qt::Key_F8);
+    EXPECT_TRUE(f->GridShown()) << qPrintable(c.Typed) << ": " << qPrintable(f->MessageText());
+    EXPECT_EQ(Headers(f), QStringList{c.Header}) << qPrintable(c.Typed);
+  }
+
+  // A statement that is not a select, typed the same way, reports what it did.
+  typeOver("update counters set n = 7 where id <= 2");
+  QTest::keyClick(editor, Qt::Key_F5);
+  EXPECT_EQ(MessageLines(f).value(0), "2 Affected") << qPrintable(f->MessageText());
+  EXPECT_EQ(Psql("select sum(n) from counters"), "14");
+
+  // Shift+End over the second line selects it: only that line runs.
+  typeOver("select 5 as five");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTest::keyClicks(editor, "select 6 as six");
+  QTest::keyClick(editor, Qt::Key_Home);
+  QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
+  QTest::keyClick(editor, Qt::Key_F8);
+  EXPECT_EQ(Headers(f), QStringList{"six"});
+}
+
 TEST_F(SqlFormTest, OtherStatementsReportInTheMessagePane) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
@@ -128,11 +180,11 @@ TEST_F(SqlFormTest, RowsOfAStatementThatChangesDataComeFromItsOneRun) {
                               "returning n)");
 }
 
-TEST_F(SqlFormTest, SetSqlDropsBracketsButLoadingAFileKeepsThem) {
+TEST_F(SqlFormTest, SqlTextKeepsItsBrackets) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
   f->SetSql("select (array[1,2])[2]");
-  EXPECT_EQ(f->Sql(), "select (array1,2)2");
+  EXPECT_EQ(f->Sql(), "select (array[1,2])[2]");
 
   AnswerWithFile("q.sql", "select (array[1,2])[2] as second");
   In<QToolButton>(f, "tbLoad")->click();
@@ -179,6 +231,94 @@ TEST_F(SqlFormTest, GridColumnKindsAndLargeObjectPictures) {
   EXPECT_FALSE(m->flags(m->index(0, 1)) & Qt::ItemIsEditable);
   EXPECT_TRUE(f->SqlStatusPanel->text().contains("several tables"))
       << qPrintable(f->SqlStatusPanel->text());
+}
+
+// Text large objects show the start of their first line beside the picture;
+// binary ones the picture alone. The start comes with the rows: the value
+// itself is read only when the field editor opens.
+TEST_F(SqlFormTest, TextLargeObjectsShowTheStartOfTheirText) {
+  Psql(R"(
+    create table lobs (id int primary key, note text, doc json, tree xml, bin jsonb,
+                       body bytea, label varchar(10));
+    insert into lobs values
+      (1, 'hello', '{"a": 1}', '<a>b</a>', '{"b": 2}', '\x00ff', 'one'),
+      (2, E'first line\nsecond line', E'{\n"x": 1}', null, null, '', 'two'),
+      (3, E'crlf\r\nnext', null, null, null, null, 'three'),
+      (4, repeat('x', 5000), null, null, null, null, 'four'),
+      (5, repeat('é', 300), null, null, null, null, 'five'),
+      (6, repeat('😀', 300), null, null, null, null, 'six'),
+      (7, repeat('y', 3000000) || E'\nend', null, null, null, null, 'seven'),
+      (8, '', '""', null, null, null, 'eight'),
+      (9, null, null, null, null, null, 'nine');)");
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  const QString x200(200, u'x');
+  const QString e200(200, QChar(0xe9));
+  QString smiles;
+  for (int i = 0; i < 200; ++i)
+    smiles += QString::fromUcs4(U"\U0001F600");
+  struct TCase {
+    int Row;
+    QStringList Texts; // note, doc, tree, bin
+  } cases[] = {
+      {0, {"hello", "{\"a\": 1}", "<a>b</a>", "{\"b\": 2}"}},
+      {1, {"first line", "{", "", ""}},
+      {2, {"crlf", "", "", ""}},
+      {3, {x200, "", "", ""}},
+      {4, {e200, "", "", ""}},
+      {5, {smiles, "", "", ""}},
+      {6, {QString(200, u'y'), "", "", ""}},
+      {7, {"", "\"\"", "", ""}},
+      {8, {"", "", "", ""}},
+  };
+  // Read by key (the table's rows) and by position (a result of no table).
+  for (const QString sql : {"select id, note, doc, tree, bin, body, label from lobs order by id",
+                            "select id, note, doc, tree, bin, body, label from lobs "
+                            "union all select null, null, null, null, null, null, null "
+                            "where false order by 1"}) {
+    Run(f, sql);
+    ASSERT_TRUE(f->GridShown()) << qPrintable(f->MessageText());
+    TDataSetGridModel* m = f->GridModel;
+    while (m->canFetchMore(QModelIndex()))
+      m->fetchMore(QModelIndex());
+    ASSERT_EQ(m->rowCount(), 9);
+    for (const TCase& c : cases)
+      for (int col = 1; col <= 4; ++col) {
+        const QModelIndex cell = m->index(c.Row, col);
+        EXPECT_EQ(m->ColumnKind(col), TGridColumnKind::Image);
+        EXPECT_EQ(cell.data(Qt::DisplayRole).toString(), c.Texts[col - 1])
+            << "row " << c.Row << " column " << col;
+        EXPECT_FALSE(cell.data(Qt::DecorationRole).value<QIcon>().isNull());
+      }
+    EXPECT_EQ(m->LobImageIndex(6, 1), 5) << "the picture of a text value stays";
+    EXPECT_TRUE(m->index(0, 5).data(Qt::DisplayRole).isNull()) << "bytea: the picture alone";
+    EXPECT_EQ(m->index(6, 1).data(Qt::ToolTipRole).toString(),
+              QLocale().toString(3000004) + " bytes");
+  }
+
+  // Rows a statement that changes data returned are held whole: the same
+  // start is shown.
+  Run(f, "update lobs set note = E'changed\nagain' where id = 2 returning id, note");
+  ASSERT_TRUE(f->GridShown()) << qPrintable(f->MessageText());
+  EXPECT_EQ(f->GridModel->index(0, 1).data().toString(), "changed");
+
+  // A row written back keeps showing its text; a click still opens the editor.
+  Form->show();
+  Run(f, "select id, label, note from lobs order by id");
+  TDataSetGridModel* m = f->GridModel;
+  EXPECT_TRUE(m->setData(m->index(0, 1), "uno"));
+  EXPECT_EQ(m->index(0, 2).data().toString(), "hello");
+  EXPECT_EQ(m->index(1, 2).data().toString(), "changed");
+  Settle();
+  QTableView* grid = In<QTableView>(f, "grdData");
+  QString caption;
+  ASSERT_TRUE(WithModal(
+      [&] {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(m->index(0, 2)).center());
+      },
+      [&](QWidget* w) { caption = w->windowTitle(); }));
+  EXPECT_EQ(caption, "Column: note");
 }
 
 TEST_F(SqlFormTest, CellEditsArePostedAndUpdateErrorsShown) {

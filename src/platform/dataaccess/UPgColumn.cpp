@@ -16,6 +16,15 @@ QString TPgColumn::SelectExpr(const QString& ref) const {
   return ref;
 }
 
+bool TPgColumn::WantsPreview() const {
+  return Lazy && IsTextLobFieldType(DataType);
+}
+
+QString TPgColumn::PreviewExpr(const QString& ref) const {
+  const QString text = TypeOid == PgOid::Text ? ref : ref + QStringLiteral("::text");
+  return QStringLiteral("substr(%1, 1, %2)").arg(text).arg(PreviewChars);
+}
+
 std::vector<TPgColumn> TPgColumn::FromDescription(const pg_result* described, bool useUnicode) {
   std::vector<TPgColumn> columns;
   const int n = PQnfields(described);

@@ -18,10 +18,20 @@ struct TPgColumn {
   TFieldType DataType = ftUnknown;
   bool AsText = false; // rows carry its text form (a type we do not decode)
   bool Lazy = false;   // rows carry only its length; the value is read on demand
+  // For a lazy text column: the result column that carries the start of its
+  // text (at most PreviewChars characters), after the statement's own; -1
+  // when the rows carry none.
+  int PreviewIndex = -1;
+  static constexpr int PreviewChars = 200;
 
   // The select-list expression that reads the column from ref in the form
   // the rows carry it.
   QString SelectExpr(const QString& ref) const;
+  // Whether rows can carry the start of the value beside its length, and
+  // the expression that reads it: the server takes only that slice of a
+  // stored value, never the whole of it.
+  bool WantsPreview() const;
+  QString PreviewExpr(const QString& ref) const;
 
   static std::vector<TPgColumn> FromDescription(const pg_result* described, bool useUnicode);
 };

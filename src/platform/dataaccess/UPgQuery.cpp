@@ -373,6 +373,41 @@ qint64 TPgQuery::CellSize(int recNo, int column) {
   return raw.data() ? raw.size() : v.Length;
 }
 
+TPgValue TPgQuery::PreviewValue(int row, int column) {
+  const int at = FColumns[column].PreviewIndex;
+  if (at < 0 || !Active() || row < 0 || row >= FSource->RowCount())
+    return TPgValue();
+  auto posted = FPosted.find(row);
+  if (posted != FPosted.end())
+    return at < int(posted->second.size()) ? posted->second[at].View() : TPgValue();
+  return FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
+}
+
+QString TPgQuery::CellPreview(int recNo, int column) {
+  const int row = recNo - 1;
+  const TPgColumn& c = FColumns[column];
+  if (!IsTextLobFieldType(c.DataType) && !IsStringFieldType(c.DataType))
+    return QString();
+  TPgValue v = RowValue(row, column, false);
+  if (v.Null)
+    return QString();
+  if (c.Lazy) {
+    v = PreviewValue(row, column);
+    return v.Null ? QString() : v.AsString(Session());
+  }
+  // A value held whole: only its first bytes are decoded.
+  const QByteArrayView raw = v.RawBytes();
+  QString text =
+      raw.data() ? Session().DecodeText(raw.data(),
+                                        qMin<qint64>(raw.size(), 4 * TPgColumn::PreviewChars + 4))
+                 : v.AsString(Session());
+  int n = 0, i = 0;
+  for (; i < text.size() && n < TPgColumn::PreviewChars; ++n)
+    i += text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+  text.truncate(i);
+  return text;
+}
+
 const TPgResultOrigin& TPgQuery::Origin() {
   if (!FOrigin) {
     FOrigin = std::make_unique<TPgResultOrigin>();
@@ -451,6 +486,14 @@ void TPgQuery::Post() {
         row.push_back(TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
                                               ? RowValue(FCurrent, i, false)
                                               : TPgValue::FromResult(r.get(), 0, i)));
+      // The starts of lazy text values follow, as the row source holds them.
+      for (int i = 0; i < int(FColumns.size()); ++i)
+        if (const int at = FColumns[i].PreviewIndex; at >= 0) {
+          row.resize(qMax(row.size(), size_t(at + 1)));
+          row[at] = TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
+                                            ? PreviewValue(FCurrent, i)
+                                            : TPgValue::FromResult(r.get(), 0, at));
+        }
       FPosted[FCurrent] = std::move(row);
     } catch (const Exception& e) {
       TUpdateAction action = uaFail;

@@ -115,6 +115,10 @@ public:
   QString CellText(int recNo, int column);
   bool CellIsNull(int recNo, int column);
   qint64 CellSize(int recNo, int column);
+  // The start of a cell's text, at most TPgColumn::PreviewChars characters:
+  // for a large-object column read on demand, the slice the rows carry (the
+  // value itself is not read); empty for NULL and for binary values.
+  QString CellPreview(int recNo, int column);
 
   TDataSetState State() const { return FState; }
   bool CanModify();
@@ -156,6 +160,8 @@ private:
   bool Reach(int row);
   void MovedTo(int row);
   TPgValue RowValue(int row, int column, bool whole);
+  // The start of a lazy text value as the rows carry it.
+  TPgValue PreviewValue(int row, int column);
   const TPgResultOrigin& Origin();
   void Notify(TDataEvent event, TPgField* field = nullptr);
   void LeaveEdit(const std::function<void(TPgQuery&)>& after);

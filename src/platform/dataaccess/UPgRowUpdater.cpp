@@ -35,6 +35,13 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
     returning << (source.isEmpty() ? QStringLiteral("NULL")
                                    : columns[i].SelectExpr(TPgResultOrigin::QuoteIdent(source)));
   }
+  // The starts of lazy text values, at the places the rows carry them.
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (columns[i].PreviewIndex >= 0) {
+      const QString& source = origin.SourceNames[int(i)];
+      returning << (source.isEmpty() ? QStringLiteral("NULL")
+                                     : columns[i].PreviewExpr(TPgResultOrigin::QuoteIdent(source)));
+    }
   const QString sql = QStringLiteral("update ") + origin.QualifiedTable() +
                       QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
                       QStringLiteral(" where ") + origin.KeyCondition(firstKey) +

@@ -17,8 +17,9 @@ class TPgRowUpdater {
 public:
   // Updates the changed columns of the row with this key and returns the
   // row as it now is, one value per result column in the form rows carry it
-  // (NULL for columns not read from the table). Throws when no row has the
-  // key any more.
+  // (NULL for columns not read from the table), then the starts of lazy
+  // text values where the columns' PreviewIndex says. Throws when no row has
+  // the key any more.
   static TPgResultPtr Update(TPgConnection& conn, const TPgResultOrigin& origin,
                              const std::vector<TPgColumn>& columns,
                              const std::vector<TPgValue>& key,

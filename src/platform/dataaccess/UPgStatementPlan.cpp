@@ -62,11 +62,18 @@ bool TPgStatementPlan::Settle(TPgConnection& conn, TPgBindings& b, bool forceWra
   Sql = Source;
   ResultFormat = 1;
   Wrapped = false;
+  for (TPgColumn& c : Columns)
+    c.PreviewIndex = -1;
   if (!needed || Columns.empty())
     return true;
   QStringList expressions;
   for (int i = 0; i < int(Columns.size()); ++i)
     expressions << Columns[i].SelectExpr(Alias(i));
+  for (int i = 0; i < int(Columns.size()); ++i)
+    if (Columns[i].WantsPreview()) {
+      Columns[i].PreviewIndex = int(expressions.size());
+      expressions << Columns[i].PreviewExpr(Alias(i));
+    }
   const QByteArray wrapped = WrapWith(expressions);
   // A failed probe must not abort a transaction the user has open.
   const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
@@ -83,8 +90,10 @@ bool TPgStatementPlan::Settle(TPgConnection& conn, TPgBindings& b, bool forceWra
     if (inTransaction)
       conn.ExecSimple("rollback to savepoint sv_probe; release savepoint sv_probe");
   }
-  for (TPgColumn& c : Columns)
+  for (TPgColumn& c : Columns) {
     c.Lazy = false;
+    c.PreviewIndex = -1;
+  }
   bool anyText = false;
   for (const TPgColumn& c : Columns)
     anyText = anyText || c.AsText;

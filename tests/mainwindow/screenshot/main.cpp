@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mainwindow_screenshot OUTPUT.png\n");
     return 2;
   }
-  QApplication::setApplicationDisplayName(QStringLiteral("Sorvanto"));
+  QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   RegisterPostgresClasses();
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));
   TMainForm form(&factory);
