@@ -147,10 +147,42 @@ void TPgConnection::CheckReady() const {
 TPgResultPtr TPgConnection::Exec(const QByteArray& sql, TPgBindings* b, int resultFormat) {
   CheckReady();
   const int n = b ? b->Count() : 0;
+  if (b)
+    b->CheckMessageSize();
   PGresult* r =
       PQexecParams(FConn, sql.constData(), n, n ? b->Types() : nullptr, n ? b->Values() : nullptr,
                    n ? b->Lengths() : nullptr, n ? b->Formats() : nullptr, resultFormat);
   return Complete(r);
+}
+
+QByteArray TPgConnection::Prepare(const QByteArray& sql, TPgBindings* b) {
+  CheckReady();
+  static quint64 counter = 0;
+  const QByteArray name = "sv_stmt_" + QByteArray::number(++counter);
+  const int n = b ? b->Count() : 0;
+  Complete(PQprepare(FConn, name.constData(), sql.constData(), n, n ? b->Types() : nullptr));
+  return name;
+}
+
+TPgResultPtr TPgConnection::ExecPrepared(const QByteArray& name, TPgBindings* b, int resultFormat) {
+  CheckReady();
+  const int n = b ? b->Count() : 0;
+  if (b)
+    b->CheckMessageSize(name);
+  return Complete(PQexecPrepared(FConn, name.constData(), n, n ? b->Values() : nullptr,
+                                 n ? b->Lengths() : nullptr, n ? b->Formats() : nullptr,
+                                 resultFormat));
+}
+
+void TPgConnection::Unprepare(const QByteArray& name) {
+  if (name.isEmpty() || !IsOpen() || FUser)
+    return;
+  const QByteArray sql = "deallocate " + name;
+  PQclear(PQexec(FConn, sql.constData()));
+}
+
+bool TPgConnection::IsBroken() const {
+  return FConn && PQstatus(FConn) == CONNECTION_BAD;
 }
 
 TPgResultPtr TPgConnection::ExecSimple(const QByteArray& sql) {
