@@ -7,9 +7,12 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "ULobImportSession.h"
+#include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgTypeMap.h"
+#include "URegularFile.h"
 #include "UStringUtils.h"
 
 namespace {
@@ -66,12 +69,27 @@ QString TLobImporter::NameValueOf(const QString& fileName, TFieldType nameKind,
   if (firstDot < 0)
     return fileName;
   // A date may hold dots of its own (2020.01.31.jpg, 31.01.2020.jpg): only
-  // the extension goes, or the name would be read as another date.
-  if (IsDateKind(nameKind))
-    return includeNameExt ? fileName : fileName.left(fileName.lastIndexOf(u'.'));
+  // an extension goes, or the name would be read as another date; a name
+  // without one (2020.01.31) stays whole.
+  if (IsDateKind(nameKind)) {
+    const qsizetype lastDot = fileName.lastIndexOf(u'.');
+    if (includeNameExt || !IsExtension(QStringView(fileName).mid(lastDot + 1)))
+      return fileName;
+    return fileName.left(lastDot);
+  }
   if (IsNumericKind(nameKind) || !includeNameExt)
     return fileName.left(firstDot);
   return fileName;
+}
+
+bool TLobImporter::IsExtension(QStringView part) {
+  bool letter = false;
+  for (QChar c : part) {
+    if (c.isSpace())
+      return false;
+    letter = letter || c.isLetter();
+  }
+  return letter;
 }
 
 QString TLobImporter::FolderOf(const QString& path) {
@@ -144,8 +162,36 @@ void TLobImporter::ProbeColumns() {
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
+  CheckLobType(q->Fields(0));
   q->Close();
   DetectedFormat.clear();
+}
+
+void TLobImporter::CheckLobType(const TPgField* lob) {
+  // A result column of a domain carries the domain's base type.
+  switch (lob->TypeOid()) {
+  case PgOid::Bytea:
+    FLobAsText = false;
+    return;
+  case PgOid::Text:
+  case PgOid::VarChar:
+  case PgOid::BpChar:
+  case PgOid::Json:
+  case PgOid::Jsonb:
+  case PgOid::Xml:
+    FLobAsText = true;
+    return;
+  default:
+    break;
+  }
+  // Any other type would take the file's bytes as its own binary form and
+  // store garbage ("abcd" as the integer 1633837924).
+  const QVariant type = DBQuery()->Connection()->SelectValue(
+      QStringLiteral("select pg_catalog.format_type($1::oid, null)"), {qint64(lob->TypeOid())});
+  throw Exception(QStringLiteral("The column \"%1\" is of type %2: files can be imported only "
+                                 "into bytea or text columns (text, varchar, char, json, jsonb, "
+                                 "xml).")
+                      .arg(ImportSession->LobField, type.toString()));
 }
 
 void TLobImporter::ScanFolder() {
@@ -168,6 +214,8 @@ void TLobImporter::BeforeRun() {
   SaveRecentSession();
   RecordIndex = 0;
   FUnmatched = 0;
+  FAmbiguous = 0;
+  FImported = 0;
   // Without a folder the files would come from the file system's root.
   if (Trim(ImportSession->LoadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to import from is set."));
@@ -179,8 +227,9 @@ void TLobImporter::BeforeRun() {
 void TLobImporter::Start() {
   TPgQuery* q = DBQuery();
   q->SetSQL(ImportSession->ImportType != 0 ? BuildUpdateSql() : BuildInsertSql());
-  // A statement the server cannot run ends the run here, not once per file.
-  q->Describe();
+  // Planned once for all files; a statement the server cannot run ends the
+  // run here, not once per file.
+  q->Prepare();
   FParams = ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
   ScanFolder();
@@ -188,8 +237,12 @@ void TLobImporter::Start() {
 }
 
 void TLobImporter::Finish() {
+  QStringList notes;
   if (FUnmatched > 0)
-    Status()->SummaryNote = QStringLiteral("%1 files matched no row.").arg(FUnmatched);
+    notes << QStringLiteral("%1 files matched no row.").arg(FUnmatched);
+  if (FAmbiguous > 0)
+    notes << QStringLiteral("%1 files matched more than one row.").arg(FAmbiguous);
+  Status()->SummaryNote = notes.join(u' ');
   TLobConverter::Finish();
 }
 
@@ -215,12 +268,25 @@ void TLobImporter::CountTotal() {
   Status()->Total = FScanner->FileCount;
 }
 
+void TLobImporter::ConvertOneRecord() {
+  TLobConverter::ConvertOneRecord();
+  // Without a server every later file would fail the same way.
+  if (TPgConnection* c = DBQuery()->Connection(); c && c->IsBroken())
+    throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
+                                   "%1 of %2 files were imported.")
+                        .arg(FImported)
+                        .arg(FScanner->FileCount));
+}
+
 void TLobImporter::ConvertCurrentRecord() {
-  ImportOneFile(FScanner->Files[RecordIndex]);
+  const TScannedFile& file = FScanner->Files[RecordIndex];
+  if (!file.Problem.isEmpty())
+    throw Exception(file.Problem);
+  ImportOneFile(file);
 }
 
 QString TLobImporter::ErrorContext(const std::exception& error) {
-  const QString path = FScanner->Files[RecordIndex];
+  const QString path = FScanner->Files[RecordIndex].Path;
   const auto* pgError = dynamic_cast<const EPgError*>(&error);
   if ((pgError && pgError->SqlState() == TruncationState) ||
       ExceptionMessage(error).contains(TruncationMessage))
@@ -254,20 +320,65 @@ QString TLobImporter::SetNameParam(const QString& nameValue) {
   return nameValue;
 }
 
-void TLobImporter::ImportOneFile(const QString& path) {
+QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
+                                   const char* what) const {
+  bool valid = false;
+  const QString text = TFolderScanner::ShownName(native, &valid);
+  const TPgSession& session = DBQuery()->Session();
+  if (valid && session.IsUtf8())
+    return text;
+  // Another client encoding may lack characters of the name.
+  const QByteArray encoded = session.EncodeText(text);
+  if (valid && session.DecodeText(encoded.constData(), encoded.size()) == text)
+    return text;
+  throw Exception(QStringLiteral("The %1 \"%2\" cannot be stored as text (it is no valid text in "
+                                 "the client encoding %3); the file was not imported.")
+                      .arg(QLatin1String(what), shown, session.ClientEncoding));
+}
+
+void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const TLobImportSession& s = *ImportSession;
   TPgQuery* q = DBQuery();
-  const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+  const qsizetype slash = file.NativePath.lastIndexOf('/');
+  const QString fileName = StorableText(
+      file.NativePath.mid(slash + 1), file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
   const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
-    q->ParamByName(FParams.Folder).SetAsString(FolderOf(path));
+    q->ParamByName(FParams.Folder)
+        .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
+  LoadLobParam(file);
+  const qint64 rows = q->Execute();
+  ++FImported;
+  if (s.ImportType != 0 && rows == 0)
+    ReportUnmatched(file.Path, nameValue);
+  else if (s.ImportType != 0 && rows > 1)
+    ReportAmbiguous(file.Path, nameValue, rows);
+}
+
+void TLobImporter::LoadLobParam(const TScannedFile& file) {
+  TPgQuery* q = DBQuery();
   TPgParam& lob = q->ParamByName(FParams.Lob);
   // Only one file's bytes are held at a time.
   lob.Clear();
-  lob.LoadFromFile(path, LobKind);
-  const qint64 rows = q->Execute();
-  if (s.ImportType != 0 && rows == 0)
-    ReportUnmatched(path, nameValue);
+  TRegularFile f(file.NativePath, file.Path);
+  // The server drops the connection for a message over its limit: such a
+  // file fails alone, before it is read.
+  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
+  if (f.Size() > largest)
+    throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
+                                   "the server can hold at most %2 bytes here.")
+                        .arg(f.Size())
+                        .arg(largest));
+  if (FLobAsText)
+    lob.SetAsEncodedText(f.ReadAll());
+  else
+    lob.SetAsBytes(f.ReadAll(), LobKind);
+}
+
+void TLobImporter::ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows) {
+  ++FAmbiguous;
+  Status()->Message = path + QStringLiteral("\r\n%1 rows match \"").arg(rows) + nameValue + u'"';
+  TConvertStatus::Fire(Status()->OnMessage);
 }
 
 void TLobImporter::ReportUnmatched(const QString& path, const QString& nameValue) {
