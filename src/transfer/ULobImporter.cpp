@@ -7,6 +7,7 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "ULobImportSession.h"
+#include "ULobStreamLoader.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
@@ -122,12 +123,13 @@ TLobImporter::TParamNames TLobImporter::ParamNames() const {
   return names;
 }
 
-QString TLobImporter::BuildInsertSql() const {
+QString TLobImporter::BuildInsertSql(const QString& lobValue) const {
   const TLobImportSession& s = *ImportSession;
   const TDBDictionary* catalog = Catalog();
   const TParamNames p = ParamNames();
   QString columns = catalog->QuoteName(s.NameField) + u',' + catalog->QuoteName(s.LobField);
-  QString values = u':' + p.Name + QStringLiteral(",:") + p.Lob;
+  QString values =
+      u':' + p.Name + u',' + (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
   if (!p.Folder.isEmpty()) {
     columns += u',' + catalog->QuoteName(s.FolderField);
     values += QStringLiteral(",:") + p.Folder;
@@ -136,13 +138,13 @@ QString TLobImporter::BuildInsertSql() const {
          QStringLiteral(" (") + columns + QStringLiteral(") values (") + values + u')';
 }
 
-QString TLobImporter::BuildUpdateSql() const {
+QString TLobImporter::BuildUpdateSql(const QString& lobValue) const {
   const TLobImportSession& s = *ImportSession;
   const TDBDictionary* catalog = Catalog();
   const TParamNames p = ParamNames();
   QString sql = QStringLiteral("update ") + catalog->QualifiedName(s.Schema, s.Table) +
-                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = :") +
-                p.Lob;
+                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = ") +
+                (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
   if (!p.Folder.isEmpty())
     sql += u',' + catalog->QuoteName(s.FolderField) + QStringLiteral(" = :") + p.Folder;
   return sql + QStringLiteral(" where ") + catalog->QuoteName(s.NameField) +
@@ -163,6 +165,12 @@ void TLobImporter::ProbeColumns() {
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   CheckLobType(q->Fields(0));
+  FStreamLoader.reset();
+  if (TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
+    FStreamLoader = std::make_unique<TLobStreamLoader>(
+        q->Connection(), q->Fields(0)->TypeOid(),
+        QStringLiteral("select ") + catalog->QuoteName(s.LobField) + QStringLiteral(" from ") +
+            catalog->QualifiedName(s.Schema, s.Table));
   q->Close();
   DetectedFormat.clear();
 }
@@ -247,6 +255,7 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterRun() {
+  FStreamLoader.reset();
   FDateParser.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
@@ -346,8 +355,25 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   if (!FParams.Folder.isEmpty())
     q->ParamByName(FParams.Folder)
         .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
-  LoadLobParam(file);
-  const qint64 rows = q->Execute();
+  TRegularFile f(file.NativePath, file.Path);
+  // The server drops the connection for a message over its limit: such a
+  // file fails alone, before it is read.
+  q->ParamByName(FParams.Lob).Clear();
+  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
+  if (f.Size() > largest)
+    throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
+                                   "the server can hold at most %2 bytes here.")
+                        .arg(f.Size())
+                        .arg(largest));
+  qint64 rows = 0;
+  if (FStreamLoader && f.Size() >= TLobStreamLoader::Threshold) {
+    const QString lob = TLobStreamLoader::ValueExpression();
+    rows =
+        FStreamLoader->Import(f, s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob), *q);
+  } else {
+    LoadLobParam(f);
+    rows = q->Execute();
+  }
   ++FImported;
   if (s.ImportType != 0 && rows == 0)
     ReportUnmatched(file.Path, nameValue);
@@ -355,24 +381,12 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     ReportAmbiguous(file.Path, nameValue, rows);
 }
 
-void TLobImporter::LoadLobParam(const TScannedFile& file) {
-  TPgQuery* q = DBQuery();
-  TPgParam& lob = q->ParamByName(FParams.Lob);
-  // Only one file's bytes are held at a time.
-  lob.Clear();
-  TRegularFile f(file.NativePath, file.Path);
-  // The server drops the connection for a message over its limit: such a
-  // file fails alone, before it is read.
-  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
-  if (f.Size() > largest)
-    throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
-                                   "the server can hold at most %2 bytes here.")
-                        .arg(f.Size())
-                        .arg(largest));
+void TLobImporter::LoadLobParam(TRegularFile& file) {
+  TPgParam& lob = DBQuery()->ParamByName(FParams.Lob);
   if (FLobAsText)
-    lob.SetAsEncodedText(f.ReadAll());
+    lob.SetAsEncodedText(file.ReadAll());
   else
-    lob.SetAsBytes(f.ReadAll(), LobKind);
+    lob.SetAsBytes(file.ReadAll(), LobKind);
 }
 
 void TLobImporter::ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows) {

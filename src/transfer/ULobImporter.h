@@ -8,6 +8,8 @@
 
 class TDateFormatParser;
 class TFolderScanner;
+class TLobStreamLoader;
+class TRegularFile;
 struct TScannedFile;
 class TLobImportSession;
 
@@ -43,8 +45,10 @@ public:
   // Files of the last run that were imported but not as asked: in update
   // mode, those that matched no row or more than one.
   int UnsettledFiles() const { return FUnmatched + FAmbiguous; }
-  QString BuildInsertSql() const;
-  QString BuildUpdateSql() const;
+  // The LOB value is the parameter of the LOB column unless an expression
+  // is given.
+  QString BuildInsertSql(const QString& lobValue = QString()) const;
+  QString BuildUpdateSql(const QString& lobValue = QString()) const;
   // Lists the files of the run.
   void ScanFolder();
 
@@ -80,7 +84,7 @@ private:
   bool UsesFolderField() const;
   void ImportOneFile(const TScannedFile& file);
   // Reads the file into the LOB column's parameter.
-  void LoadLobParam(const TScannedFile& file);
+  void LoadLobParam(TRegularFile& file);
   // The text a name or folder value of the file is stored as; throws when
   // the bytes cannot be stored as text, so the file is reported, never
   // stored under an altered name.
@@ -94,6 +98,7 @@ private:
 
   std::unique_ptr<TFolderScanner> FScanner;
   std::unique_ptr<TDateFormatParser> FDateParser;
+  std::unique_ptr<TLobStreamLoader> FStreamLoader; // none when the type cannot stream
   TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;

@@ -43,22 +43,28 @@ QByteArray TRegularFile::ReadAll() {
   QByteArray data(FSize, Qt::Uninitialized);
   qint64 done = 0;
   while (done < FSize) {
-    const ssize_t n = ::read(FFd, data.data() + done, size_t(FSize - done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      throw Exception(
-          QStringLiteral("Cannot read file \"%1\": %2").arg(FShownPath, ErrnoText(errno)));
+    const qint64 n = Read(data.data() + done, FSize - done);
     if (n == 0)
       break;
     done += n;
   }
-  char extra = 0;
-  ssize_t more = 0;
-  do
-    more = ::read(FFd, &extra, 1);
-  while (more < 0 && errno == EINTR);
-  if (done != FSize || more > 0)
-    throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
+  CheckWholeRead(done);
   return data;
+}
+
+qint64 TRegularFile::Read(char* data, qint64 length) {
+  for (;;) {
+    const ssize_t n = ::read(FFd, data, size_t(length));
+    if (n >= 0)
+      return n;
+    if (errno != EINTR)
+      throw Exception(
+          QStringLiteral("Cannot read file \"%1\": %2").arg(FShownPath, ErrnoText(errno)));
+  }
+}
+
+void TRegularFile::CheckWholeRead(qint64 done) {
+  char extra = 0;
+  if (done != FSize || Read(&extra, 1) > 0)
+    throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
 }

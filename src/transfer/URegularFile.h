@@ -19,6 +19,10 @@ public:
   qint64 Size() const { return FSize; }
   // The whole file, which must still have the size it had when opened.
   QByteArray ReadAll();
+  // Reads up to length bytes from where the last read ended; 0 at the end.
+  qint64 Read(char* data, qint64 length);
+  // Throws when the file did not end after Size bytes were read.
+  void CheckWholeRead(qint64 done);
 
 private:
   int FFd = -1;

@@ -615,3 +615,63 @@ TEST_F(ImportTest, AFileTooLargeForOneMessageFailsAloneBeforeItIsSent) {
   EXPECT_EQ(Rows("select name, data from " + Schema + ".docs"), QStringList{"small|small"})
       << "the connection outlived the large file";
 }
+
+// Files from 16 MiB on go by COPY in pieces; they must arrive as exactly as
+// the small ones, fail alone, and leave the connection usable.
+TEST_F(ImportTest, LargeFilesArriveWholeInPieces) {
+  const int size = (17 << 20) + 3;
+  const QByteArray bytes = Bytes(size, 5);
+  QByteArray text(size, 'x');
+  text.replace(0, 7, "Gr\xC3\xBC\xC3\x9F\n");
+  const QByteArray json = "{\"k\": \"" + QByteArray(size, 'j') + "\"}";
+  QByteArray badText = text;
+  badText[size / 2] = '\xE9';
+  Exec("create domain " + Schema + ".short_text as text check (length(value) < 10)");
+  const struct {
+    QString type;
+    QByteArray content;
+    QString failure; // start of the file's failure
+  } cases[] = {
+      {"bytea", bytes, ""},
+      {"text", text, ""},
+      {"varchar", text, ""},
+      {"jsonb", json, ""},
+      {"text", badText, "invalid byte sequence for encoding \"UTF8\""},
+      {Schema + ".short_text", text, "value for domain " + Schema + ".short_text violates"},
+  };
+  Session.Table = "t";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type + (c.failure.isEmpty() ? "" : " failing")));
+    Exec("drop table if exists " + Schema + ".t");
+    Exec("create table " + Schema + ".t (name text, data " + c.type + ")");
+    QDir(In).removeRecursively();
+    const QString big = Put("big.dat", c.content);
+    Put("small.dat", "{}");
+    QStringList errors;
+    for (int importType : {0, 1}) {
+      Session.ImportType = importType;
+      errors.clear();
+      QStringList streamed;
+      Run([&](TLobImporter& i) {
+        i.Status()->OnError = [&] { errors << i.Status()->LastError; };
+        i.Status()->OnProgress = [&] {
+          streamed << Rows("select to_regclass('pg_temp.sv_import_buffer') is not null");
+        };
+      });
+      EXPECT_EQ(streamed.value(0), "True") << "the large file went by COPY";
+      const QString column = c.type == "bytea" ? "data" : "data::text";
+      if (c.failure.isEmpty()) {
+        EXPECT_EQ(errors, QStringList());
+        EXPECT_EQ(Rows("select name, md5(" + column + ") from " + Schema + ".t where name = 'big'"),
+                  QStringList{"big|" + Md5(c.content)});
+      } else {
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(big + "\r\n" + c.failure)) << qPrintable(errors[0]);
+      }
+      EXPECT_EQ(Rows("select count(*) from " + Schema + ".t where name = 'small'"),
+                QStringList{"1"})
+          << "the small file after the large one";
+    }
+  }
+  Session.ImportType = 0;
+}

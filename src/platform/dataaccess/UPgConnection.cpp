@@ -1,5 +1,6 @@
 #include "UPgConnection.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -19,6 +20,19 @@ bool IsCopyStatus(ExecStatusType s) {
 
 bool IsErrorStatus(ExecStatusType s) {
   return s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE || s == PGRES_NONFATAL_ERROR;
+}
+
+// The outcome of a statement after its COPY data: the first error among
+// the results that follow, else the last of them.
+TPgResultPtr FinalResult(PGconn* conn) {
+  TPgResultPtr error, last;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (IsErrorStatus(PQresultStatus(r)) && !error)
+      error.reset(r);
+    else
+      last.reset(r);
+  }
+  return error ? std::move(error) : std::move(last);
 }
 
 TPgBindings BindValues(const QVariantList& values, const TPgSession& session) {
@@ -181,6 +195,31 @@ void TPgConnection::Unprepare(const QByteArray& name) {
   PQclear(PQexec(FConn, sql.constData()));
 }
 
+void TPgConnection::BeginCopyIn(const QByteArray& sql) {
+  CheckReady();
+  TPgResultPtr r(PQexec(FConn, sql.constData()));
+  if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
+    Complete(r.release());
+    throw Exception(QStringLiteral("The statement is no COPY FROM STDIN."));
+  }
+}
+
+void TPgConnection::PutCopyData(const char* data, qint64 length) {
+  // Pieces stay far below the message limit; libpq sends as it goes.
+  constexpr qint64 piece = 1 << 20;
+  for (qint64 done = 0; done < length; done += piece) {
+    if (PQputCopyData(FConn, data + done, int(std::min(piece, length - done))) != 1)
+      throw EPgError::FromConnection(FConn);
+  }
+}
+
+TPgResultPtr TPgConnection::EndCopyIn(const QString& abandonReason) {
+  const QByteArray reason = abandonReason.toUtf8();
+  if (PQputCopyEnd(FConn, abandonReason.isEmpty() ? nullptr : reason.constData()) != 1)
+    throw EPgError::FromConnection(FConn);
+  return Complete(FinalResult(FConn).release());
+}
+
 bool TPgConnection::IsBroken() const {
   return FConn && PQstatus(FConn) == CONNECTION_BAD;
 }
@@ -200,15 +239,7 @@ TPgResultPtr TPgConnection::Complete(PGresult* first) {
       while (PQgetCopyData(FConn, &buffer, 0) > 0)
         PQfreemem(buffer);
     }
-    // The statement's own outcome follows; keep the first error or the last.
-    TPgResultPtr error, last;
-    while (PGresult* r = PQgetResult(FConn)) {
-      if (IsErrorStatus(PQresultStatus(r)) && !error)
-        error.reset(r);
-      else
-        last.reset(r);
-    }
-    result = error ? std::move(error) : std::move(last);
+    result = FinalResult(FConn);
   }
   if (!result || IsErrorStatus(PQresultStatus(result.get())))
     throw EPgError::FromResult(result.get(), FConn);

@@ -100,6 +100,12 @@ public:
   // Drops a prepared statement; quietly does nothing while the connection
   // is closed or busy.
   void Unprepare(const QByteArray& name);
+  // A COPY ... FROM STDIN fed in pieces, so a value of any size passes
+  // through little memory: BeginCopyIn, PutCopyData for each piece, then
+  // EndCopyIn (with a reason, to abandon the COPY) for the final result.
+  void BeginCopyIn(const QByteArray& sql);
+  void PutCopyData(const char* data, qint64 length);
+  TPgResultPtr EndCopyIn(const QString& abandonReason = QString());
   // True when a failure left the connection unusable (the server is gone).
   bool IsBroken() const;
   // A text of any number of statements through the simple protocol.
