@@ -103,6 +103,62 @@ QString WriteTask(const QString& work, const TDataSet& d, const QString& folder)
           .arg(Schema, d.Name, folder));
 }
 
+// One file of 1 GB into a bytea table, runs times: the program must hold
+// the value about once. True when the peak RSS stays under the target. (A
+// value of 1 GiB is over what one bytea can hold.)
+bool MeasureOneHugeFile(TDb& db, const TBenchArgs& args, const QStringList& programEnv) {
+  const qint64 size = 1000 * 1000 * 1000;
+  const TDataSet d{"huge", 1, int(size)};
+  const QString table = QString("%1.%2").arg(Schema, d.Name);
+  db.Value("drop table if exists " + table);
+  db.Value("create table " + table + " (name text, data bytea)");
+  db.Value("alter table " + table + " alter column data set storage external");
+  const QString folder = args.Work + "/" + d.Name;
+  QDir().mkpath(folder);
+  std::printf("writing 1 file of %lld bytes ...\n", size);
+  std::fflush(stdout);
+  QFile f(folder + "/f1.bin");
+  if (!f.open(QIODevice::WriteOnly))
+    Fail("cannot write " + f.fileName());
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  QByteArray piece(64 << 20, Qt::Uninitialized);
+  quint64 x = 88172645463325252ull;
+  for (qint64 done = 0; done < size; done += piece.size()) {
+    if (size - done < piece.size())
+      piece.truncate(size - done);
+    FillRandom(piece, x);
+    if (f.write(piece) != piece.size())
+      Fail("cannot write " + f.fileName());
+    md5.addData(piece);
+  }
+  f.close();
+  const QString expected = QString("1/%1/%2").arg(size).arg(QString::fromLatin1(
+      QCryptographicHash::hash(md5.result().toHex(), QCryptographicHash::Md5).toHex()));
+  const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, folder));
+  long rss = 0;
+  for (int r = 1; r <= args.Runs; ++r) {
+    ResetTable(db, table);
+    const TRun run = Spawn(program, programEnv);
+    const QString have = TableCheck(db, table);
+    if (have != expected)
+      Fail(QString("sorvanto stored %1, expected %2").arg(have, expected));
+    rss = std::max(rss, run.MaxRssKiB);
+    std::printf("huge  run %d: sorvanto %8.1f ms (%ld KiB peak)\n", r, run.Ms, run.MaxRssKiB);
+    std::fflush(stdout);
+  }
+  const double limitKiB = 1.1 * double(size) / 1024.0 + 64 * 1024;
+  const bool met = rss < limitKiB;
+  std::printf("%s: 1 file of %lld bytes, %d runs\n", qPrintable(table), size, args.Runs);
+  std::printf("  peak RSS %.1f MiB = %.3f x the value (target < 1.1 x the value + 64 MiB = %.1f "
+              "MiB)  %s\n",
+              rss / 1024.0, rss * 1024.0 / double(size), limitKiB / 1024.0,
+              met ? "target met" : "TARGET MISSED");
+  std::fflush(stdout);
+  db.Value("drop table " + table);
+  QDir(folder).removeRecursively();
+  return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -144,6 +200,7 @@ int main(int argc, char** argv) {
       QDir(folder).removeRecursively();
       QFile::remove(copyFile);
     }
+    allMet = MeasureOneHugeFile(db, args, programEnv) && allMet;
     return allMet;
   });
 }

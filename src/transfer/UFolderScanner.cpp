@@ -1,8 +1,16 @@
 #include "UFolderScanner.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+#include "UException.h"
 
 namespace {
 
@@ -38,24 +46,114 @@ bool MatchesMask(QStringView name, QStringView mask) {
   return m == mask.size();
 }
 
-// The names of a folder's entries of the kinds given, in name order. Only
-// names are kept while listing, so a folder of many files costs little more
-// than their paths.
-QStringList SortedNames(const QString& folder, QDir::Filters filters) {
-  QStringList names;
-  for (QDirIterator it(folder, filters); it.hasNext();) {
-    it.next();
-    names << it.fileName();
+// The length of the valid UTF-8 sequence at p, 0 when there is none.
+int Utf8SequenceLength(const uchar* p, qsizetype left) {
+  const uchar c = p[0];
+  if (c < 0x80)
+    return 1;
+  int n = 0;
+  uint cp = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
   }
-  std::sort(names.begin(), names.end());
-  return names;
+  if (left < n)
+    return 0;
+  for (int i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80)
+      return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+      (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    return 0;
+  return n;
+}
+
+QString ErrnoText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString NotRegularProblem(mode_t mode) {
+  const char* kind = S_ISFIFO(mode)   ? "a FIFO"
+                     : S_ISSOCK(mode) ? "a socket"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                                      : "no regular file";
+  return QStringLiteral("Not a regular file (%1); only regular files are imported.")
+      .arg(QLatin1String(kind));
+}
+
+enum class TKind { File, Folder, FolderLink, Other };
+
+struct TEntry {
+  QByteArray Name;
+  TKind Kind;
+  QString Problem;
+};
+
+// What an entry is, following a link to see what it leads to; a link to a
+// folder is told apart, as it is never descended.
+TEntry Classify(int dirFd, QByteArray name) {
+  struct stat st {};
+  if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return {std::move(name), TKind::Other, ErrnoText(errno)};
+  const bool link = S_ISLNK(st.st_mode);
+  if (link && fstatat(dirFd, name.constData(), &st, 0) != 0)
+    return {std::move(name), TKind::Other,
+            QStringLiteral("The link leads nowhere: ") + ErrnoText(errno)};
+  if (S_ISDIR(st.st_mode))
+    return {std::move(name), link ? TKind::FolderLink : TKind::Folder, QString()};
+  if (S_ISREG(st.st_mode))
+    return {std::move(name), TKind::File, QString()};
+  return {std::move(name), TKind::Other, NotRegularProblem(st.st_mode)};
+}
+
+QString CannotReadFolder(int error) {
+  return QStringLiteral("Cannot read the folder: ") + ErrnoText(error);
 }
 
 } // namespace
 
+QString TFolderScanner::ShownName(const QByteArray& name, bool* valid) {
+  const auto* p = reinterpret_cast<const uchar*>(name.constData());
+  const qsizetype size = name.size();
+  QString shown;
+  bool allValid = true;
+  qsizetype runStart = 0, i = 0;
+  while (i < size) {
+    const int n = Utf8SequenceLength(p + i, size - i);
+    if (n > 0) {
+      i += n;
+      continue;
+    }
+    allValid = false;
+    shown += QString::fromUtf8(name.constData() + runStart, i - runStart);
+    shown += QString::asprintf("\\x%02X", p[i]);
+    runStart = ++i;
+  }
+  shown += QString::fromUtf8(name.constData() + runStart, size - runStart);
+  if (valid)
+    *valid = allValid;
+  return shown;
+}
+
 void TFolderScanner::Reset() {
   FileCount = 0;
   Files.clear();
+}
+
+void TFolderScanner::Add(const QByteArray& path, const QString& shown, const QString& problem) {
+  ++FileCount;
+  Files.append(TScannedFile{path, shown, problem});
 }
 
 void TFolderScanner::Scan() {
@@ -63,30 +161,74 @@ void TFolderScanner::Scan() {
   if (Mask == QLatin1String("*.*") || Mask == QLatin1String("*"))
     extension = QStringLiteral(".*");
   QString folder = Folder;
+  while (folder.size() > 1 && folder.endsWith(u'/'))
+    folder.chop(1);
+  // The folder as a whole must be there: an empty list would read as a
+  // folder without files.
+  const QByteArray native = QFile::encodeName(folder);
+  struct stat st {};
+  if (stat(native.constData(), &st) != 0)
+    throw Exception(
+        QStringLiteral("The folder \"%1\" cannot be read: %2").arg(folder, ErrnoText(errno)));
+  if (!S_ISDIR(st.st_mode))
+    throw Exception(QStringLiteral("\"%1\" is not a folder.").arg(folder));
+  DIR* probe = opendir(native.constData());
+  if (!probe)
+    throw Exception(
+        QStringLiteral("The folder \"%1\" cannot be read: %2").arg(folder, ErrnoText(errno)));
+  closedir(probe);
   if (!folder.endsWith(u'/'))
     folder += u'/';
-  ScanFolder(folder, extension);
+  ScanFolder(QFile::encodeName(folder), folder, extension);
 }
 
-void TFolderScanner::ScanFolder(const QString& folder, const QString& extension) {
+void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
+                                const QString& extension) {
+  DIR* dir = opendir(folder.constData());
+  if (!dir) {
+    Add(folder, shown, CannotReadFolder(errno));
+    return;
+  }
+  // Only names and kinds are kept while listing, so a folder of many files
+  // costs little more than their paths.
+  std::vector<TEntry> entries;
+  int readError = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(dir);
+    if (!e) {
+      readError = errno;
+      break;
+    }
+    const QByteArray name(e->d_name);
+    if (name == "." || name == "..")
+      continue;
+    entries.push_back(Classify(dirfd(dir), name));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+
   const bool all = extension == QLatin1String(".*");
-  // Regular files and links to them; no devices, sockets or pipes, which
-  // would block or fail a read.
-  for (const QString& name : SortedNames(folder, QDir::Files | QDir::Hidden)) {
+  for (const TEntry& e : entries) {
+    if (e.Kind == TKind::Folder || e.Kind == TKind::FolderLink)
+      continue;
+    const QString name = ShownName(e.Name);
     if (name.contains(QLatin1String("DS_Store")))
       continue;
     // The mask finds candidates regardless of letter case ("*.tar.gz" also
     // rules out x.gz); the extension then decides exactly.
     if (!all && (!MatchesMask(name, Mask) || ExtensionOf(name) != extension))
       continue;
-    ++FileCount;
-    Files << folder + name;
+    Add(folder + e.Name, shown + name, e.Problem);
   }
+  // A folder that failed part way may have hidden files from the list.
+  if (readError != 0)
+    Add(folder, shown, CannotReadFolder(readError));
   if (!Recursive)
     return;
-  for (const QString& name :
-       SortedNames(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-    if (!name.startsWith(u'.'))
-      ScanFolder(folder + name + u'/', extension);
+  for (const TEntry& e : entries) {
+    if (e.Kind == TKind::Folder && !e.Name.startsWith('.'))
+      ScanFolder(folder + e.Name + '/', shown + ShownName(e.Name) + u'/', extension);
   }
 }

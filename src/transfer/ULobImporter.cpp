@@ -7,9 +7,13 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "ULobImportSession.h"
+#include "ULobStreamLoader.h"
+#include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgTypeMap.h"
+#include "URegularFile.h"
 #include "UStringUtils.h"
 
 namespace {
@@ -66,12 +70,27 @@ QString TLobImporter::NameValueOf(const QString& fileName, TFieldType nameKind,
   if (firstDot < 0)
     return fileName;
   // A date may hold dots of its own (2020.01.31.jpg, 31.01.2020.jpg): only
-  // the extension goes, or the name would be read as another date.
-  if (IsDateKind(nameKind))
-    return includeNameExt ? fileName : fileName.left(fileName.lastIndexOf(u'.'));
+  // an extension goes, or the name would be read as another date; a name
+  // without one (2020.01.31) stays whole.
+  if (IsDateKind(nameKind)) {
+    const qsizetype lastDot = fileName.lastIndexOf(u'.');
+    if (includeNameExt || !IsExtension(QStringView(fileName).mid(lastDot + 1)))
+      return fileName;
+    return fileName.left(lastDot);
+  }
   if (IsNumericKind(nameKind) || !includeNameExt)
     return fileName.left(firstDot);
   return fileName;
+}
+
+bool TLobImporter::IsExtension(QStringView part) {
+  bool letter = false;
+  for (QChar c : part) {
+    if (c.isSpace())
+      return false;
+    letter = letter || c.isLetter();
+  }
+  return letter;
 }
 
 QString TLobImporter::FolderOf(const QString& path) {
@@ -104,12 +123,13 @@ TLobImporter::TParamNames TLobImporter::ParamNames() const {
   return names;
 }
 
-QString TLobImporter::BuildInsertSql() const {
+QString TLobImporter::BuildInsertSql(const QString& lobValue) const {
   const TLobImportSession& s = *ImportSession;
   const TDBDictionary* catalog = Catalog();
   const TParamNames p = ParamNames();
   QString columns = catalog->QuoteName(s.NameField) + u',' + catalog->QuoteName(s.LobField);
-  QString values = u':' + p.Name + QStringLiteral(",:") + p.Lob;
+  QString values =
+      u':' + p.Name + u',' + (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
   if (!p.Folder.isEmpty()) {
     columns += u',' + catalog->QuoteName(s.FolderField);
     values += QStringLiteral(",:") + p.Folder;
@@ -118,13 +138,13 @@ QString TLobImporter::BuildInsertSql() const {
          QStringLiteral(" (") + columns + QStringLiteral(") values (") + values + u')';
 }
 
-QString TLobImporter::BuildUpdateSql() const {
+QString TLobImporter::BuildUpdateSql(const QString& lobValue) const {
   const TLobImportSession& s = *ImportSession;
   const TDBDictionary* catalog = Catalog();
   const TParamNames p = ParamNames();
   QString sql = QStringLiteral("update ") + catalog->QualifiedName(s.Schema, s.Table) +
-                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = :") +
-                p.Lob;
+                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = ") +
+                (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
   if (!p.Folder.isEmpty())
     sql += u',' + catalog->QuoteName(s.FolderField) + QStringLiteral(" = :") + p.Folder;
   return sql + QStringLiteral(" where ") + catalog->QuoteName(s.NameField) +
@@ -144,8 +164,42 @@ void TLobImporter::ProbeColumns() {
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
+  CheckLobType(q->Fields(0));
+  FStreamLoader.reset();
+  if (TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
+    FStreamLoader = std::make_unique<TLobStreamLoader>(
+        q->Connection(), q->Fields(0)->TypeOid(),
+        QStringLiteral("select ") + catalog->QuoteName(s.LobField) + QStringLiteral(" from ") +
+            catalog->QualifiedName(s.Schema, s.Table));
   q->Close();
   DetectedFormat.clear();
+}
+
+void TLobImporter::CheckLobType(const TPgField* lob) {
+  // A result column of a domain carries the domain's base type.
+  switch (lob->TypeOid()) {
+  case PgOid::Bytea:
+    FLobAsText = false;
+    return;
+  case PgOid::Text:
+  case PgOid::VarChar:
+  case PgOid::BpChar:
+  case PgOid::Json:
+  case PgOid::Jsonb:
+  case PgOid::Xml:
+    FLobAsText = true;
+    return;
+  default:
+    break;
+  }
+  // Any other type would take the file's bytes as its own binary form and
+  // store garbage ("abcd" as the integer 1633837924).
+  const QVariant type = DBQuery()->Connection()->SelectValue(
+      QStringLiteral("select pg_catalog.format_type($1::oid, null)"), {qint64(lob->TypeOid())});
+  throw Exception(QStringLiteral("The column \"%1\" is of type %2: files can be imported only "
+                                 "into bytea or text columns (text, varchar, char, json, jsonb, "
+                                 "xml).")
+                      .arg(ImportSession->LobField, type.toString()));
 }
 
 void TLobImporter::ScanFolder() {
@@ -168,6 +222,8 @@ void TLobImporter::BeforeRun() {
   SaveRecentSession();
   RecordIndex = 0;
   FUnmatched = 0;
+  FAmbiguous = 0;
+  FImported = 0;
   // Without a folder the files would come from the file system's root.
   if (Trim(ImportSession->LoadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to import from is set."));
@@ -179,8 +235,9 @@ void TLobImporter::BeforeRun() {
 void TLobImporter::Start() {
   TPgQuery* q = DBQuery();
   q->SetSQL(ImportSession->ImportType != 0 ? BuildUpdateSql() : BuildInsertSql());
-  // A statement the server cannot run ends the run here, not once per file.
-  q->Describe();
+  // Planned once for all files; a statement the server cannot run ends the
+  // run here, not once per file.
+  q->Prepare();
   FParams = ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
   ScanFolder();
@@ -188,12 +245,17 @@ void TLobImporter::Start() {
 }
 
 void TLobImporter::Finish() {
+  QStringList notes;
   if (FUnmatched > 0)
-    Status()->SummaryNote = QStringLiteral("%1 files matched no row.").arg(FUnmatched);
+    notes << QStringLiteral("%1 files matched no row.").arg(FUnmatched);
+  if (FAmbiguous > 0)
+    notes << QStringLiteral("%1 files matched more than one row.").arg(FAmbiguous);
+  Status()->SummaryNote = notes.join(u' ');
   TLobConverter::Finish();
 }
 
 void TLobImporter::AfterRun() {
+  FStreamLoader.reset();
   FDateParser.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
@@ -215,12 +277,25 @@ void TLobImporter::CountTotal() {
   Status()->Total = FScanner->FileCount;
 }
 
+void TLobImporter::ConvertOneRecord() {
+  TLobConverter::ConvertOneRecord();
+  // Without a server every later file would fail the same way.
+  if (TPgConnection* c = DBQuery()->Connection(); c && c->IsBroken())
+    throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
+                                   "%1 of %2 files were imported.")
+                        .arg(FImported)
+                        .arg(FScanner->FileCount));
+}
+
 void TLobImporter::ConvertCurrentRecord() {
-  ImportOneFile(FScanner->Files[RecordIndex]);
+  const TScannedFile& file = FScanner->Files[RecordIndex];
+  if (!file.Problem.isEmpty())
+    throw Exception(file.Problem);
+  ImportOneFile(file);
 }
 
 QString TLobImporter::ErrorContext(const std::exception& error) {
-  const QString path = FScanner->Files[RecordIndex];
+  const QString path = FScanner->Files[RecordIndex].Path;
   const auto* pgError = dynamic_cast<const EPgError*>(&error);
   if ((pgError && pgError->SqlState() == TruncationState) ||
       ExceptionMessage(error).contains(TruncationMessage))
@@ -254,20 +329,70 @@ QString TLobImporter::SetNameParam(const QString& nameValue) {
   return nameValue;
 }
 
-void TLobImporter::ImportOneFile(const QString& path) {
+QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
+                                   const char* what) const {
+  bool valid = false;
+  const QString text = TFolderScanner::ShownName(native, &valid);
+  const TPgSession& session = DBQuery()->Session();
+  if (valid && session.IsUtf8())
+    return text;
+  // Another client encoding may lack characters of the name.
+  const QByteArray encoded = session.EncodeText(text);
+  if (valid && session.DecodeText(encoded.constData(), encoded.size()) == text)
+    return text;
+  throw Exception(QStringLiteral("The %1 \"%2\" cannot be stored as text (it is no valid text in "
+                                 "the client encoding %3); the file was not imported.")
+                      .arg(QLatin1String(what), shown, session.ClientEncoding));
+}
+
+void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const TLobImportSession& s = *ImportSession;
   TPgQuery* q = DBQuery();
-  const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+  const qsizetype slash = file.NativePath.lastIndexOf('/');
+  const QString fileName = StorableText(
+      file.NativePath.mid(slash + 1), file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
   const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
-    q->ParamByName(FParams.Folder).SetAsString(FolderOf(path));
-  TPgParam& lob = q->ParamByName(FParams.Lob);
-  // Only one file's bytes are held at a time.
-  lob.Clear();
-  lob.LoadFromFile(path, LobKind);
-  const qint64 rows = q->Execute();
+    q->ParamByName(FParams.Folder)
+        .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
+  TRegularFile f(file.NativePath, file.Path);
+  // The server drops the connection for a message over its limit: such a
+  // file fails alone, before it is read.
+  q->ParamByName(FParams.Lob).Clear();
+  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
+  if (f.Size() > largest)
+    throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
+                                   "the server can hold at most %2 bytes here.")
+                        .arg(f.Size())
+                        .arg(largest));
+  qint64 rows = 0;
+  if (FStreamLoader && f.Size() >= TLobStreamLoader::Threshold) {
+    const QString lob = TLobStreamLoader::ValueExpression();
+    rows =
+        FStreamLoader->Import(f, s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob), *q);
+  } else {
+    LoadLobParam(f);
+    rows = q->Execute();
+  }
+  ++FImported;
   if (s.ImportType != 0 && rows == 0)
-    ReportUnmatched(path, nameValue);
+    ReportUnmatched(file.Path, nameValue);
+  else if (s.ImportType != 0 && rows > 1)
+    ReportAmbiguous(file.Path, nameValue, rows);
+}
+
+void TLobImporter::LoadLobParam(TRegularFile& file) {
+  TPgParam& lob = DBQuery()->ParamByName(FParams.Lob);
+  if (FLobAsText)
+    lob.SetAsEncodedText(file.ReadAll());
+  else
+    lob.SetAsBytes(file.ReadAll(), LobKind);
+}
+
+void TLobImporter::ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows) {
+  ++FAmbiguous;
+  Status()->Message = path + QStringLiteral("\r\n%1 rows match \"").arg(rows) + nameValue + u'"';
+  TConvertStatus::Fire(Status()->OnMessage);
 }
 
 void TLobImporter::ReportUnmatched(const QString& path, const QString& nameValue) {

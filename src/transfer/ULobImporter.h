@@ -8,13 +8,17 @@
 
 class TDateFormatParser;
 class TFolderScanner;
+class TLobStreamLoader;
+class TRegularFile;
+struct TScannedFile;
 class TLobImportSession;
 
 // Loads every file of a folder (optionally of its whole tree) into the LOB
 // column of a table: one INSERT per file, or one UPDATE of the rows whose
 // name column matches the file's name. Each file is read when its turn
-// comes and sent unchanged as one binary parameter of one statement, which
-// takes effect on its own (auto-commit).
+// comes and sent as one parameter of a statement prepared once per run
+// (bytes in binary for bytea, the file's text for text-like columns); each
+// execution takes effect on its own (auto-commit).
 class TLobImporter : public TLobConverter {
 public:
   explicit TLobImporter(TDBObjectFactory* factory = nullptr);
@@ -32,10 +36,19 @@ public:
   QString DetectedFormat;
 
   // Learns the kinds of the LOB and the name column; a missing table or
-  // column ends the run with the server's error.
+  // column ends the run with the server's error, a LOB column of a type that
+  // takes neither bytes nor text with a message that names the type.
   void ProbeColumns();
-  QString BuildInsertSql() const;
-  QString BuildUpdateSql() const;
+  // True when the LOB column takes the file as text (text, varchar, char,
+  // json, jsonb, xml and domains over them), false for bytea.
+  bool LobAsText() const { return FLobAsText; }
+  // Files of the last run that were imported but not as asked: in update
+  // mode, those that matched no row or more than one.
+  int UnsettledFiles() const { return FUnmatched + FAmbiguous; }
+  // The LOB value is the parameter of the LOB column unless an expression
+  // is given.
+  QString BuildInsertSql(const QString& lobValue = QString()) const;
+  QString BuildUpdateSql(const QString& lobValue = QString()) const;
   // Lists the files of the run.
   void ScanFolder();
 
@@ -43,6 +56,9 @@ public:
   static bool IsDateKind(TFieldType kind);
   // The name value of a file name for a name column of the kind.
   static QString NameValueOf(const QString& fileName, TFieldType nameKind, bool includeNameExt);
+  // A last dot-part with a letter and no blank ("jpg", "x"); "31" of
+  // "2020.01.31" is no extension.
+  static bool IsExtension(QStringView part);
   // The folder of a file as the folder column gets it: no final "/", except
   // for the root itself.
   static QString FolderOf(const QString& path);
@@ -55,6 +71,7 @@ protected:
   bool HasNext() override;
   void Next() override;
   void CountTotal() override;
+  void ConvertOneRecord() override;
   void ConvertCurrentRecord() override;
   QString ErrorContext(const std::exception& error) override;
 
@@ -65,14 +82,26 @@ private:
   };
   TParamNames ParamNames() const;
   bool UsesFolderField() const;
-  void ImportOneFile(const QString& path);
+  void ImportOneFile(const TScannedFile& file);
+  // Reads the file into the LOB column's parameter.
+  void LoadLobParam(TRegularFile& file);
+  // The text a name or folder value of the file is stored as; throws when
+  // the bytes cannot be stored as text, so the file is reported, never
+  // stored under an altered name.
+  QString StorableText(const QByteArray& native, const QString& shown, const char* what) const;
+  void CheckLobType(const TPgField* lob);
   // Sets the name column's parameter from the name value; returns the value
   // as compared (digits without "_" for numbers).
   QString SetNameParam(const QString& nameValue);
   void ReportUnmatched(const QString& path, const QString& nameValue);
+  void ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows);
 
   std::unique_ptr<TFolderScanner> FScanner;
   std::unique_ptr<TDateFormatParser> FDateParser;
+  std::unique_ptr<TLobStreamLoader> FStreamLoader; // none when the type cannot stream
   TParamNames FParams;
   int FUnmatched = 0;
+  int FAmbiguous = 0;
+  qint64 FImported = 0;
+  bool FLobAsText = false;
 };

@@ -3,6 +3,7 @@
 #include "UException.h"
 #include "ULobConverter.h"
 #include "ULobImportSession.h"
+#include "ULobImporter.h"
 #include "ULobObjectFactory.h"
 
 TLobImportSessionExecutor::TLobImportSessionExecutor(TLobObjectFactory& factory)
@@ -13,4 +14,9 @@ bool TLobImportSessionExecutor::Execute() {
     throw Exception(TLobConverter::InvalidCastMessage());
   return RunConverter(QStringLiteral("In TLobImportSessionExecutor.Execute, "),
                       QStringLiteral("Lob Import Has Exception."));
+}
+
+int TLobImportSessionExecutor::FailedRecords() const {
+  const auto* importer = dynamic_cast<const TLobImporter*>(Converter());
+  return TSessionExecutor::FailedRecords() + (importer ? importer->UnsettledFiles() : 0);
 }

@@ -9,4 +9,6 @@ class TLobImportSessionExecutor : public TSessionExecutor {
 public:
   explicit TLobImportSessionExecutor(TLobObjectFactory& factory);
   bool Execute() override;
+  // Also the files an update could not place in exactly one row.
+  int FailedRecords() const override;
 };

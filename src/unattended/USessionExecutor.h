@@ -25,8 +25,9 @@ public:
   virtual bool Execute() = 0;
   // Ends the run before its next record.
   virtual void Stop();
-  // Records of the last run that failed.
-  int FailedRecords() const;
+  // Records of the last run that failed or were not done as asked; a run
+  // with any of them does not end as a success.
+  virtual int FailedRecords() const;
   TLobConverter* Converter() const { return FConverter.get(); }
 
 protected:

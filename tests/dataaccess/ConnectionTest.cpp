@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "ByteCountingRelay.h"
 #include "PgTest.h"
 #include "TestEnv.h"
 #include "UPgConnection.h"
@@ -134,4 +135,59 @@ TEST(PgConnection, TextFollowsTheClientEncoding) {
                                                           "e \xff"));
   }
   admin->ExecSQL("drop database sv_latin1");
+}
+
+// The server drops the connection for a Bind message over 0x3ffffffe bytes
+// (its allocation limit less one). The length we work out must be the one
+// libpq sends, and a longer message must never leave.
+TEST(PgConnection, BindMessagesAreMeasuredExactlyAndOversizedOnesStayHome) {
+  SV_REQUIRE_PG();
+  TByteCountingRelay relay(TTestEnv::PgPort());
+  TPgConnection c;
+  ApplyTestLogon(c);
+  c.SetServer("127.0.0.1");
+  c.SetPort(relay.Port());
+  c.Open();
+  TPgQuery q(&c);
+  q.SetSQL("select length(:a::bytea), :b::text, :c::int");
+  q.Prepare();
+  q.ParamByName("a").SetAsBytes(QByteArray(1000, 'x'));
+  q.ParamByName("b").SetAsString("Gr\u00fc\u00dfe");
+  q.ParamByName("c").Clear();
+  const long long before = relay.BytesToServer();
+  q.Execute();
+  // Bind ('B' and the message) is followed by Describe (7 bytes), Execute
+  // (10) and Sync (5).
+  EXPECT_EQ(relay.BytesToServer() - before, 1 + q.BindMessageLength() + 7 + 10 + 5);
+
+  // Pages of a value never written are never touched: a value of 1 GB costs
+  // nothing here.
+  const QByteArray statement = "sv_stmt_1";
+  TPgBindings probe;
+  probe.AddBinary(QByteArray());
+  const qint64 overhead = probe.BindMessageLength(statement);
+  for (qint64 size :
+       {TPgBindings::MaxMessageLength - overhead, TPgBindings::MaxMessageLength - overhead + 1}) {
+    TPgBindings b;
+    b.AddBinary(QByteArray(size, Qt::Uninitialized));
+    EXPECT_EQ(b.BindMessageLength(statement), overhead + size);
+    if (b.BindMessageLength(statement) <= TPgBindings::MaxMessageLength)
+      EXPECT_NO_THROW(b.CheckMessageSize(statement));
+    else
+      EXPECT_THROW(b.CheckMessageSize(statement), Exception);
+  }
+  const long long sent = relay.BytesToServer();
+  q.ParamByName("a").SetAsBytes(QByteArray(TPgBindings::MaxMessageLength, Qt::Uninitialized));
+  try {
+    q.Execute();
+    ADD_FAILURE() << "an oversized message was sent";
+  } catch (const Exception& e) {
+    EXPECT_TRUE(e.Message().startsWith("The value is too large to send: 1073741822 bytes; one "
+                                       "statement can carry at most "))
+        << qPrintable(e.Message());
+  }
+  EXPECT_EQ(relay.BytesToServer(), sent);
+  q.ParamByName("a").SetAsBytes("ok");
+  EXPECT_EQ(q.Execute(), 0) << "the connection is still there";
+  EXPECT_TRUE(c.IsOpen());
 }

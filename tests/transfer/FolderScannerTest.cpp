@@ -1,6 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UException.h"
+#include "URegularFile.h"
 
 #include "TestEnv.h"
 #include "UFolderScanner.h"
@@ -14,9 +21,35 @@ void Touch(const QString& path) {
 }
 QStringList Relative(const TFolderScanner& s, const QString& root) {
   QStringList r;
-  for (const QString& f : s.Files)
-    r << f.mid(root.size());
+  for (const TScannedFile& f : s.Files)
+    r << f.Path.mid(root.size()) + (f.Problem.isEmpty() ? "" : " ! " + f.Problem);
   return r;
+}
+
+// Writes a file whose name is given as bytes.
+void TouchNative(const QByteArray& path) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path.constData();
+  ASSERT_EQ(::write(fd, "x", 1), 1);
+  ::close(fd);
+}
+
+// Opens the folder and those above it, up to the test's home, to everyone.
+void OpenUpToHome(QString dir) {
+  const QString home = QDir::cleanPath(TTestEnv::Home());
+  for (dir = QDir::cleanPath(dir); dir.startsWith(home); dir = QFileInfo(dir).path())
+    chmod(QFile::encodeName(dir).constData(), 0755);
+}
+
+// Runs f with the file-system rights of an ordinary user, so a folder of
+// mode 000 is unreadable also when the tests run as root.
+template <typename F> void AsOrdinaryUser(F f) {
+  const bool root = geteuid() == 0;
+  if (root)
+    setfsuid(65534);
+  f();
+  if (root)
+    setfsuid(0);
 }
 } // namespace
 
@@ -58,9 +91,107 @@ TEST(FolderScanner, ExtensionsHiddenEntriesAndOrder) {
   s.Mask = "*.tar.gz";
   s.Scan();
   EXPECT_EQ(Relative(s, root + "t/"), (QStringList{"C.TAR.gz", "[e].tar.gz", "a.tar.gz"}));
+}
 
-  s.Reset();
-  s.Folder = TTestEnv::Home() + "/missing/";
-  s.Scan();
-  EXPECT_EQ(s.FileCount, 0);
+TEST(FolderScanner, EveryEntryIsListedOrReported) {
+  const QString root = TTestEnv::Home() + "/odd/";
+  QDir(root).removeRecursively();
+  QDir().mkpath(root + "sub");
+  QDir().mkpath(root + "locked");
+  const QByteArray r = QFile::encodeName(root);
+  Touch(root + "a.bin");
+  TouchNative(r + "caf\xE9.bin");
+  ASSERT_EQ(mkdir((r + "dir\xFF").constData(), 0755), 0);
+  TouchNative(r + "dir\xFF/in.bin");
+  Touch(root + "locked/hidden.bin");
+  ASSERT_EQ(mkfifo((r + "pipe.bin").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(root + "pipe.bin", root + "to-pipe.bin"));
+  ASSERT_TRUE(QFile::link("/dev/zero", root + "zero.bin"));
+  ASSERT_TRUE(QFile::link(root + "gone", root + "dangling.bin"));
+  ASSERT_TRUE(QFile::link(root + "sub", root + "sub-link"));
+  Touch(root + "sub/s.bin");
+  // Readable to the owner only: the ordinary user the scan runs as cannot.
+  ASSERT_EQ(chmod((r + "locked").constData(), 0), 0);
+  // Every folder on the way must be open to that user.
+  OpenUpToHome(root);
+
+  TFolderScanner s;
+  s.Folder = root;
+  s.Recursive = true;
+  AsOrdinaryUser([&] { s.Scan(); });
+  chmod((r + "locked").constData(), 0755);
+  const QString fifo = "Not a regular file (a FIFO); only regular files are imported.";
+  EXPECT_EQ(Relative(s, root),
+            (QStringList{"a.bin", "caf\\xE9.bin",
+                         "dangling.bin ! The link leads nowhere: No such file or directory",
+                         "pipe.bin ! " + fifo, "to-pipe.bin ! " + fifo,
+                         "zero.bin ! Not a regular file (a character device); only regular files "
+                         "are imported.",
+                         "dir\\xFF/in.bin", "locked/ ! Cannot read the folder: Permission denied",
+                         "sub/s.bin"}));
+  EXPECT_EQ(s.FileCount, 9);
+  ASSERT_EQ(s.Files.size(), 9);
+  EXPECT_EQ(s.Files[1].NativePath, r + "caf\xE9.bin") << "the name's own bytes are kept";
+  EXPECT_EQ(s.Files[6].NativePath, r + "dir\xFF/in.bin");
+}
+
+TEST(FolderScanner, TheFolderItselfMustBeThere) {
+  const QString home = TTestEnv::Home();
+  Touch(home + "/plain.txt");
+  QDir().mkpath(home + "/shut");
+  chmod(QFile::encodeName(home + "/shut").constData(), 0);
+  OpenUpToHome(home);
+  const struct {
+    QString folder, message;
+  } cases[] = {
+      {home + "/missing/",
+       "The folder \"" + home + "/missing\" cannot be read: No such file or directory"},
+      {home + "/plain.txt/", "\"" + home + "/plain.txt\" is not a folder."},
+      {home + "/plain.txt", "\"" + home + "/plain.txt\" is not a folder."},
+      {home + "/shut/", "The folder \"" + home + "/shut\" cannot be read: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    TFolderScanner s;
+    s.Folder = c.folder;
+    try {
+      AsOrdinaryUser([&] { s.Scan(); });
+      ADD_FAILURE() << "no failure for " << qPrintable(c.folder);
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  chmod(QFile::encodeName(home + "/shut").constData(), 0755);
+}
+
+TEST(RegularFile, OnlyRegularFilesAreReadAndNothingWaits) {
+  const QString dir = TTestEnv::Home() + "/rf/";
+  QDir().mkpath(dir);
+  ASSERT_EQ(mkfifo(QFile::encodeName(dir + "pipe").constData(), 0644), 0);
+  ASSERT_TRUE(QFile::link(dir + "pipe", dir + "to-pipe"));
+  ASSERT_TRUE(QFile::link("/dev/zero", dir + "zero"));
+  for (const char* name : {"pipe", "to-pipe", "zero"}) {
+    try {
+      TRegularFile f(QFile::encodeName(dir + name), dir + name);
+      ADD_FAILURE() << name << " was opened";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Not a regular file; only regular files are imported.") << name;
+    }
+  }
+  Touch(dir + "file");
+  TRegularFile f(QFile::encodeName(dir + "file"), dir + "file");
+  EXPECT_EQ(f.Size(), 1);
+  EXPECT_EQ(f.ReadAll(), QByteArray("x"));
+
+  // A file that grows while it is read is not taken cut short.
+  TRegularFile growing(QFile::encodeName(dir + "file"), dir + "file");
+  QFile more(dir + "file");
+  ASSERT_TRUE(more.open(QIODevice::Append));
+  more.write("yz");
+  more.close();
+  try {
+    growing.ReadAll();
+    ADD_FAILURE() << "a changed file was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The file \"" + dir + "file\" changed while it was read.");
+  }
 }

@@ -1,9 +1,14 @@
 #include <QCryptographicHash>
+#include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "TransferDb.h"
 #include "UConvertStatus.h"
 #include "UException.h"
+#include "ULobExportSession.h"
+#include "ULobExporter.h"
 #include "ULobImportSession.h"
 #include "ULobImporter.h"
 #include "ULogConvertOutputer.h"
@@ -210,7 +215,7 @@ TEST_F(ImportTest, ColumnsWithOddNamesImport) {
                          "<null>|" + Md5(Bytes(100, 1)) + "|<null>|one"}));
 }
 
-TEST_F(ImportTest, UpdateModeFillsMatchingRowsAndReportsFilesWithoutOne) {
+TEST_F(ImportTest, UpdateModeFillsMatchingRowsAndReportsFilesWithoutExactlyOne) {
   Exec("create table " + Schema + ".docs (name varchar(20), data bytea, folder text, n int)");
   Exec("insert into " + Schema +
        ".docs values ('a', '\\x00', null, 1), ('b', null, null, 2), ('b', null, null, 3), "
@@ -232,20 +237,27 @@ TEST_F(ImportTest, UpdateModeFillsMatchingRowsAndReportsFilesWithoutOne) {
                          "c|" + Md5(QByteArray("\x01\x02")) + "|<null>|4"}));
   EXPECT_EQ(Status().Converted, 4) << "files without a row still count as converted";
   EXPECT_EQ(Status().Errors, 0);
-  EXPECT_EQ(Status().SummaryNote, "2 files matched no row.");
+  EXPECT_EQ(Status().SummaryNote, "2 files matched no row. 1 files matched more than one row.");
+  EXPECT_EQ(Importer->UnsettledFiles(), 3);
   const QStringList log = TakeLog();
-  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
-  EXPECT_EQ(log.mid(0, 4),
-            (QStringList{In + "/nobody.bin", "no row matches \"nobody\" in field \"name\"",
-                         In + "/sub/ghost.bin", "no row matches \"ghost\" in field \"name\""}));
-  EXPECT_EQ(SummaryOf(log[4]), std::make_pair(QString("4"), QString(".  2 files matched no row.")));
+  ASSERT_EQ(log.size(), 7) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log.mid(0, 6),
+            (QStringList{In + "/b.bin", "2 rows match \"b\"", In + "/nobody.bin",
+                         "no row matches \"nobody\" in field \"name\"", In + "/sub/ghost.bin",
+                         "no row matches \"ghost\" in field \"name\""}));
+  EXPECT_EQ(
+      SummaryOf(log[6]),
+      std::make_pair(QString("4"),
+                     QString(".  2 files matched no row. 1 files matched more than one row.")));
 
-  // A run where every file matches has no note.
+  // A run where every file matches one row has no note.
+  QFile::remove(In + "/b.bin");
   QFile::remove(In + "/nobody.bin");
   QDir(In + "/sub").removeRecursively();
   Run();
   EXPECT_EQ(Status().SummaryNote, "");
-  EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("2"), QString()));
+  EXPECT_EQ(Importer->UnsettledFiles(), 0);
+  EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("1"), QString()));
 }
 
 TEST_F(ImportTest, NumericNameColumnsTakeWholeNumbers) {
@@ -309,6 +321,8 @@ TEST_F(ImportTest, DateNameColumnsGetTheDateTheNameSays) {
        {"19991231.jpg", "20200131.jpg", "2020-02-01.jpg"},
        {"1999-12-31", "2020-01-31", "!\"2020-02-01\" does not match the date format \"yyyymmdd\""}},
       {"d", {"2020.01.31.jpg", "2021.12.24.x.jpg"}, {"2020-01-31", "!*"}},
+      // No extension: the name is the whole date, never "2020.01".
+      {"d", {"2020.01.31", "2020.02.01.jpg", "2020.02.02.x y"}, {"2020-01-31", "2020-02-01", "!*"}},
       {"d", {"31.01.2020.png"}, {"2020-01-31"}},
       {"d",
        {"02 March 2020.jpg", "03 mar 2020.jpg", "04 Foo 2020.jpg"},
@@ -417,6 +431,9 @@ TEST_F(ImportTest, RunFailuresAndEmptyFolders) {
       {"docs", "nope", "name", "", In, "column \"nope\" does not exist"},
       {"docs", "data", "name", "nope", In, "column \"nope\" of relation \"docs\" does not exist"},
       {"docs", "data", "name", "", " ", "No folder to import from is set."},
+      {"docs", "data", "name", "", In + "/missing",
+       "The folder \"" + In + "/missing\" cannot be read: No such file or directory"},
+      {"docs", "data", "name", "", In + "/a.bin/", "\"" + In + "/a.bin\" is not a folder."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.message));
@@ -436,16 +453,225 @@ TEST_F(ImportTest, RunFailuresAndEmptyFolders) {
     EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".docs").toInt(), 0);
   }
 
-  // A folder without files, or none at all: a run of 0 files.
+  // A folder without files: a run of 0 files.
   Session.Table = "docs";
   Session.LobField = "data";
   Session.NameField = "name";
   Session.FolderField = "";
   QDir().mkpath(In + "/empty");
-  for (const QString& folder : {In + "/empty", In + "/missing"}) {
-    Session.LoadFolder = folder;
+  Session.LoadFolder = In + "/empty";
+  Run();
+  EXPECT_EQ(Status().Total, 0);
+  EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("0"), QString()));
+}
+
+TEST_F(ImportTest, TheLobColumnTypeDecidesHowFilesGoOrEndsTheRun) {
+  Exec("create domain " + Schema + ".doc as text");
+  Exec("create domain " + Schema + ".jdoc as jsonb");
+  Exec("create domain " + Schema + ".num as integer");
+  const QByteArray json = R"({"a": [1, true, null], "b": "Gr)"
+                          "\xC3\xBC\xC3\x9F"
+                          R"(e"})";
+  const QByteArray xml = "<doc a=\"1\">Gr\xC3\xBC\xC3\x9F"
+                         "e</doc>";
+  const struct {
+    QString type;
+    QByteArray content; // stored as its text
+    QString failure;    // the run's message when the type takes no files
+  } cases[] = {
+      {"bytea", QByteArray("\x00\x01zz", 4), ""},
+      {"text",
+       "line\r\nGr\xC3\xBC\xC3\x9F"
+       "e\n",
+       ""},
+      {"varchar(40)", "plain text", ""},
+      {"char(5)", "hello", ""},
+      {"json", json, ""},
+      {"jsonb", json, ""},
+      {"xml", xml, ""},
+      {Schema + ".doc", "in a domain", ""},
+      {Schema + ".jdoc", json, ""},
+      {"integer", "abcd", "integer"},
+      {"timestamp", "12345678", "timestamp without time zone"},
+      {"text[]", "{a,b}", "text[]"},
+      {Schema + ".num", "abcd", "integer"},
+  };
+  Session.Table = "t";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type));
+    Exec("drop table if exists " + Schema + ".t");
+    Exec("create table " + Schema + ".t (name text, data " + c.type + ")");
+    QDir(In).removeRecursively();
+    Put("f.dat", c.content);
+    if (!c.failure.isEmpty()) {
+      try {
+        Run();
+        ADD_FAILURE() << "the run did not fail";
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "The column \"data\" is of type " + c.failure +
+                                   ": files can be imported only into bytea or text columns "
+                                   "(text, varchar, char, json, jsonb, xml).");
+      }
+      EXPECT_EQ(Rows("select count(*) from " + Schema + ".t"), QStringList{"0"});
+      continue;
+    }
     Run();
-    EXPECT_EQ(Status().Total, 0);
-    EXPECT_EQ(SummaryOf(TakeLog().value(0)), std::make_pair(QString("0"), QString()));
+    EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+    const QString expected = Md5(c.content);
+    EXPECT_EQ(Rows("select md5(" + QString(c.type == "bytea" ? "data" : "data::text") + ") from " +
+                   Schema + ".t"),
+              QStringList{expected});
   }
+
+  // A NUL byte cannot be part of any text: that file fails alone.
+  Exec("drop table " + Schema + ".t");
+  Exec("create table " + Schema + ".t (name text, data text)");
+  const QString nul = Put("nul.dat", QByteArray("a\0b", 3));
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  EXPECT_EQ(errors,
+            QStringList{nul + "\r\nThe text holds a NUL byte, which no text value can hold."});
+  EXPECT_EQ(Rows("select name from " + Schema + ".t"), QStringList{"f"});
+}
+
+TEST_F(ImportTest, JsonbRoundTrips) {
+  Exec("create table " + Schema + ".j (name text, data jsonb)");
+  // As the server writes jsonb out, so the export gives back the same bytes.
+  const QByteArray json = R"({"id": 7, "tags": ["x", "Gr)"
+                          "\xC3\xBC\xC3\x9F"
+                          R"(e"], "nested": {"ok": true}})";
+  Put("doc.json", json);
+  Session.Table = "j";
+  Run();
+  ASSERT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+
+  TLobExportSession out;
+  out.Schema = Schema;
+  out.Table = "j";
+  out.LobField = "data";
+  out.NameField = "name";
+  out.ExtType = 1;
+  out.Ext = "json";
+  out.UnloadFolder = Out;
+  TLobExporter exporter(Factory.get());
+  exporter.SetSession(&out);
+  exporter.Execute();
+  EXPECT_EQ(FilesUnder(Out), (std::map<QString, QByteArray>{{"doc.json", json}}));
+}
+
+TEST_F(ImportTest, NamesThatAreNoTextAreReportedNeverAltered) {
+  Exec("create table " + Schema + ".docs (name text, data bytea, folder text)");
+  const QByteArray in = QFile::encodeName(In);
+  auto putNative = [&](const QByteArray& relative) {
+    const int fd = ::open((in + "/" + relative).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, relative.constData(), relative.size()), relative.size());
+    ::close(fd);
+  };
+  Put("good.bin", "good");
+  putNative("caf\xE9.bin");
+  ASSERT_EQ(::mkdir((in + "/dir\xFF").constData(), 0755), 0);
+  putNative("dir\xFF/inner.bin");
+  Session.Table = "docs";
+  Session.IncludeSubFolder = true;
+  QStringList errors;
+  auto collect = [&](TLobImporter& i) {
+    i.Status()->OnError = [&] { errors << i.Status()->LastError; };
+  };
+  Run(collect);
+  // The folder's name is not stored: the file in it can be imported.
+  EXPECT_EQ(Rows("select name from " + Schema + ".docs order by 1"),
+            (QStringList{"good", "inner"}));
+  EXPECT_EQ(errors, QStringList{In + "/caf\\xE9.bin\r\nThe file name \"caf\\xE9.bin\" cannot be "
+                                     "stored as text (it is no valid text in the client encoding "
+                                     "UTF8); the file was not imported."});
+  EXPECT_EQ(Status().Errors, 1);
+
+  // With the folder stored, the file in it cannot be.
+  Exec("truncate " + Schema + ".docs");
+  errors.clear();
+  Session.FolderField = "folder";
+  Run(collect);
+  EXPECT_EQ(Rows("select name from " + Schema + ".docs"), QStringList{"good"});
+  ASSERT_EQ(errors.size(), 2);
+  EXPECT_TRUE(errors[1].startsWith(In + "/dir\\xFF/inner.bin\r\nThe path \"" + In +
+                                   "/dir\\xFF/inner.bin\" cannot be stored as text"))
+      << qPrintable(errors[1]);
+}
+
+TEST_F(ImportTest, AFileTooLargeForOneMessageFailsAloneBeforeItIsSent) {
+  Exec("create table " + Schema + ".docs (name text, data bytea)");
+  // Sparse: the size without the disk space or the reading.
+  const QString big = Put("big.bin", "");
+  ASSERT_TRUE(QFile::resize(big, qint64(1181116006))); // 1.1 GB
+  Put("small.bin", "small");
+  Session.Table = "docs";
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  ASSERT_EQ(errors.size(), 1);
+  EXPECT_TRUE(errors[0].startsWith(big + "\r\nThe file is too large to import: 1181116006 bytes; "
+                                         "a value sent to the server can hold at most 10737"))
+      << qPrintable(errors[0]);
+  EXPECT_EQ(Rows("select name, data from " + Schema + ".docs"), QStringList{"small|small"})
+      << "the connection outlived the large file";
+}
+
+// Files from 16 MiB on go by COPY in pieces; they must arrive as exactly as
+// the small ones, fail alone, and leave the connection usable.
+TEST_F(ImportTest, LargeFilesArriveWholeInPieces) {
+  const int size = (17 << 20) + 3;
+  const QByteArray bytes = Bytes(size, 5);
+  QByteArray text(size, 'x');
+  text.replace(0, 7, "Gr\xC3\xBC\xC3\x9F\n");
+  const QByteArray json = "{\"k\": \"" + QByteArray(size, 'j') + "\"}";
+  QByteArray badText = text;
+  badText[size / 2] = '\xE9';
+  Exec("create domain " + Schema + ".short_text as text check (length(value) < 10)");
+  const struct {
+    QString type;
+    QByteArray content;
+    QString failure; // start of the file's failure
+  } cases[] = {
+      {"bytea", bytes, ""},
+      {"text", text, ""},
+      {"varchar", text, ""},
+      {"jsonb", json, ""},
+      {"text", badText, "invalid byte sequence for encoding \"UTF8\""},
+      {Schema + ".short_text", text, "value for domain " + Schema + ".short_text violates"},
+  };
+  Session.Table = "t";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type + (c.failure.isEmpty() ? "" : " failing")));
+    Exec("drop table if exists " + Schema + ".t");
+    Exec("create table " + Schema + ".t (name text, data " + c.type + ")");
+    QDir(In).removeRecursively();
+    const QString big = Put("big.dat", c.content);
+    Put("small.dat", "{}");
+    QStringList errors;
+    for (int importType : {0, 1}) {
+      Session.ImportType = importType;
+      errors.clear();
+      QStringList streamed;
+      Run([&](TLobImporter& i) {
+        i.Status()->OnError = [&] { errors << i.Status()->LastError; };
+        i.Status()->OnProgress = [&] {
+          streamed << Rows("select to_regclass('pg_temp.sv_import_buffer') is not null");
+        };
+      });
+      EXPECT_EQ(streamed.value(0), "True") << "the large file went by COPY";
+      const QString column = c.type == "bytea" ? "data" : "data::text";
+      if (c.failure.isEmpty()) {
+        EXPECT_EQ(errors, QStringList());
+        EXPECT_EQ(Rows("select name, md5(" + column + ") from " + Schema + ".t where name = 'big'"),
+                  QStringList{"big|" + Md5(c.content)});
+      } else {
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors[0].startsWith(big + "\r\n" + c.failure)) << qPrintable(errors[0]);
+      }
+      EXPECT_EQ(Rows("select count(*) from " + Schema + ".t where name = 'small'"),
+                QStringList{"1"})
+          << "the small file after the large one";
+    }
+  }
+  Session.ImportType = 0;
 }

@@ -109,6 +109,42 @@ TEST_F(ExecutorTest, WrongClassesAndAFailedImport) {
       "[error]\tIn TLobImportSessionExecutor.Execute, " + message));
 }
 
+// An update that placed a file in no row or in several did not do what was
+// asked: the run does not end as a success (exit code 3 on the command line).
+TEST_F(ExecutorTest, ImportUpdatesWithoutExactlyOneRowCountAsFailed) {
+  Exec("create table " + Schema + ".t (name text, data bytea)");
+  Exec("insert into " + Schema + ".t values ('one', null), ('two', null), ('two', null)");
+  TLobImportSession session;
+  session.Schema = Schema;
+  session.Table = "t";
+  session.LobField = "data";
+  session.NameField = "name";
+  session.ImportType = 1;
+  session.LoadFolder = Out;
+  TLobImportSessionExecutor executor(Lob);
+  executor.SetSession(&session);
+  executor.SetOutputer(&Outputer);
+  const struct {
+    QStringList files;
+    int failed;
+  } cases[] = {{{"one.bin"}, 0},
+               {{"one.bin", "none.bin"}, 1},
+               {{"one.bin", "two.bin"}, 1},
+               {{"two.bin", "none.bin"}, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.files.join(",")));
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    for (const QString& f : c.files) {
+      QFile file(Out + "/" + f);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write("x");
+    }
+    EXPECT_TRUE(executor.Execute());
+    EXPECT_EQ(executor.FailedRecords(), c.failed);
+  }
+}
+
 TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
   TLobObjectFactory lob;
   TTarnwickSessionObjectFactory factory(lob);

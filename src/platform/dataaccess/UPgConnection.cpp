@@ -1,5 +1,6 @@
 #include "UPgConnection.h"
 
+#include <algorithm>
 #include <libpq-fe.h>
 #include <vector>
 
@@ -19,6 +20,19 @@ bool IsCopyStatus(ExecStatusType s) {
 
 bool IsErrorStatus(ExecStatusType s) {
   return s == PGRES_FATAL_ERROR || s == PGRES_BAD_RESPONSE || s == PGRES_NONFATAL_ERROR;
+}
+
+// The outcome of a statement after its COPY data: the first error among
+// the results that follow, else the last of them.
+TPgResultPtr FinalResult(PGconn* conn) {
+  TPgResultPtr error, last;
+  while (PGresult* r = PQgetResult(conn)) {
+    if (IsErrorStatus(PQresultStatus(r)) && !error)
+      error.reset(r);
+    else
+      last.reset(r);
+  }
+  return error ? std::move(error) : std::move(last);
 }
 
 TPgBindings BindValues(const QVariantList& values, const TPgSession& session) {
@@ -147,10 +161,67 @@ void TPgConnection::CheckReady() const {
 TPgResultPtr TPgConnection::Exec(const QByteArray& sql, TPgBindings* b, int resultFormat) {
   CheckReady();
   const int n = b ? b->Count() : 0;
+  if (b)
+    b->CheckMessageSize();
   PGresult* r =
       PQexecParams(FConn, sql.constData(), n, n ? b->Types() : nullptr, n ? b->Values() : nullptr,
                    n ? b->Lengths() : nullptr, n ? b->Formats() : nullptr, resultFormat);
   return Complete(r);
+}
+
+QByteArray TPgConnection::Prepare(const QByteArray& sql, TPgBindings* b) {
+  CheckReady();
+  static quint64 counter = 0;
+  const QByteArray name = "sv_stmt_" + QByteArray::number(++counter);
+  const int n = b ? b->Count() : 0;
+  Complete(PQprepare(FConn, name.constData(), sql.constData(), n, n ? b->Types() : nullptr));
+  return name;
+}
+
+TPgResultPtr TPgConnection::ExecPrepared(const QByteArray& name, TPgBindings* b, int resultFormat) {
+  CheckReady();
+  const int n = b ? b->Count() : 0;
+  if (b)
+    b->CheckMessageSize(name);
+  return Complete(PQexecPrepared(FConn, name.constData(), n, n ? b->Values() : nullptr,
+                                 n ? b->Lengths() : nullptr, n ? b->Formats() : nullptr,
+                                 resultFormat));
+}
+
+void TPgConnection::Unprepare(const QByteArray& name) {
+  if (name.isEmpty() || !IsOpen() || FUser)
+    return;
+  const QByteArray sql = "deallocate " + name;
+  PQclear(PQexec(FConn, sql.constData()));
+}
+
+void TPgConnection::BeginCopyIn(const QByteArray& sql) {
+  CheckReady();
+  TPgResultPtr r(PQexec(FConn, sql.constData()));
+  if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
+    Complete(r.release());
+    throw Exception(QStringLiteral("The statement is no COPY FROM STDIN."));
+  }
+}
+
+void TPgConnection::PutCopyData(const char* data, qint64 length) {
+  // Pieces stay far below the message limit; libpq sends as it goes.
+  constexpr qint64 piece = 1 << 20;
+  for (qint64 done = 0; done < length; done += piece) {
+    if (PQputCopyData(FConn, data + done, int(std::min(piece, length - done))) != 1)
+      throw EPgError::FromConnection(FConn);
+  }
+}
+
+TPgResultPtr TPgConnection::EndCopyIn(const QString& abandonReason) {
+  const QByteArray reason = abandonReason.toUtf8();
+  if (PQputCopyEnd(FConn, abandonReason.isEmpty() ? nullptr : reason.constData()) != 1)
+    throw EPgError::FromConnection(FConn);
+  return Complete(FinalResult(FConn).release());
+}
+
+bool TPgConnection::IsBroken() const {
+  return FConn && PQstatus(FConn) == CONNECTION_BAD;
 }
 
 TPgResultPtr TPgConnection::ExecSimple(const QByteArray& sql) {
@@ -168,15 +239,7 @@ TPgResultPtr TPgConnection::Complete(PGresult* first) {
       while (PQgetCopyData(FConn, &buffer, 0) > 0)
         PQfreemem(buffer);
     }
-    // The statement's own outcome follows; keep the first error or the last.
-    TPgResultPtr error, last;
-    while (PGresult* r = PQgetResult(FConn)) {
-      if (IsErrorStatus(PQresultStatus(r)) && !error)
-        error.reset(r);
-      else
-        last.reset(r);
-    }
-    result = error ? std::move(error) : std::move(last);
+    result = FinalResult(FConn);
   }
   if (!result || IsErrorStatus(PQresultStatus(result.get())))
     throw EPgError::FromResult(result.get(), FConn);

@@ -93,6 +93,21 @@ public:
   // One statement through the extended protocol (parameters, binary
   // results); the result when it succeeded, else throws EPgError.
   TPgResultPtr Exec(const QByteArray& sql, TPgBindings* bindings, int resultFormat);
+  // A statement kept on the server under a name of its own, planned once
+  // for the values of many runs; the parameters' types are the bindings'.
+  QByteArray Prepare(const QByteArray& sql, TPgBindings* bindings);
+  TPgResultPtr ExecPrepared(const QByteArray& name, TPgBindings* bindings, int resultFormat);
+  // Drops a prepared statement; quietly does nothing while the connection
+  // is closed or busy.
+  void Unprepare(const QByteArray& name);
+  // A COPY ... FROM STDIN fed in pieces, so a value of any size passes
+  // through little memory: BeginCopyIn, PutCopyData for each piece, then
+  // EndCopyIn (with a reason, to abandon the COPY) for the final result.
+  void BeginCopyIn(const QByteArray& sql);
+  void PutCopyData(const char* data, qint64 length);
+  TPgResultPtr EndCopyIn(const QString& abandonReason = QString());
+  // True when a failure left the connection unusable (the server is gone).
+  bool IsBroken() const;
   // A text of any number of statements through the simple protocol.
   TPgResultPtr ExecSimple(const QByteArray& sql);
   // Rows a statement changed; rows a plain SELECT returned do not count.

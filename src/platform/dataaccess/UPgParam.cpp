@@ -1,6 +1,7 @@
 #include "UPgParam.h"
 
 #include <QFile>
+#include <algorithm>
 #include <limits>
 
 #include "UException.h"
@@ -11,6 +12,7 @@
 void TPgParam::Clear() {
   FNull = true;
   FBinary = false;
+  FEncodedText = false;
   FText.clear();
   FBytes.clear();
 }
@@ -62,6 +64,16 @@ void TPgParam::SetAsBytes(const QByteArray& value, TFieldType blobType) {
   FBinary = true;
   FBytes = value;
   FDataType = blobType;
+}
+
+void TPgParam::SetAsEncodedText(const QByteArray& text) {
+  if (text.contains('\0'))
+    throw Exception(QStringLiteral("The text holds a NUL byte, which no text value can hold."));
+  Clear();
+  FNull = false;
+  FEncodedText = true;
+  FBytes = text;
+  FDataType = ftMemo;
 }
 
 void TPgParam::LoadFromFile(const QString& path, TFieldType blobType) {
@@ -166,6 +178,8 @@ void TPgBindings::AddParam(const TPgParam& param, const TPgSession& session) {
     AddNull();
   else if (param.IsBinary())
     AddBinary(param.AsBytes());
+  else if (param.IsEncodedText())
+    AddText(param.AsBytes());
   else
     AddText(session.EncodeText(param.AsString()));
 }
@@ -197,6 +211,31 @@ void TPgBindings::AddValue(const TPgValue& value, quint32 typeOid) {
   }
   FItems.push_back(std::move(item));
   FBuilt = false;
+}
+
+qint64 TPgBindings::BindMessageLength(const QByteArray& statementName) const {
+  // Length word, portal name "" and the statement's name (each ending in
+  // NUL), one format code per value and their count, the values' count,
+  // each value's length word and bytes (none for NULL), one result format
+  // code and its count.
+  qint64 length = 4 + 1 + statementName.size() + 1 + 2 + 2 * qint64(FItems.size()) + 2 + 4;
+  for (const TItem& item : FItems)
+    length += 4 + item.Length; // a NULL has length 0
+  return length;
+}
+
+void TPgBindings::CheckMessageSize(const QByteArray& statementName) const {
+  const qint64 length = BindMessageLength(statementName);
+  if (length <= MaxMessageLength)
+    return;
+  qint64 largest = 0;
+  for (const TItem& item : FItems)
+    largest = std::max(largest, item.Length);
+  throw Exception(
+      QStringLiteral("The value is too large to send: %1 bytes; one statement can carry at most "
+                     "%2 bytes of values.")
+          .arg(largest)
+          .arg(MaxMessageLength - (length - largest)));
 }
 
 void TPgBindings::Build() {

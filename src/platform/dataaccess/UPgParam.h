@@ -27,6 +27,8 @@ public:
   const QString& Name() const { return FName; }
   bool IsNull() const { return FNull; }
   bool IsBinary() const { return FBinary; }
+  // Set by SetAsEncodedText: AsBytes holds the text as it is sent.
+  bool IsEncodedText() const { return FEncodedText; }
   TFieldType DataType() const { return FDataType; }
   void SetDataType(TFieldType kind) { FDataType = kind; }
   TParamType ParamType() const { return FParamType; }
@@ -42,6 +44,10 @@ public:
   void SetAsDateTime(const QDateTime& value);
   // Binary value; blobType says what it is meant for (ftBlob, ftMemo ...).
   void SetAsBytes(const QByteArray& value, TFieldType blobType = ftBlob);
+  // Text already in the client encoding, sent as it is in text format (the
+  // server reads it as the column's type). Text in that format ends at the
+  // first NUL byte, so bytes holding one are refused.
+  void SetAsEncodedText(const QByteArray& text);
   // The file's bytes unchanged, as a binary value.
   void LoadFromFile(const QString& path, TFieldType blobType = ftBlob);
   void LoadFromStream(QIODevice* stream, TFieldType blobType = ftBlob);
@@ -57,6 +63,7 @@ private:
   QByteArray FBytes;
   bool FNull = true;
   bool FBinary = false;
+  bool FEncodedText = false;
   TFieldType FDataType = ftUnknown;
   TParamType FParamType = ptInput;
 };
@@ -91,6 +98,14 @@ public:
   void AddValue(const TPgValue& value, quint32 typeOid);
 
   int Count() const { return int(FItems.size()); }
+  // The length of the Bind message that carries these values to the
+  // statement of that name (the unnamed one when empty).
+  qint64 BindMessageLength(const QByteArray& statementName = QByteArray()) const;
+  // Throws, before anything is sent, when the values would not fit into one
+  // message the server accepts (it would drop the connection instead).
+  void CheckMessageSize(const QByteArray& statementName = QByteArray()) const;
+  // The largest Bind message the server takes: its allocation limit less one.
+  static constexpr qint64 MaxMessageLength = 0x3ffffffe;
   const unsigned int* Types();
   const char* const* Values();
   const int* Lengths();

@@ -25,15 +25,18 @@ TPgQuery::~TPgQuery() {
     source->DataSetDestroyed();
   FDataSources.clear();
   Close();
+  Unprepare();
 }
 
 void TPgQuery::SetConnection(TPgConnection* connection) {
   Close();
+  Unprepare();
   FConnection = connection;
 }
 
 void TPgQuery::SetSQL(const QString& sql) {
   Close();
+  Unprepare();
   FSQL = sql;
   const TPgSqlScanner::TParsed parsed = TPgSqlScanner::ParseParams(sql);
   FParsedSql = parsed.Sql;
@@ -138,7 +141,11 @@ qint64 TPgQuery::Execute() {
   Close();
   const QByteArray sql = EncodedSql();
   TPgResultPtr r;
-  if (FParams.Count() == 0) {
+  if (Prepared()) {
+    TPgBindings b;
+    b.AddParams(FParams, FConnection->Session());
+    r = FConnection->ExecPrepared(FPreparedName, &b, 1);
+  } else if (FParams.Count() == 0) {
     r = FConnection->ExecSimple(FConnection->Session().EncodeText(FSQL));
   } else {
     TPgBindings b;
@@ -149,6 +156,27 @@ qint64 TPgQuery::Execute() {
   if (AfterExecute)
     AfterExecute(*this, FRowsAffected);
   return FRowsAffected;
+}
+
+void TPgQuery::Prepare() {
+  Close();
+  Unprepare();
+  const QByteArray sql = EncodedSql();
+  TPgBindings b;
+  b.AddParams(FParams, FConnection->Session());
+  FPreparedName = FConnection->Prepare(sql, &b);
+}
+
+qint64 TPgQuery::BindMessageLength() const {
+  TPgBindings b;
+  b.AddParams(FParams, Session());
+  return b.BindMessageLength(FPreparedName);
+}
+
+void TPgQuery::Unprepare() {
+  if (FConnection && Prepared())
+    FConnection->Unprepare(FPreparedName);
+  FPreparedName.clear();
 }
 
 void TPgQuery::Describe() {

@@ -79,6 +79,13 @@ public:
   // several. Returns the number of rows affected.
   qint64 Execute();
   qint64 RowsAffected() const { return FRowsAffected; }
+  // Keeps the statement planned on the server, so each Execute sends only
+  // the values. Lasts until the text or the connection changes.
+  void Prepare();
+  bool Prepared() const { return !FPreparedName.isEmpty(); }
+  // The length of the message that would carry the current values to the
+  // server (see TPgBindings::MaxMessageLength).
+  qint64 BindMessageLength() const;
   // Learns the result's columns without running the statement; the query
   // stays closed, its fields carry no values.
   void Describe();
@@ -170,6 +177,8 @@ private:
   QString FSQL;
   QString FParsedSql;
   TPgParams FParams;
+  QByteArray FPreparedName;
+  void Unprepare();
   bool FUniDirectional = false;
   bool FFetchAll = true;
   int FFetchRows = 25;

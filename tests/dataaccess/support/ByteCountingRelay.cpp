@@ -77,8 +77,7 @@ void TByteCountingRelay::Run() {
           closed = true;
           break;
         }
-        if (side == 1)
-          FFromServer += n;
+        (side == 1 ? FFromServer : FToServer) += n;
         for (ssize_t done = 0; done < n;) {
           const ssize_t w = write(to, buffer.data() + done, n - done);
           if (w <= 0) {

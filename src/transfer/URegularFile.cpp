@@ -1,0 +1,70 @@
+#include "URegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UException.h"
+
+namespace {
+
+QString ErrnoText(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+TRegularFile::TRegularFile(const QByteArray& nativePath, const QString& shownPath)
+    : FShownPath(shownPath) {
+  FFd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (FFd < 0)
+    throw Exception(QStringLiteral("Cannot open file \"%1\": %2").arg(shownPath, ErrnoText(errno)));
+  struct stat st {};
+  if (fstat(FFd, &st) != 0) {
+    const int error = errno;
+    ::close(FFd);
+    throw Exception(QStringLiteral("Cannot read file \"%1\": %2").arg(shownPath, ErrnoText(error)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(FFd);
+    throw Exception(QStringLiteral("Not a regular file; only regular files are imported."));
+  }
+  FSize = st.st_size;
+}
+
+TRegularFile::~TRegularFile() {
+  if (FFd >= 0)
+    ::close(FFd);
+}
+
+QByteArray TRegularFile::ReadAll() {
+  QByteArray data(FSize, Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < FSize) {
+    const qint64 n = Read(data.data() + done, FSize - done);
+    if (n == 0)
+      break;
+    done += n;
+  }
+  CheckWholeRead(done);
+  return data;
+}
+
+qint64 TRegularFile::Read(char* data, qint64 length) {
+  for (;;) {
+    const ssize_t n = ::read(FFd, data, size_t(length));
+    if (n >= 0)
+      return n;
+    if (errno != EINTR)
+      throw Exception(
+          QStringLiteral("Cannot read file \"%1\": %2").arg(FShownPath, ErrnoText(errno)));
+  }
+}
+
+void TRegularFile::CheckWholeRead(qint64 done) {
+  char extra = 0;
+  if (done != FSize || Read(&extra, 1) > 0)
+    throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
+}
