@@ -99,21 +99,22 @@ void TTableCreator::PrepareTableInfo() {
   }
 }
 
-QString TTableCreator::UniqueColumnName(const QString& name) {
-  const int max = MaxFieldNameLength();
-  QString result = name.left(max);
-  if (ContainsNoCase(FUsedNames, result)) {
-    // The suffix must fit the limit, or the server would cut the name and
-    // make it clash again.
-    for (int n = 2;; ++n) {
-      const QString suffix = u'_' + QString::number(n);
-      const QString candidate = result.left(max - suffix.size()) + suffix;
-      if (!ContainsNoCase(FUsedNames, candidate)) {
-        result = candidate;
-        break;
-      }
-    }
+QString TTableCreator::UniqueName(const QString& name, const QStringList& used, int limit) {
+  QString result = name.left(limit);
+  if (!ContainsNoCase(used, result))
+    return result;
+  // The suffix must fit the limit, or the server would cut the name and
+  // make it clash again.
+  for (int n = 2;; ++n) {
+    const QString suffix = u'_' + QString::number(n);
+    const QString candidate = result.left(limit - suffix.size()) + suffix;
+    if (!ContainsNoCase(used, candidate))
+      return candidate;
   }
+}
+
+QString TTableCreator::UniqueColumnName(const QString& name) {
+  const QString result = UniqueName(name, FUsedNames, MaxFieldNameLength());
   FUsedNames << result;
   return result;
 }

@@ -38,6 +38,10 @@ public:
   bool ExecuteDdl(const QString& sqlText);
   QString LastError() const { return FLastError; }
 
+  // The name cut to the limit; when the used names hold it (letter case
+  // ignored), cut further and numbered "_2", "_3", ... so it still fits.
+  static QString UniqueName(const QString& name, const QStringList& used, int limit);
+
   QString CleanTableName(const QString& name) const;
   QString CleanFieldName(const QString& name) const;
   // Empty when the name is acceptable, else the reason.
