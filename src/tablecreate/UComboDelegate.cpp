@@ -7,8 +7,11 @@ QWidget* TComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   auto* combo = new QComboBox(parent);
   combo->setEditable(FEditable);
   combo->addItems(FItems);
-  if (FEditable)
+  if (FEditable) {
     combo->setInsertPolicy(QComboBox::NoInsert);
+    // Inline completion would turn a typed "time" into "timestamp".
+    combo->setCompleter(nullptr);
+  }
   return combo;
 }
 

@@ -150,7 +150,11 @@ TEST_F(TableDlgTest, FieldTypeModesSetAndRestoreTheTypes) {
   ClickCell(c, 5, 0);
   Click(Find<QToolButton>("btnInsertColumn"));
   TypeCell(c, 6, 0, "byhand");
-  TypeCell(c, 6, 1, "date");
+  // A type typed whole stays as typed, even where a longer one begins so.
+  for (const char* typed : {"time", "bit(8)", "int"}) {
+    TypeCell(c, 6, 1, typed);
+    EXPECT_EQ(Cell(c, 6, 1), typed);
+  }
 
   auto* modes = Find<QComboBox>("cbbFieldTypeMode");
   modes->setFocus();
