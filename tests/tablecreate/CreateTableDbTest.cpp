@@ -1,6 +1,9 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -43,6 +46,17 @@ TEST_F(TableDlgTest, CreatesTheTableThroughTheExecuteWindowWithEditedSql) {
   TypeCell(c, 1, 0, "body");
   TypeCell(c, 1, 1, "text");
   TypeCell(c, 1, 2, "it's");
+  auto* tabs = Find<QTabWidget>("pcTable");
+  QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+  Click(Find<QToolButton>("btnInsertIndex"));
+  TypeCell(Indexes(), 0, 0, "ix_body");
+  TypeCell(Indexes(), 0, 1, "body");
+  ClickCell(Indexes(), 0, 2);
+  QTest::keyClick(Indexes(), Qt::Key_F2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(Cell(Indexes(), 0, 2), "NON_UNIQUE");
 
   EXPECT_TRUE(WithModal([&] { Click(Find<QPushButton>("OKBtn")); },
                         [&](QWidget* w) {
@@ -56,6 +70,8 @@ TEST_F(TableDlgTest, CreatesTheTableThroughTheExecuteWindowWithEditedSql) {
   EXPECT_EQ(TTestEnv::Psql("select obj_description('dlg_new.\"Notes\"'::regclass)"), "edited");
   EXPECT_EQ(TTestEnv::Psql("insert into dlg_new.\"Notes\" (id) values (1) returning body"), "it's");
   EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_constraint where conname = 'pk_Notes'"), "1");
+  EXPECT_EQ(TTestEnv::Psql("select indexdef from pg_indexes where indexname = 'ix_body_Notes'"),
+            "CREATE INDEX \"ix_body_Notes\" ON dlg_new.\"Notes\" USING btree (body)");
 }
 
 TEST_F(TableDlgTest, AFailingExecutionKeepsTheWindowOpen) {
