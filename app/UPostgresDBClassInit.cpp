@@ -5,6 +5,7 @@
 #include "UPostgresDBHelper.h"
 #include "UPostgresDBLogonOption.h"
 #include "UPostgresLogonForm.h"
+#include "UPostgresTableCreator.h"
 #include "URttiUtil.h"
 
 void RegisterPostgresClasses() {
@@ -14,6 +15,8 @@ void RegisterPostgresClasses() {
       QStringLiteral("UPostgresLogonForm.TPostgresLogonForm"));
   TRttiUtil::RegisterClassType<TPostgresDBLogonOption>(
       QStringLiteral("UPostgresDBLogonOption.TPostgresDBLogonOption"));
+  TRttiUtil::RegisterClassType<TPostgresTableCreator>(
+      QStringLiteral("UPostgresTableCreator.TPostgresTableCreator"));
   TRttiUtil::RegisterClassType<TPostgresDBHelper>(
       QStringLiteral("UPostgresDBHelper.TPostgresDBHelper"));
   TRttiUtil::RegisterClassType<TPostgresDBDictionary>(

@@ -4,7 +4,17 @@
 #include <QUrl>
 
 #include "UAppSettings.h"
+#include "UCreateTableDlg.h"
+#include "UDBDictionary.h"
+#include "UDBObjectFactory.h"
 #include "UMessageService.h"
+#include "UNewTableCreator.h"
+#include "UTableCreator.h"
+#include "UTableInfo.h"
+
+TDialogFactory::TDialogFactory(QWidget* owner) : FOwner(owner) {}
+
+TDialogFactory::~TDialogFactory() = default;
 
 QString TDialogFactory::HomePageUrl;
 QString TDialogFactory::SupportMailAddress;
@@ -46,12 +56,23 @@ void TDialogFactory::ShowBatchFileDialog() {
   ShowNotAvailable(QStringLiteral("Creating batch files"), FOwner);
 }
 
-void TDialogFactory::ShowCreateTableDialog(TDBObjectFactory*) {
-  ShowNotAvailable(QStringLiteral("Creating tables"), FOwner);
+void TDialogFactory::ShowCreateTableDialog(TDBObjectFactory* factory) {
+  TNewTableCreator().Execute(factory);
 }
 
-void TDialogFactory::ShowTableStructure(TDBObjectFactory*, const QString&, const QString&) {
-  ShowNotAvailable(QStringLiteral("Viewing the table structure"), FOwner);
+void TDialogFactory::ShowTableStructure(TDBObjectFactory* factory, const QString& schema,
+                                        const QString& table) {
+  std::unique_ptr<TTableInfo> info = factory->GetDictionary()->GetTableInfo(schema, table);
+  std::unique_ptr<TTableCreator> creator = TTableCreator::CreateFor(factory->GetDBType());
+  // One structure window, reused for every table.
+  if (!FStructureDlg) {
+    FStructureDlg = std::make_unique<TCreateTableDlg>(FOwner);
+    FStructureDlg->SetViewOnly(true);
+  }
+  FStructureDlg->SetTableCreator(creator.get());
+  FStructureDlg->LoadSchemas(factory->GetDictionary());
+  FStructureDlg->LoadTableInfo(*info);
+  FStructureDlg->exec();
 }
 
 void TDialogFactory::OpenHomePage() {

@@ -6,6 +6,7 @@
 #include "UGridFieldEditor.h"
 
 class QWidget;
+class TCreateTableDlg;
 class TDBObjectFactory;
 
 // Opens the modal windows of the frame that are not children of the MDI
@@ -13,8 +14,8 @@ class TDBObjectFactory;
 // hooking in a real window means replacing one body.
 class TDialogFactory {
 public:
-  explicit TDialogFactory(QWidget* owner = nullptr) : FOwner(owner) {}
-  virtual ~TDialogFactory() = default;
+  explicit TDialogFactory(QWidget* owner = nullptr);
+  virtual ~TDialogFactory();
 
   bool StartTaskShown = false;
 
@@ -51,4 +52,7 @@ public:
 
 protected:
   QWidget* FOwner;
+
+private:
+  std::unique_ptr<TCreateTableDlg> FStructureDlg;
 };

@@ -195,9 +195,7 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
                {"Options1", "The options dialog"},
                {"Upgrade1", "Checking for upgrades"},
                {"actOpenImportTask", "Import Lob Task"},
-               {"actOpenExportTask", "Export Lob Task"},
-               {"CreateTableItem", "Creating tables"},
-               {"ViewStructItem", "Viewing the table structure"}};
+               {"actOpenExportTask", "Export Lob Task"}};
   for (const TCase& c : cases) {
     SelectNode("Tables", "docs");
     Boxes.Shown.clear();

@@ -1,0 +1,32 @@
+#include "ModalWindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+bool WithModal(const std::function<void()>& trigger, const std::function<void(QWidget*)>& act) {
+  bool seen = false;
+  QWidget* before = QApplication::activeModalWidget();
+  QTimer poll;
+  poll.setInterval(10);
+  QElapsedTimer waited;
+  waited.start();
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == before || !modal->isVisible()) {
+      if (waited.elapsed() > 10000)
+        poll.stop();
+      return;
+    }
+    poll.stop();
+    seen = true;
+    act(modal);
+    if (modal->isVisible())
+      modal->close();
+  });
+  poll.start();
+  trigger();
+  poll.stop();
+  return seen;
+}
