@@ -22,6 +22,7 @@ bool TIterativeConverter::Execute() {
     bool& Running;
     ~TRunGuard() { Running = false; }
   } guard{FRunning};
+  FRunFailed = false;
   try {
     BeforeRun();
     if (!SkipRun()) {
@@ -37,6 +38,7 @@ bool TIterativeConverter::Execute() {
       Finish();
     }
   } catch (...) {
+    FRunFailed = true;
     AfterRun();
     throw;
   }
@@ -68,7 +70,7 @@ bool TIterativeConverter::ShouldStop() {
     return true;
   }
   // RecordNo is the number the next record would get: never more than Total.
-  return !IsTotalUnknown() && RecordNo() > FStatus->Total;
+  return StopsAtTotal() && !IsTotalUnknown() && RecordNo() > FStatus->Total;
 }
 
 void TIterativeConverter::DoAfterConvertSome() {

@@ -84,7 +84,7 @@ void TLobExporter::BeforeRun() {
   // Files this run writes are changed after this moment (file times come
   // from the coarse clock).
   clock_gettime(CLOCK_REALTIME_COARSE, &FRunStart);
-  OpenStream(BuildExportSelect());
+  OpenStream(BuildExportSelect(), s.Query.isEmpty());
   TPgQuery* q = DBQuery();
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);

@@ -20,7 +20,7 @@ QString TLobMerger::BuildMergeSelect() const {
 
 void TLobMerger::BeforeRun() {
   RecordIndex = 0;
-  OpenStream(BuildMergeSelect());
+  OpenStream(BuildMergeSelect(), true);
   // Unbuffered, so a value that cannot be written fails its own row.
   FOutputStream = std::make_unique<QFile>(FOutputFileName);
   if (!FOutputStream->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

@@ -1,6 +1,8 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <functional>
+#include <libpq-fe.h>
+#include <thread>
 
 #include "TransferDb.h"
 #include "UConvertStatus.h"
@@ -37,6 +39,9 @@ protected:
   }
 
   TConvertStatus& Status() const { return *Exporter->Status(); }
+
+  // The shared connection is not left inside a transaction.
+  bool Idle() const { return PQtransactionStatus(Connection()->Handle()) == PQTRANS_IDLE; }
 
   // Values of the column lob of the table; names from nameField (serial
   // numbers when it is empty), extensions from extField or the fixed ext.
@@ -263,6 +268,7 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
     EXPECT_FALSE(finished) << "no summary for a failed run";
     EXPECT_TRUE(FilesUnder(Out).empty());
     EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+    EXPECT_TRUE(Idle()) << "the run's transaction was ended";
   }
 }
 
@@ -283,6 +289,7 @@ TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
   std::map<QString, QByteArray> expected{{"1.bin", Bytes(10, 1)}, {"2.bin", Bytes(10, 2)}};
   EXPECT_EQ(FilesUnder(Out), expected);
   EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+  EXPECT_TRUE(Idle()) << "the run's transaction was ended";
 }
 
 TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
@@ -305,6 +312,7 @@ TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(Status().Converted, 4);
   EXPECT_EQ(Status().Total, 10) << "a stopped run keeps its total";
+  EXPECT_TRUE(Idle()) << "the run's transaction was ended";
   EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 10);
 }
 
@@ -335,4 +343,70 @@ TEST_F(ExportTest, EmptyTableAndFailedRows) {
   EXPECT_EQ(log[0], "Serial: 2");
   EXPECT_TRUE(log[1].endsWith(". On Save LOB to file.")) << qPrintable(log[1]);
   EXPECT_TRUE(log[2].endsWith(".  1 rows can not convert.")) << qPrintable(log[2]);
+}
+
+TEST_F(ExportTest, CountAndRowsComeFromOneSnapshot) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 10; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(20, i)});
+  // Each row takes a while to pass the condition, so the count is still
+  // running when another session adds rows.
+  Exec("create function " + Schema +
+       ".slow() returns boolean language plpgsql as "
+       "$$ begin perform pg_sleep(0.05); return true; end $$");
+  std::unique_ptr<TPgConnection> other = Connection()->OpenSibling();
+  const int pid = Connection()->SelectValue("select pg_backend_pid()").toInt();
+  std::thread inserter([&] {
+    const QString counting = "select count(*) from pg_stat_activity where pid = $1 and "
+                             "query like 'select count(*) from%' and state = 'active'";
+    for (int i = 0; i < 500 && other->SelectValue(counting, {pid}).toInt() == 0; ++i)
+      QThread::msleep(5);
+    for (int i = 11; i <= 15; ++i)
+      other->ExecSQL("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(20, i)});
+  });
+  Use("t", "id", "bin");
+  // Read newest first, so rows added after the count would push original
+  // rows past it.
+  Session.Where = Schema + ".slow() order by id desc";
+  qint64 totalAtStart = 0;
+  Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+  inserter.join();
+  const auto files = FilesUnder(Out);
+  EXPECT_EQ(qint64(files.size()), totalAtStart) << "the rows counted are the rows written";
+  EXPECT_EQ(Status().Converted, totalAtStart);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(files.count(QString("%1.bin").arg(i)), 1u) << "row " << i << " was written";
+  EXPECT_TRUE(Idle());
+
+  // A user's statement that changes data keeps working, and every row it
+  // returns is written even when there are more than were counted.
+  Exec("create table " + Schema + ".flag (done boolean)");
+  Exec("create function " + Schema +
+       ".grow() returns boolean language plpgsql as $$ begin "
+       "if not exists (select from " +
+       Schema + ".flag) then insert into " + Schema + ".flag values (true); insert into " + Schema +
+       ".t select g, 'x' from generate_series(16, 20) g; end if; return true; end $$");
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  Session.Where.clear();
+  Session.Query = "select data, id from " + Schema + ".t where " + Schema + ".grow()";
+  Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+  EXPECT_EQ(totalAtStart, 15) << "counted before the statement added rows";
+  EXPECT_EQ(FilesUnder(Out).size(), 20u) << "every row the statement returned";
+  EXPECT_EQ(Status().Converted, 20);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 20)
+      << "the statement's changes were committed";
+
+  // Inside a transaction of the user's, the run neither ends it nor spoils
+  // it with a statement that cannot be counted.
+  Exec("begin");
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  Session.Query = "with u as (update " + Schema +
+                  ".t set id = id where id > 18 returning data, id) select * from u";
+  Run();
+  EXPECT_EQ(FilesUnder(Out).size(), 2u);
+  EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_INTRANS);
+  Exec("rollback");
 }

@@ -62,16 +62,8 @@ void TPgQuery::Open() {
   if (FUniDirectional) {
     TPgBindings b;
     b.AddParams(FParams, conn.Session());
-    if (FQueryRecCount) {
-      try {
-        TPgStatementPlan plan;
-        plan.Source = sql;
-        TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
-        FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
-      } catch (const EPgError& e) {
-        FCountError = e.Message();
-      }
-    }
+    if (FQueryRecCount)
+      CountRows(sql, b);
     source = TPgStreamSource::Open(conn, sql, b);
     source->Fetch(1);
   } else if (!FFetchAll) {
@@ -89,6 +81,27 @@ void TPgQuery::Open() {
     FTotal = source->RowCount();
   }
   Activate(std::move(source));
+}
+
+void TPgQuery::CountRows(const QByteArray& sql, TPgBindings& b) {
+  TPgConnection& conn = *FConnection;
+  // A statement that cannot be counted must not end the caller's
+  // transaction: inside one, the count runs under a savepoint.
+  const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  if (inTransaction)
+    conn.ExecSimple("savepoint sv_count_rows");
+  try {
+    TPgStatementPlan plan;
+    plan.Source = sql;
+    TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
+    FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+  } catch (const EPgError& e) {
+    FCountError = e.Message();
+    if (inTransaction)
+      conn.ExecSimple("rollback to savepoint sv_count_rows");
+  }
+  if (inTransaction)
+    conn.ExecSimple("release savepoint sv_count_rows");
 }
 
 void TPgQuery::AssignResult(TPgResultPtr result) {

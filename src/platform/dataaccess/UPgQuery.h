@@ -16,6 +16,7 @@
 #include "UPgValue.h"
 
 class Exception;
+class TPgBindings;
 class TPgConnection;
 class TPgDataSource;
 class TPgSession;
@@ -148,6 +149,8 @@ public:
   void AssignResult(TPgResultPtr result);
 
 private:
+  // The rows of the whole result, for RecordCount; a failure is kept for it.
+  void CountRows(const QByteArray& sql, TPgBindings& b);
   void CheckActive() const;
   void CheckBidirectional() const;
   QByteArray EncodedSql() const;
