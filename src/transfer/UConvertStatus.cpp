@@ -5,6 +5,7 @@
 void TConvertStatus::Start() {
   Converted = 0;
   Errors = 0;
+  Replaced = 0;
   Message.clear();
   LastError.clear();
   SummaryNote.clear();

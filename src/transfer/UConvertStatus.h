@@ -13,6 +13,9 @@ public:
   int Total = 0; // -1: unknown
   int Converted = 0;
   int Errors = 0;
+  // Records whose result a later record replaced (a file written again by a
+  // later row): the run did not keep everything it did.
+  qint64 Replaced = 0;
   double StartTick = 0;
   QString Message;
   QString LastError;

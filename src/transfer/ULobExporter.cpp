@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UDBDictionary.h"
@@ -25,10 +23,6 @@ QString SafePart(const QString& part) {
   return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
              ? QStringLiteral("_")
              : part;
-}
-
-bool NotBefore(const timespec& a, const timespec& b) {
-  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
 }
 
 } // namespace
@@ -81,9 +75,7 @@ void TLobExporter::BeforeRun() {
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
-  // Files this run writes are changed after this moment (file times come
-  // from the coarse clock).
-  clock_gettime(CLOCK_REALTIME_COARSE, &FRunStart);
+  FFiles.Clear();
   OpenStream(BuildExportSelect(), s.Query.isEmpty());
   TPgQuery* q = DBQuery();
   if (s.NameType == 0)
@@ -96,6 +88,7 @@ void TLobExporter::BeforeRun() {
 }
 
 void TLobExporter::Finish() {
+  Status()->Replaced = FRewritten;
   if (FRewritten > 0) {
     Status()->Message =
         QStringLiteral("%1 files were written by more than one row; each holds the value of its "
@@ -169,59 +162,46 @@ void TLobExporter::SaveCurrentLob() {
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
+  bool rewritten = false;
   try {
-    SaveValue(path);
+    rewritten = FFiles.Save(folder, path, [this](int fd) { return WriteValue(fd); });
   } catch (const std::exception& e) {
     throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
   }
+  if (rewritten)
+    NoteRewrite(path);
 }
 
-void TLobExporter::SaveValue(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  // A new file is the common case and costs one call; only a file that is
-  // there already is looked at.
-  int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    NoteRewrite(native, path);
-    fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  }
-  if (fd < 0)
-    throw Exception(
-        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
-  QString error;
-  if (!FLobColumn->IsNull()) {
-    const QByteArrayView raw = FLobColumn->RawData();
-    if (raw.data()) {
-      // Straight from the received row, without a copy.
-      for (qsizetype done = 0; done < raw.size() && error.isEmpty();) {
-        const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
-        if (n > 0)
-          done += n;
-        else if (errno != EINTR)
-          error = qt_error_string(errno);
-      }
-    } else {
-      QFile f;
-      f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-      try {
-        FLobColumn->SaveToStream(&f);
-        if (!f.flush())
-          error = f.errorString();
-      } catch (const std::exception& e) {
-        error = ExceptionMessage(e);
-      }
+QString TLobExporter::WriteValue(int fd) {
+  if (FLobColumn->IsNull())
+    return QString();
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (raw.data()) {
+    // Straight from the received row, without a copy.
+    for (qsizetype done = 0; done < raw.size();) {
+      const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
+      if (n > 0)
+        done += n;
+      else if (n < 0 && errno != EINTR)
+        return qt_error_string(errno);
+      else if (n == 0)
+        return qt_error_string(ENOSPC);
     }
+    return QString();
   }
-  if (::close(fd) != 0 && error.isEmpty())
-    error = qt_error_string(errno);
-  if (!error.isEmpty())
-    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+  QFile f;
+  f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+  try {
+    FLobColumn->SaveToStream(&f);
+    if (!f.flush())
+      return f.errorString();
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+  return QString();
 }
 
-void TLobExporter::NoteRewrite(const QByteArray& native, const QString& path) {
-  struct stat st;
-  if (::stat(native.constData(), &st) != 0 || !NotBefore(st.st_ctim, FRunStart))
-    return;
+void TLobExporter::NoteRewrite(const QString& path) {
   ++FRewritten;
   Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "
                                      "this row's value replaces it.")

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <ctime>
 
+#include "UExportFiles.h"
 #include "ULobConverter.h"
 
 class TLobExportSession;
@@ -46,16 +46,16 @@ protected:
 private:
   void SaveCurrentLob();
   QString CurrentFolder();
-  // Writes the current value to the file: its bytes exactly, nothing for
-  // NULL; an existing file is overwritten.
-  void SaveValue(const QString& path);
+  // Writes the current value to the descriptor: its bytes exactly, nothing
+  // for NULL. Returns the error text, empty on success.
+  QString WriteValue(int fd);
   // Notes a file this run already wrote; the later row's value remains.
-  void NoteRewrite(const QByteArray& native, const QString& path);
+  void NoteRewrite(const QString& path);
 
   TPgField* FLobColumn = nullptr;
   TPgField* FNameColumn = nullptr;
   TPgField* FExtColumn = nullptr;
   TPgField* FSubFolderColumn = nullptr;
-  timespec FRunStart{};
+  TExportFiles FFiles;
   int FRewritten = 0;
 };

@@ -21,6 +21,10 @@ int TSessionExecutor::FailedRecords() const {
   return FConverter ? FConverter->Status()->Errors : 0;
 }
 
+qint64 TSessionExecutor::ReplacedRecords() const {
+  return FConverter ? FConverter->Status()->Replaced : 0;
+}
+
 bool TSessionExecutor::RunConverter(const QString& logPrefix, const QString& reportMessage) {
   auto* outputer = dynamic_cast<TConvertOutputer*>(Outputer);
   if (!outputer)

@@ -27,6 +27,8 @@ public:
   virtual void Stop();
   // Records of the last run that failed.
   int FailedRecords() const;
+  // Records of the last run whose result a later record replaced.
+  qint64 ReplacedRecords() const;
   TLobConverter* Converter() const { return FConverter.get(); }
 
 protected:

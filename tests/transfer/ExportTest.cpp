@@ -2,7 +2,11 @@
 #include <QThread>
 #include <functional>
 #include <libpq-fe.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "TransferDb.h"
 #include "UConvertStatus.h"
@@ -62,6 +66,23 @@ protected:
   QString Log;
 };
 
+// The regular files under the folder (no links, FIFOs or devices, which
+// reading could block on or lead elsewhere).
+std::map<QString, QByteArray> RegularFilesUnder(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    files[QDir(folder).relativeFilePath(path)] = f.readAll();
+  }
+  return files;
+}
+
 const QRegularExpression Summary(R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)");
 
 } // namespace
@@ -84,6 +105,8 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"..", QVariant(), Bytes(5, 8), "_"},
       {"dup", "bin", Bytes(100, 9), "dup.bin"},
       {"dup", "bin", Bytes(100, 10), "dup.bin"},
+      {"a/b", "x", Bytes(10, 11), "a_b.x"},
+      {"a\\b", "x", Bytes(10, 12), "a_b.x"},
   };
   std::map<QString, QByteArray> expected;
   int id = 0;
@@ -99,21 +122,32 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   QThread::msleep(50);
 
   Use("docs", "name", "", "ext");
-  Run();
+  // Changed by someone else while the run goes on, that file is still not
+  // one this run wrote.
+  Run([&](TLobExporter& e) {
+    e.Status()->OnStart = [&] {
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Append));
+      old.write(" and more");
+      old.close();
+    };
+  });
 
   EXPECT_EQ(FilesUnder(Out), expected);
-  EXPECT_EQ(Status().Total, 12);
-  EXPECT_EQ(Status().Converted, 12);
+  EXPECT_EQ(Status().Total, 14);
+  EXPECT_EQ(Status().Converted, 14);
   EXPECT_EQ(Status().Errors, 0);
+  EXPECT_EQ(Status().Replaced, 2) << "a run that replaced its own files is not a clean run";
   const QStringList log = LogLines(Log);
-  ASSERT_EQ(log.size(), 3) << qPrintable(log.join('\n'));
+  ASSERT_EQ(log.size(), 4) << qPrintable(log.join('\n'));
   EXPECT_EQ(log[0], "Serial: 12. The file " + Out +
                         "/dup.bin was written before in this run; this row's value replaces it.");
-  EXPECT_EQ(log[1],
-            "1 files were written by more than one row; each holds the value of its last row.");
-  auto m = Summary.match(log[2]);
-  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[2]);
-  EXPECT_EQ(m.captured(1), "12");
+  EXPECT_EQ(log[1], "Serial: 14. The file " + Out +
+                        "/a_b.x was written before in this run; this row's value replaces it.");
+  EXPECT_EQ(log[2],
+            "2 files were written by more than one row; each holds the value of its last row.");
+  auto m = Summary.match(log[3]);
+  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[3]);
+  EXPECT_EQ(m.captured(1), "14");
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
@@ -409,4 +443,84 @@ TEST_F(ExportTest, CountAndRowsComeFromOneSnapshot) {
   EXPECT_EQ(FilesUnder(Out).size(), 2u);
   EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_INTRANS);
   Exec("rollback");
+}
+
+TEST_F(ExportTest, AValueThatCannotBeWrittenLeavesNoFileUnderItsName) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  const QByteArray small1 = Bytes(100000, 1), big = Bytes(3 << 20, 2), small3 = Bytes(100000, 3);
+  Exec("insert into " + Schema + ".t values (1, $1), (2, $2), (3, $3)", {small1, big, small3});
+  // A good file of an earlier run under the name of the value that fails.
+  const QByteArray good = "good content of an earlier run";
+  QFile earlier(Out + "/2.bin");
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write(good);
+  earlier.close();
+  // Leftovers of killed runs: only regular files with our names, of
+  // processes that are gone, in folders the run writes, are removed.
+  // (Process ids never go past 2^22, so 99999999 is no running process.)
+  const QString dead = ".sorvanto\\99999999-0123456789abcdef.part";
+  const QString running = QString(".sorvanto\\%1-0123456789abcdef.part").arg(getppid());
+  const QString deadFifo = ".sorvanto\\99999998-0123456789abcdef.part";
+  for (const QString& name : {dead, running, QString(".sorvanto-1-x.part"), "other/" + dead}) {
+    QDir().mkpath(QFileInfo(Out + "/" + name).path());
+    QFile f(Out + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("partial");
+  }
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out + "/" + deadFifo).constData(), 0600), 0);
+
+  Use("t", "id", "bin");
+  // The file size limit stands in for a full disk: the second value's write
+  // fails part way.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 1 << 20;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  Run();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  std::map<QString, QByteArray> expected{{"1.bin", small1},
+                                         {"2.bin", good},
+                                         {"3.bin", small3},
+                                         {running, "partial"},
+                                         {".sorvanto-1-x.part", "partial"},
+                                         {"other/" + dead, "partial"}};
+  EXPECT_EQ(RegularFilesUnder(Out), expected) << "no partial file, no temporary file left";
+  EXPECT_EQ(Status().Errors, 1);
+  EXPECT_TRUE(Status().LastError.contains("File too large. On Save LOB to file."))
+      << qPrintable(Status().LastError);
+  QFileInfo fifo(Out + "/" + deadFifo);
+  EXPECT_TRUE(fifo.exists() && !fifo.isFile()) << "only regular files are removed";
+}
+
+TEST_F(ExportTest, OnlyRegularFilesAreReplaced) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 5; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(1000, i)});
+  const QString outside = TTestEnv::Home() + "/outside.txt";
+  QFile o(outside);
+  ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+  o.write("keep");
+  o.close();
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out + "/2.bin").constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(Out + "/3.bin"));
+  ASSERT_TRUE(QFile::link(outside, Out + "/4.bin"));
+  Use("t", "id", "bin");
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  ASSERT_EQ(errors.size(), 3) << qPrintable(errors.join('\n'));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(errors[i], QString("Serial: %1\r\n\"%2/%1.bin\" exists and is not a regular file; it "
+                                 "is left as it is.. On Save LOB to file.")
+                             .arg(i + 2)
+                             .arg(Out));
+  std::map<QString, QByteArray> expected{{"1.bin", Bytes(1000, 1)}, {"5.bin", Bytes(1000, 5)}};
+  EXPECT_EQ(RegularFilesUnder(Out), expected);
+  EXPECT_FALSE(QFileInfo(Out + "/2.bin").isFile()) << "the FIFO is still there";
+  EXPECT_TRUE(QFileInfo(Out + "/4.bin").isSymLink());
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  EXPECT_EQ(o.readAll(), "keep") << "nothing was written through the link";
 }

@@ -198,7 +198,7 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
     SCOPED_TRACE(c.what);
     QDir(Dir + "/out").removeRecursively();
     QDir().mkpath(Dir + "/out");
-    TResult r = Sorvanto(c.args);
+    const TResult r = Sorvanto(c.args);
     EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr);
     ExpectLines(r.Log, c.lines);
   }
@@ -209,6 +209,15 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
                            "where schemaname = '" +
                            Schema + "'"),
             "before,t");
+}
+
+TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesDoNotExitZero) {
+  TTestEnv::Psql("update " + Schema + ".t set name = 'same'");
+  const QString twice = ExportTask("twice.elt");
+  TResult r = Sorvanto(LogonArgs() << "task=" + twice << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 3) << "a row's file was replaced by a later row";
+  ExpectLines(r.Log, {"[info]\t" + twice, "Serial: 2. *", "Serial: 3. *",
+                      "2 files were written by more than one row; *", "3 records    Elapsed: *"});
 }
 
 TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
