@@ -112,12 +112,15 @@ QString TLobExporter::CleanName(const QString& name) {
   n.replace(u':', u'_');
   n.replace(u'\\', u'_');
   n.replace(u'/', u'_');
+  // A NUL would end the path there for the file system.
+  n.replace(QChar(0), u'_');
   return n;
 }
 
 QString TLobExporter::CleanExtension(const QString& extension) {
   QString e = extension;
   e.remove(u'\\');
+  e.remove(QChar(0));
   e.replace(u'/', u'.');
   return e;
 }
@@ -136,6 +139,7 @@ QString TLobExporter::CountFolderName(int recordNo, int subCount) {
 QString TLobExporter::FieldFolderName(const QString& value) {
   QString v = value;
   v.replace(u'/', u'_');
+  v.replace(QChar(0), u'_');
   QStringList parts;
   for (const QString& part : v.split(u'\\', Qt::SkipEmptyParts))
     parts << SafePart(part);

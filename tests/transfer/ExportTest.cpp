@@ -524,3 +524,31 @@ TEST_F(ExportTest, OnlyRegularFilesAreReplaced) {
   ASSERT_TRUE(o.open(QIODevice::ReadOnly));
   EXPECT_EQ(o.readAll(), "keep") << "nothing was written through the link";
 }
+
+TEST_F(ExportTest, NulInNamesAndFoldersIsReplacedLikeOtherUnfitCharacters) {
+  Exec("create table " + Schema + ".t (id int, name bytea, ext bytea, folder bytea, data bytea)");
+  struct {
+    QByteArray name, ext, folder;
+    QString file;
+  } rows[] = {
+      {QByteArray("a\0b", 3), "bin", QByteArray(), "a_b.bin"},
+      {QByteArray("a\0", 2), "bin", QByteArray(), "a_.bin"},
+      {"c", QByteArray("b\0in", 4), QByteArray(), "c.bin"},
+      {"d", "bin", QByteArray("s\0", 2), "s_/d.bin"},
+  };
+  std::map<QString, QByteArray> expected;
+  int id = 0;
+  for (auto& r : rows) {
+    ++id;
+    Exec("insert into " + Schema + ".t values ($1, $2, $3, $4, $5)",
+         {id, r.name, r.ext, r.folder.isNull() ? QVariant() : QVariant(r.folder), Bytes(10, id)});
+    expected[r.file] = Bytes(10, id);
+  }
+  Use("t", "name", "", "ext");
+  Session.SubFolderCreateType = 2;
+  Session.SubField = "folder";
+  Run();
+  EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+  EXPECT_EQ(RegularFilesUnder(Out), expected);
+  EXPECT_EQ(Status().Replaced, 0);
+}
