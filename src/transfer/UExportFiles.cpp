@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "UException.h"
+#include "UFileUtils.h"
 
 namespace {
 
@@ -83,6 +84,29 @@ void TExportFiles::NoteWritten(dev_t device, ino_t inode) {
     }
   FWritten.emplace_back(device, TInt64Set());
   FWritten.back().second.Insert(quint64(inode));
+}
+
+void TExportFiles::CheckFolder(const QString& folder) {
+  CreateFolderPath(folder);
+  const QByteArray native = QFile::encodeName(folder);
+  struct stat st;
+  if (::stat(native.constData(), &st) != 0)
+    throw Exception(QStringLiteral("Cannot create the folder \"%1\" to export to: %2")
+                        .arg(folder, qt_error_string(errno)));
+  if (!S_ISDIR(st.st_mode))
+    throw Exception(
+        QStringLiteral("\"%1\", the folder to export to, is not a folder.").arg(folder));
+  // Permission bits do not tell (root, read-only mounts): a file is made
+  // and removed.
+  const QByteArray probe =
+      native + '/' +
+      QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
+  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw Exception(QStringLiteral("Cannot write to the folder \"%1\" to export to: %2")
+                        .arg(folder, qt_error_string(errno)));
+  ::close(fd);
+  ::unlink(probe.constData());
 }
 
 void TExportFiles::Clear() {

@@ -26,6 +26,9 @@ public:
             const std::function<QString(int fd)>& write);
   // Forgets the files and folders of the previous run.
   void Clear();
+  // Creates the folder when it is missing and makes sure files can be
+  // written there; throws with one clear message otherwise.
+  static void CheckFolder(const QString& folder);
 
   // ".sorvanto\<pid>-<16 hex digits>.part". Exported names never hold a
   // backslash, so a temporary name cannot be one of them.

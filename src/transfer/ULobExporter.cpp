@@ -76,6 +76,7 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFiles.Clear();
+  TExportFiles::CheckFolder(s.UnloadFolder);
   OpenStream(BuildExportSelect(), s.Query.isEmpty());
   TPgQuery* q = DBQuery();
   if (s.NameType == 0)

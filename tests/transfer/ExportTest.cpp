@@ -552,3 +552,37 @@ TEST_F(ExportTest, NulInNamesAndFoldersIsReplacedLikeOtherUnfitCharacters) {
   EXPECT_EQ(RegularFilesUnder(Out), expected);
   EXPECT_EQ(Status().Replaced, 0);
 }
+
+TEST_F(ExportTest, AFolderThatCannotBeWrittenFailsTheRunOnce) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("insert into " + Schema + ".t values (1, '\\x01'), (2, '\\x02')");
+  const QString file = TTestEnv::Home() + "/plain-file";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  struct {
+    QString folder, message;
+  } cases[] = {
+      {file, "\"" + file + "\", the folder to export to, is not a folder."},
+      {file + "/sub",
+       "Cannot create the folder \"" + file + "/sub\" to export to: Not a directory"},
+  };
+  Use("t", "id", "bin");
+  for (auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.folder));
+    Session.UnloadFolder = c.folder;
+    int errors = 0;
+    try {
+      Run([&](TLobExporter& e) { e.Status()->OnError = [&] { ++errors; }; });
+      ADD_FAILURE() << "the run did not fail";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(errors, 0) << "no error per row";
+    EXPECT_TRUE(Idle());
+  }
+  // A missing folder is created.
+  Session.UnloadFolder = Out + "/new/folder";
+  Run();
+  EXPECT_EQ(RegularFilesUnder(Out).size(), 2u);
+}
