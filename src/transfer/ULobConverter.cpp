@@ -97,6 +97,11 @@ void TLobConverter::ConvertOneRecord() {
   }
 }
 
+bool TLobConverter::StartsWithKeyword(const QString& text, QLatin1String keyword) {
+  return text.startsWith(keyword, Qt::CaseInsensitive) &&
+         (text.size() == keyword.size() || text[keyword.size()] <= u' ');
+}
+
 TPgField* TLobConverter::LobFieldByName(const QString& name) const {
   TPgField* f = FDBQuery->FieldByName(name);
   if (!f->IsBlob())

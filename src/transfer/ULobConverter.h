@@ -36,6 +36,10 @@ public:
   // folder.
   void SaveRecentSession();
 
+  // Whether the condition text (trimmed) starts with the keyword as a word
+  // of its own: followed by a blank or nothing ("limited" is a column).
+  static bool StartsWithKeyword(const QString& text, QLatin1String keyword);
+
   static QString InvalidCastMessage() { return QStringLiteral("Invalid class typecast"); }
 
 protected:

@@ -36,10 +36,10 @@ void TLobExporter::SetSession(TTaskSession* session) {
 }
 
 QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
-  const QString w = Trim(where).toLower();
+  const QString w = Trim(where);
   if (w.isEmpty())
     return sql;
-  if (w.startsWith(QLatin1String("where")) || w.startsWith(QLatin1String("limit")))
+  if (StartsWithKeyword(w, QLatin1String("where")) || StartsWithKeyword(w, QLatin1String("limit")))
     return sql + u' ' + where;
   return sql + QStringLiteral(" where ") + where;
 }

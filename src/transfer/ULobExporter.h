@@ -22,8 +22,8 @@ public:
   // The statement of the run: the session's query, or a select of the
   // needed columns of its table with its condition.
   QString BuildExportSelect() const;
-  // " where " + condition, or " " + condition when it starts with "where"
-  // or "limit"; nothing for a blank condition.
+  // " where " + condition, or " " + condition when it starts with the word
+  // "where" or "limit"; nothing for a blank condition.
   static QString AppendWhere(const QString& sql, const QString& where);
 
   // The naming rules. Path parts never leave the unload folder: a part

@@ -13,7 +13,7 @@ QString TLobMerger::BuildMergeSelect() const {
   const QString w = Trim(FWhere);
   if (w.isEmpty())
     return sql;
-  if (w.toLower().startsWith(QLatin1String("where")))
+  if (StartsWithKeyword(w, QLatin1String("where")))
     return sql + u' ' + FWhere;
   return sql + QStringLiteral(" where ") + FWhere;
 }

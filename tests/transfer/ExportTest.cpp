@@ -212,9 +212,10 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
   EXPECT_EQ(exporter.BuildExportSelect(),
             R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
 
-  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("create table " + Schema + ".t (id int, data bytea, limited boolean, whereabouts text)");
   for (int i = 1; i <= 10; ++i)
-    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(i, i)});
+    Exec("insert into " + Schema + ".t values ($1, $2, $3, $4)",
+         {i, Bytes(i, i), i <= 2, i == 3 ? QVariant("home") : QVariant()});
   const QString t = Schema + ".t";
   struct {
     QString where, query;
@@ -227,6 +228,10 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
       {"  LIMIT 2", "", {1, 2}, 2},
       {"id = 5;", "", {5}, 1},
       {"WHERE id in (1,\r\n 2)", "", {1, 2}, 2},
+      // The keywords count only as words of their own.
+      {"limited", "", {1, 2}, 2},
+      {"whereabouts = 'home'", "", {3}, 1},
+      {"where\tid = 4", "", {4}, 1},
       {"id = 1", "select data, id from " + t + " where id between 4 and 6;", {4, 5, 6}, 3},
       // A semicolon before a final blank stays.
       {"", "select data, id from " + t + " where id < 3; ", {1, 2}, 2},
