@@ -24,6 +24,9 @@ public:
   QString SummaryNote;
 
   void Start();
+  // A run whose source takes long to open (a large first value) counts its
+  // time from when it began.
+  void Start(double startTick);
   void Finish() { Fire(OnFinish); }
   double Elapsed() const;
   // A complete run without errors ends with Total = Converted.

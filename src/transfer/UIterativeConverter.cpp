@@ -5,6 +5,7 @@
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UTimeUtils.h"
 
 TIterativeConverter::TIterativeConverter() : FStatus(std::make_unique<TConvertStatus>()) {}
 
@@ -23,6 +24,8 @@ bool TIterativeConverter::Execute() {
     ~TRunGuard() { Running = false; }
   } guard{FRunning};
   FRunFailed = false;
+  // Elapsed is the wall time of the whole run, opening the source included.
+  FRunStartTick = GetTickCount();
   try {
     BeforeRun();
     if (!SkipRun()) {
@@ -51,7 +54,7 @@ void TIterativeConverter::Start() {
   FPumpClock.invalidate();
   LoggedErrorCount = 0;
   CountTotal();
-  FStatus->Start();
+  FStatus->Start(FRunStartTick);
 }
 
 void TIterativeConverter::Finish() {

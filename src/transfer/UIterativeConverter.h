@@ -64,5 +64,6 @@ private:
   std::unique_ptr<TConvertStatus> FStatus;
   bool FRunning = false;
   bool FRunFailed = false;
+  double FRunStartTick = 0;
   QElapsedTimer FPumpClock;
 };

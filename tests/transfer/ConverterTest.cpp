@@ -30,12 +30,14 @@ public:
   QList<int> Converted;
   bool AfterRunCalled = false;
   bool FailBeforeRun = false;
+  int OpenMs = 0; // how long opening the source takes
 
 protected:
   void BeforeRun() override {
     Index = 0;
     if (FailBeforeRun)
       throw Exception("cannot open the source");
+    QThread::msleep(OpenMs);
   }
   void AfterRun() override { AfterRunCalled = true; }
   bool HasNext() override { return Index < Records; }
@@ -261,4 +263,16 @@ TEST(ProgressText, StepsDurationsAndLines) {
   s.Message = "Maxinum error count (1) exceeded. ";
   EXPECT_EQ(TProgressText::Notice(s),
             "Error, please see log.    Maxinum error count (1) exceeded. ");
+}
+
+TEST(Converter, ElapsedIsTheWallTimeOfTheRun) {
+  // Opening the source (fetching a large first value) is part of the run.
+  TCountingConverter conv;
+  conv.Records = 1;
+  conv.TotalToReport = 1;
+  conv.OpenMs = 300;
+  double elapsed = 0;
+  conv.Status()->OnFinish = [&] { elapsed = conv.Status()->Elapsed(); };
+  conv.Execute();
+  EXPECT_GE(elapsed, 300);
 }
