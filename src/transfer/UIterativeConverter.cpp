@@ -77,7 +77,7 @@ bool TIterativeConverter::ShouldStop() {
 }
 
 void TIterativeConverter::DoAfterConvertSome() {
-  FStatus->Converted = std::max(0, RecordNo() - FStatus->Errors);
+  FStatus->Converted = std::max<qint64>(0, RecordNo() - FStatus->Errors);
   TConvertStatus::Fire(FStatus->OnProgress);
   // Lets the dialog repaint and handle its Stop button between records. A
   // pump after each of many small records would cost more than the records

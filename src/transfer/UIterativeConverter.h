@@ -47,7 +47,7 @@ protected:
   virtual bool StopsAtTotal() const { return true; }
   virtual void CountTotal() = 0;
   // 1-based number of the current record.
-  virtual int RecordNo() = 0;
+  virtual qint64 RecordNo() = 0;
 
   // Inside AfterRun: the run is ending with an exception.
   bool RunFailed() const { return FRunFailed; }

@@ -25,7 +25,7 @@ public:
 
   TPgQuery* DBQuery() const { return FDBQuery.get(); }
   TDBDictionary* Catalog() const;
-  int RecordIndex = 0;
+  qint64 RecordIndex = 0;
   // The task session of the current run (not owned); empty for the merger.
   TTaskSession* Session = nullptr;
 
@@ -43,7 +43,7 @@ public:
   static QString InvalidCastMessage() { return QStringLiteral("Invalid class typecast"); }
 
 protected:
-  int RecordNo() override { return RecordIndex + 1; }
+  qint64 RecordNo() override { return RecordIndex + 1; }
   // Runs the statement forward only, with the row count asked for at once.
   // Count and rows come from one snapshot of the database, a transaction
   // that AfterRun ends (read only when the statement is one of ours; a

@@ -132,8 +132,8 @@ QString TLobExporter::FileNameOf(const QString& name, const QString& extension) 
   return SafePart(extension.isEmpty() ? name : name + u'.' + extension);
 }
 
-QString TLobExporter::CountFolderName(int recordNo, int subCount) {
-  const int lower = ((recordNo - 1) / subCount) * subCount + 1;
+QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
+  const qint64 lower = ((recordNo - 1) / subCount) * subCount + 1;
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 

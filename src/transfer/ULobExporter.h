@@ -33,7 +33,7 @@ public:
   // name + "." + extension; name alone for an empty extension.
   static QString FileNameOf(const QString& name, const QString& extension);
   // "1-100", "101-200", ... for the record number and the rows per folder.
-  static QString CountFolderName(int recordNo, int subCount);
+  static QString CountFolderName(qint64 recordNo, int subCount);
   // A column value as a relative folder path: "/" gives "_", "\" separates
   // folder levels.
   static QString FieldFolderName(const QString& value);
@@ -57,5 +57,5 @@ private:
   TPgField* FExtColumn = nullptr;
   TPgField* FSubFolderColumn = nullptr;
   TExportFiles FFiles;
-  int FRewritten = 0;
+  qint64 FRewritten = 0;
 };

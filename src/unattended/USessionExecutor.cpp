@@ -17,7 +17,7 @@ void TSessionExecutor::Stop() {
     FConverter->Stop();
 }
 
-int TSessionExecutor::FailedRecords() const {
+qint64 TSessionExecutor::FailedRecords() const {
   return FConverter ? FConverter->Status()->Errors : 0;
 }
 

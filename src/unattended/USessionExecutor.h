@@ -26,7 +26,7 @@ public:
   // Ends the run before its next record.
   virtual void Stop();
   // Records of the last run that failed.
-  int FailedRecords() const;
+  qint64 FailedRecords() const;
   // Records of the last run whose result a later record replaced.
   qint64 ReplacedRecords() const;
   TLobConverter* Converter() const { return FConverter.get(); }

@@ -167,6 +167,7 @@ TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
   Run();
   EXPECT_EQ(FilesUnder(Out + "/not/yet/there"), expected);
   EXPECT_EQ(Status().Converted, 250);
+  EXPECT_EQ(TLobExporter::CountFolderName(3000000001, 1000), "3000000001-3000001000");
 }
 
 TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {

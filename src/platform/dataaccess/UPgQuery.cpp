@@ -199,7 +199,7 @@ bool TPgQuery::IsEmpty() const {
   return !Active() || FSource->RowCount() == 0;
 }
 
-bool TPgQuery::Reach(int row) {
+bool TPgQuery::Reach(qint64 row) {
   while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
     if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
       break;
@@ -207,7 +207,7 @@ bool TPgQuery::Reach(int row) {
   return row < FSource->RowCount();
 }
 
-void TPgQuery::MovedTo(int row) {
+void TPgQuery::MovedTo(qint64 row) {
   if (row != FCurrent) {
     FCurrent = row;
     FLazy.clear();
@@ -265,9 +265,9 @@ void TPgQuery::Last() {
   MovedTo(FSource->RowCount() - 1);
 }
 
-void TPgQuery::SetRecNo(int recNo) {
+void TPgQuery::SetRecNo(qint64 recNo) {
   CheckActive();
-  const int row = recNo - 1;
+  const qint64 row = recNo - 1;
   if (row == FCurrent)
     return;
   if (row < FCurrent)
@@ -279,14 +279,14 @@ void TPgQuery::SetRecNo(int recNo) {
   MovedTo(row);
 }
 
-int TPgQuery::RecordCount() const {
+qint64 TPgQuery::RecordCount() const {
   if (!Active())
     return 0;
   if (FQueryRecCount) {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
     if (FTotal >= 0)
-      return int(FTotal);
+      return FTotal;
   }
   return FSource->RowCount();
 }
@@ -304,7 +304,7 @@ int TPgQuery::FetchMore() {
   return got;
 }
 
-TPgValue TPgQuery::RowValue(int row, int column, bool whole) {
+TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
   if (!Active() || row < 0 || row >= FSource->RowCount())
     return TPgValue();
   TPgValue v;
@@ -366,17 +366,17 @@ qint64 TPgQuery::FieldSize(int column) {
   return CellSize(FCurrent + 1, column);
 }
 
-QString TPgQuery::CellText(int recNo, int column) {
+QString TPgQuery::CellText(qint64 recNo, int column) {
   if (FColumns[column].Lazy)
     return QString();
   return RowValue(recNo - 1, column, false).AsString(Session());
 }
 
-bool TPgQuery::CellIsNull(int recNo, int column) {
+bool TPgQuery::CellIsNull(qint64 recNo, int column) {
   return RowValue(recNo - 1, column, false).Null;
 }
 
-qint64 TPgQuery::CellSize(int recNo, int column) {
+qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
