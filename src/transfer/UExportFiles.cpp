@@ -98,10 +98,8 @@ void TExportFiles::CheckFolder(const QString& folder) {
         QStringLiteral("\"%1\", the folder to export to, is not a folder.").arg(folder));
   // Permission bits do not tell (root, read-only mounts): a file is made
   // and removed.
-  const QByteArray probe =
-      native + '/' +
-      QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
-  const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  QByteArray probe;
+  const int fd = OpenTemp(native, probe);
   if (fd < 0)
     throw Exception(QStringLiteral("Cannot write to the folder \"%1\" to export to: %2")
                         .arg(folder, qt_error_string(errno)));
@@ -112,6 +110,26 @@ void TExportFiles::CheckFolder(const QString& folder) {
 void TExportFiles::Clear() {
   FWritten.clear();
   FSwept.Clear();
+  // Unnamed files get their names through /proc.
+  FUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+}
+
+QByteArray TExportFiles::TempPath(const QByteArray& folder) {
+  return folder + '/' +
+         QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
+}
+
+int TExportFiles::OpenTemp(const QByteArray& folder, QByteArray& temp) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    temp = TempPath(folder);
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      break;
+  }
+  if (fd < 0)
+    temp.clear();
+  return fd;
 }
 
 bool TExportFiles::Save(const QString& folder, const QString& path,
@@ -127,7 +145,8 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   // lead the value elsewhere: only a regular file is replaced.
   bool rewritten = false;
   struct stat st;
-  if (::lstat(native.constData(), &st) == 0) {
+  const bool exists = ::lstat(native.constData(), &st) == 0;
+  if (exists) {
     if (!S_ISREG(st.st_mode))
       throw Exception(
           QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
@@ -135,15 +154,18 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
     rewritten = WrittenBefore(st.st_dev, st.st_ino);
   }
 
-  QByteArray temp;
+  // An unnamed file (O_TMPFILE) costs no rename for a new name, and a run
+  // killed while writing it leaves nothing behind. File systems without it
+  // get a named temporary file.
   int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-    temp = nativeFolder + '/' +
-           QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST)
-      break;
+  if (FUnnamed) {
+    fd = ::open(nativeFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+      FUnnamed = false;
   }
+  QByteArray temp;
+  if (fd < 0 && !FUnnamed)
+    fd = OpenTemp(nativeFolder, temp);
   if (fd < 0)
     throw Exception(
         QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
@@ -152,12 +174,34 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   struct stat written;
   if (error.isEmpty() && ::fstat(fd, &written) != 0)
     error = qt_error_string(errno);
+  bool named = false; // the final name is the new file's
+  if (error.isEmpty() && temp.isEmpty()) {
+    // The whole value is there: a new name is linked at once, an existing
+    // file is replaced through a named temporary file.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (!exists &&
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) == 0)
+      named = true;
+    else if (!exists && errno != EEXIST)
+      error = qt_error_string(errno);
+    else {
+      temp = TempPath(nativeFolder);
+      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) !=
+          0) {
+        error = qt_error_string(errno);
+        temp.clear();
+      }
+    }
+  }
   if (::close(fd) != 0 && error.isEmpty())
     error = qt_error_string(errno);
-  if (error.isEmpty() && ::rename(temp.constData(), native.constData()) != 0)
+  if (error.isEmpty() && !named && ::rename(temp.constData(), native.constData()) != 0)
     error = qt_error_string(errno);
   if (!error.isEmpty()) {
-    ::unlink(temp.constData());
+    if (!temp.isEmpty())
+      ::unlink(temp.constData());
+    if (named)
+      ::unlink(native.constData());
     throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
   }
   NoteWritten(written.st_dev, written.st_ino);

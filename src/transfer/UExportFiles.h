@@ -9,11 +9,11 @@
 
 #include "UInt64Set.h"
 
-// The files of one export run. A value is written to a hidden temporary
-// file in its folder and renamed over its final name only when it is
-// complete, so a full disk, a failed write or a killed run never leaves a
-// partial file under a final name (nor harms a good file of an earlier
-// run). Only regular files are replaced. Temporary files that killed runs
+// The files of one export run. A value is written to a temporary file in
+// its folder (unnamed where the file system allows, else hidden) and gets
+// its final name only when it is complete, so a full disk, a failed write
+// or a killed run never leaves a partial file under a final name (nor harms
+// a good file of an earlier run). Only regular files are replaced. Temporary files that killed runs
 // left behind are removed from each folder the first time the run writes
 // there.
 class TExportFiles {
@@ -40,6 +40,10 @@ public:
   static void Sweep(const QByteArray& folder);
 
 private:
+  // A hidden temporary name in the folder, and a new file under such a name
+  // (-1 and an empty name when it cannot be made).
+  static QByteArray TempPath(const QByteArray& folder);
+  static int OpenTemp(const QByteArray& folder, QByteArray& temp);
   bool WrittenBefore(dev_t device, ino_t inode) const;
   void NoteWritten(dev_t device, ino_t inode);
 
@@ -49,4 +53,5 @@ private:
   // Folders already swept, by a hash of their path; a clash only skips a
   // sweep.
   TInt64Set FSwept;
+  bool FUnnamed = true;
 };

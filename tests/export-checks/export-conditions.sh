@@ -89,7 +89,7 @@ mkdir -p "$work/killed"
 run killed "$work/killed" 2048
 [ "$code" -gt 128 ] || fail "killed run: exit code $code, expected death by a signal"
 [ -e "$work/killed/2.bin" ] && fail "killed run: a partial 2.bin is under its final name"
-[ "$(temp_files "$work/killed")" = 1 ] || fail "killed run: expected its temporary file to remain"
+[ "$(temp_files "$work/killed")" -le 1 ] || fail "killed run: more than one temporary file"
 run again "$work/killed"
 [ "$code" = 0 ] || fail "run after the killed one: exit code $code"
 for id in 1 2 3 4; do
