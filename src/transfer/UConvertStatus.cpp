@@ -3,12 +3,17 @@
 #include "UTimeUtils.h"
 
 void TConvertStatus::Start() {
+  Start(GetTickCount());
+}
+
+void TConvertStatus::Start(double startTick) {
   Converted = 0;
   Errors = 0;
+  Replaced = 0;
   Message.clear();
   LastError.clear();
   SummaryNote.clear();
-  StartTick = GetTickCount();
+  StartTick = startTick;
   Fire(OnStart);
 }
 

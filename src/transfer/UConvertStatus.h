@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <functional>
 
 // Counters, times and texts of one conversion run, and the five events
@@ -10,9 +11,13 @@ public:
   using TEvent = std::function<void()>;
   TEvent OnStart, OnFinish, OnError, OnMessage, OnProgress;
 
-  int Total = 0; // -1: unknown
-  int Converted = 0;
-  int Errors = 0;
+  // 64 bits: a run may go past 2^31 records.
+  qint64 Total = 0; // -1: unknown
+  qint64 Converted = 0;
+  qint64 Errors = 0;
+  // Records whose result a later record replaced (a file written again by a
+  // later row): the run did not keep everything it did.
+  qint64 Replaced = 0;
   double StartTick = 0;
   QString Message;
   QString LastError;
@@ -21,6 +26,9 @@ public:
   QString SummaryNote;
 
   void Start();
+  // A run whose source takes long to open (a large first value) counts its
+  // time from when it began.
+  void Start(double startTick);
   void Finish() { Fire(OnFinish); }
   double Elapsed() const;
   // A complete run without errors ends with Total = Converted.

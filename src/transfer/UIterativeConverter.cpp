@@ -5,6 +5,7 @@
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UTimeUtils.h"
 
 TIterativeConverter::TIterativeConverter() : FStatus(std::make_unique<TConvertStatus>()) {}
 
@@ -22,6 +23,9 @@ bool TIterativeConverter::Execute() {
     bool& Running;
     ~TRunGuard() { Running = false; }
   } guard{FRunning};
+  FRunFailed = false;
+  // Elapsed is the wall time of the whole run, opening the source included.
+  FRunStartTick = GetTickCount();
   try {
     BeforeRun();
     if (!SkipRun()) {
@@ -37,6 +41,7 @@ bool TIterativeConverter::Execute() {
       Finish();
     }
   } catch (...) {
+    FRunFailed = true;
     AfterRun();
     throw;
   }
@@ -49,7 +54,7 @@ void TIterativeConverter::Start() {
   FPumpClock.invalidate();
   LoggedErrorCount = 0;
   CountTotal();
-  FStatus->Start();
+  FStatus->Start(FRunStartTick);
 }
 
 void TIterativeConverter::Finish() {
@@ -68,11 +73,11 @@ bool TIterativeConverter::ShouldStop() {
     return true;
   }
   // RecordNo is the number the next record would get: never more than Total.
-  return !IsTotalUnknown() && RecordNo() > FStatus->Total;
+  return StopsAtTotal() && !IsTotalUnknown() && RecordNo() > FStatus->Total;
 }
 
 void TIterativeConverter::DoAfterConvertSome() {
-  FStatus->Converted = std::max(0, RecordNo() - FStatus->Errors);
+  FStatus->Converted = std::max<qint64>(0, RecordNo() - FStatus->Errors);
   TConvertStatus::Fire(FStatus->OnProgress);
   // Lets the dialog repaint and handle its Stop button between records. A
   // pump after each of many small records would cost more than the records

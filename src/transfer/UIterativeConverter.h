@@ -41,10 +41,16 @@ protected:
   // counting them in Status()->Errors and calling HandleError.
   virtual void ConvertOneRecord() = 0;
   virtual bool IsTotalUnknown() { return FStatus->Total == -1; }
+  // Whether the run ends after Total records even when the source has more.
+  // Sources whose total is only a count taken beforehand hand out every
+  // record they have.
+  virtual bool StopsAtTotal() const { return true; }
   virtual void CountTotal() = 0;
   // 1-based number of the current record.
-  virtual int RecordNo() = 0;
+  virtual qint64 RecordNo() = 0;
 
+  // Inside AfterRun: the run is ending with an exception.
+  bool RunFailed() const { return FRunFailed; }
   bool ShouldStop();
   // Counts the record, reports progress and lets pending window events
   // through (the first record's at once, then at most every PumpInterval ms).
@@ -57,5 +63,7 @@ protected:
 private:
   std::unique_ptr<TConvertStatus> FStatus;
   bool FRunning = false;
+  bool FRunFailed = false;
+  double FRunStartTick = 0;
   QElapsedTimer FPumpClock;
 };

@@ -8,6 +8,7 @@
 #include "ULogger.h"
 #include "UPgConnection.h"
 #include "UPgQuery.h"
+#include "UPgSnapshot.h"
 #include "UStorage.h"
 #include "UTaskSession.h"
 
@@ -17,7 +18,11 @@ TLobConverter::TLobConverter(TDBObjectFactory* factory)
     : FFactory(factory ? factory : SourceDBObjectFactory),
       FDBQuery(std::make_unique<TPgQuery>(FFactory ? FFactory->GetConnection() : nullptr)) {}
 
-TLobConverter::~TLobConverter() = default;
+TLobConverter::~TLobConverter() {
+  // The rows first: the connection must be free to end the transaction.
+  FDBQuery->Close();
+  FSnapshot.reset();
+}
 
 TDBDictionary* TLobConverter::Catalog() const {
   if (!FFactory || !FFactory->GetDictionary())
@@ -37,12 +42,17 @@ void TLobConverter::SaveRecentSession() {
     log->Debug(QString::fromUtf8(f.readAll()));
 }
 
-void TLobConverter::OpenStream(const QString& sql) {
+void TLobConverter::OpenStream(const QString& sql, bool readOnly) {
   FDBQuery->Close();
   FDBQuery->SetUniDirectional(true);
   FDBQuery->SetFetchRows(1);
   FDBQuery->SetQueryRecCount(true);
   FDBQuery->SetSQL(sql);
+  // Rows inserted by others during the run are neither counted nor read,
+  // so the count is the number of rows that come.
+  if (!FDBQuery->Connection())
+    throw Exception(QStringLiteral("There is no database connection."));
+  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
   FDBQuery->Open();
 }
 
@@ -69,6 +79,13 @@ void TLobConverter::CountTotal() {
 
 void TLobConverter::AfterRun() {
   FDBQuery->Close();
+  // The shared connection never stays inside the run's transaction.
+  if (std::unique_ptr<TPgSnapshot> snapshot = std::move(FSnapshot)) {
+    if (RunFailed())
+      snapshot->Rollback();
+    else
+      snapshot->Commit();
+  }
 }
 
 void TLobConverter::ConvertOneRecord() {
@@ -78,6 +95,11 @@ void TLobConverter::ConvertOneRecord() {
     ++Status()->Errors;
     HandleError(ErrorContext(e), e);
   }
+}
+
+bool TLobConverter::StartsWithKeyword(const QString& text, QLatin1String keyword) {
+  return text.startsWith(keyword, Qt::CaseInsensitive) &&
+         (text.size() == keyword.size() || text[keyword.size()] <= u' ');
 }
 
 TPgField* TLobConverter::LobFieldByName(const QString& name) const {

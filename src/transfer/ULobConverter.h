@@ -9,6 +9,7 @@ class TDBDictionary;
 class TDBObjectFactory;
 class TPgField;
 class TPgQuery;
+class TPgSnapshot;
 class TTaskSession;
 
 // The base of the exporter, the importer and the merger: a query on the
@@ -24,7 +25,7 @@ public:
 
   TPgQuery* DBQuery() const { return FDBQuery.get(); }
   TDBDictionary* Catalog() const;
-  int RecordIndex = 0;
+  qint64 RecordIndex = 0;
   // The task session of the current run (not owned); empty for the merger.
   TTaskSession* Session = nullptr;
 
@@ -35,18 +36,28 @@ public:
   // folder.
   void SaveRecentSession();
 
+  // Whether the condition text (trimmed) starts with the keyword as a word
+  // of its own: followed by a blank or nothing ("limited" is a column).
+  static bool StartsWithKeyword(const QString& text, QLatin1String keyword);
+
   static QString InvalidCastMessage() { return QStringLiteral("Invalid class typecast"); }
 
 protected:
-  int RecordNo() override { return RecordIndex + 1; }
+  qint64 RecordNo() override { return RecordIndex + 1; }
   // Runs the statement forward only, with the row count asked for at once.
-  void OpenStream(const QString& sql);
+  // Count and rows come from one snapshot of the database, a transaction
+  // that AfterRun ends (read only when the statement is one of ours; a
+  // user's statement may change data and keeps doing so).
+  void OpenStream(const QString& sql, bool readOnly);
   // The query-based record source shared by the exporter and the merger.
   bool HasNext() override;
   void Next() override;
   // The row count the query reports; -1 (unknown, every row is read) when
   // the count cannot be had.
   void CountTotal() override;
+  // The count only drives progress: every row the statement returns is
+  // handled.
+  bool StopsAtTotal() const override { return false; }
   void AfterRun() override;
   // Runs ConvertCurrentRecord; a failure is one failed record and the run
   // goes on.
@@ -62,4 +73,5 @@ protected:
 private:
   TDBObjectFactory* FFactory;
   std::unique_ptr<TPgQuery> FDBQuery;
+  std::unique_ptr<TPgSnapshot> FSnapshot;
 };

@@ -2,8 +2,6 @@
 
 #include <QFile>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UDBDictionary.h"
@@ -27,10 +25,6 @@ QString SafePart(const QString& part) {
              : part;
 }
 
-bool NotBefore(const timespec& a, const timespec& b) {
-  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
-}
-
 } // namespace
 
 void TLobExporter::SetSession(TTaskSession* session) {
@@ -42,10 +36,10 @@ void TLobExporter::SetSession(TTaskSession* session) {
 }
 
 QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
-  const QString w = Trim(where).toLower();
+  const QString w = Trim(where);
   if (w.isEmpty())
     return sql;
-  if (w.startsWith(QLatin1String("where")) || w.startsWith(QLatin1String("limit")))
+  if (StartsWithKeyword(w, QLatin1String("where")) || StartsWithKeyword(w, QLatin1String("limit")))
     return sql + u' ' + where;
   return sql + QStringLiteral(" where ") + where;
 }
@@ -81,10 +75,9 @@ void TLobExporter::BeforeRun() {
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
-  // Files this run writes are changed after this moment (file times come
-  // from the coarse clock).
-  clock_gettime(CLOCK_REALTIME_COARSE, &FRunStart);
-  OpenStream(BuildExportSelect());
+  FFiles.Clear();
+  TExportFiles::CheckFolder(s.UnloadFolder);
+  OpenStream(BuildExportSelect(), s.Query.isEmpty());
   TPgQuery* q = DBQuery();
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
@@ -96,6 +89,7 @@ void TLobExporter::BeforeRun() {
 }
 
 void TLobExporter::Finish() {
+  Status()->Replaced = FRewritten;
   if (FRewritten > 0) {
     Status()->Message =
         QStringLiteral("%1 files were written by more than one row; each holds the value of its "
@@ -119,12 +113,15 @@ QString TLobExporter::CleanName(const QString& name) {
   n.replace(u':', u'_');
   n.replace(u'\\', u'_');
   n.replace(u'/', u'_');
+  // A NUL would end the path there for the file system.
+  n.replace(QChar(0), u'_');
   return n;
 }
 
 QString TLobExporter::CleanExtension(const QString& extension) {
   QString e = extension;
   e.remove(u'\\');
+  e.remove(QChar(0));
   e.replace(u'/', u'.');
   return e;
 }
@@ -135,14 +132,15 @@ QString TLobExporter::FileNameOf(const QString& name, const QString& extension) 
   return SafePart(extension.isEmpty() ? name : name + u'.' + extension);
 }
 
-QString TLobExporter::CountFolderName(int recordNo, int subCount) {
-  const int lower = ((recordNo - 1) / subCount) * subCount + 1;
+QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
+  const qint64 lower = ((recordNo - 1) / subCount) * subCount + 1;
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 
 QString TLobExporter::FieldFolderName(const QString& value) {
   QString v = value;
   v.replace(u'/', u'_');
+  v.replace(QChar(0), u'_');
   QStringList parts;
   for (const QString& part : v.split(u'\\', Qt::SkipEmptyParts))
     parts << SafePart(part);
@@ -169,59 +167,46 @@ void TLobExporter::SaveCurrentLob() {
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
+  bool rewritten = false;
   try {
-    SaveValue(path);
+    rewritten = FFiles.Save(folder, path, [this](int fd) { return WriteValue(fd); });
   } catch (const std::exception& e) {
     throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
   }
+  if (rewritten)
+    NoteRewrite(path);
 }
 
-void TLobExporter::SaveValue(const QString& path) {
-  const QByteArray native = QFile::encodeName(path);
-  // A new file is the common case and costs one call; only a file that is
-  // there already is looked at.
-  int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    NoteRewrite(native, path);
-    fd = ::open(native.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  }
-  if (fd < 0)
-    throw Exception(
-        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
-  QString error;
-  if (!FLobColumn->IsNull()) {
-    const QByteArrayView raw = FLobColumn->RawData();
-    if (raw.data()) {
-      // Straight from the received row, without a copy.
-      for (qsizetype done = 0; done < raw.size() && error.isEmpty();) {
-        const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
-        if (n > 0)
-          done += n;
-        else if (errno != EINTR)
-          error = qt_error_string(errno);
-      }
-    } else {
-      QFile f;
-      f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
-      try {
-        FLobColumn->SaveToStream(&f);
-        if (!f.flush())
-          error = f.errorString();
-      } catch (const std::exception& e) {
-        error = ExceptionMessage(e);
-      }
+QString TLobExporter::WriteValue(int fd) {
+  if (FLobColumn->IsNull())
+    return QString();
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (raw.data()) {
+    // Straight from the received row, without a copy.
+    for (qsizetype done = 0; done < raw.size();) {
+      const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
+      if (n > 0)
+        done += n;
+      else if (n < 0 && errno != EINTR)
+        return qt_error_string(errno);
+      else if (n == 0)
+        return qt_error_string(ENOSPC);
     }
+    return QString();
   }
-  if (::close(fd) != 0 && error.isEmpty())
-    error = qt_error_string(errno);
-  if (!error.isEmpty())
-    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+  QFile f;
+  f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+  try {
+    FLobColumn->SaveToStream(&f);
+    if (!f.flush())
+      return f.errorString();
+  } catch (const std::exception& e) {
+    return ExceptionMessage(e);
+  }
+  return QString();
 }
 
-void TLobExporter::NoteRewrite(const QByteArray& native, const QString& path) {
-  struct stat st;
-  if (::stat(native.constData(), &st) != 0 || !NotBefore(st.st_ctim, FRunStart))
-    return;
+void TLobExporter::NoteRewrite(const QString& path) {
   ++FRewritten;
   Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "
                                      "this row's value replaces it.")

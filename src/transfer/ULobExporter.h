@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <ctime>
 
+#include "UExportFiles.h"
 #include "ULobConverter.h"
 
 class TLobExportSession;
@@ -22,8 +22,8 @@ public:
   // The statement of the run: the session's query, or a select of the
   // needed columns of its table with its condition.
   QString BuildExportSelect() const;
-  // " where " + condition, or " " + condition when it starts with "where"
-  // or "limit"; nothing for a blank condition.
+  // " where " + condition, or " " + condition when it starts with the word
+  // "where" or "limit"; nothing for a blank condition.
   static QString AppendWhere(const QString& sql, const QString& where);
 
   // The naming rules. Path parts never leave the unload folder: a part
@@ -33,7 +33,7 @@ public:
   // name + "." + extension; name alone for an empty extension.
   static QString FileNameOf(const QString& name, const QString& extension);
   // "1-100", "101-200", ... for the record number and the rows per folder.
-  static QString CountFolderName(int recordNo, int subCount);
+  static QString CountFolderName(qint64 recordNo, int subCount);
   // A column value as a relative folder path: "/" gives "_", "\" separates
   // folder levels.
   static QString FieldFolderName(const QString& value);
@@ -46,16 +46,16 @@ protected:
 private:
   void SaveCurrentLob();
   QString CurrentFolder();
-  // Writes the current value to the file: its bytes exactly, nothing for
-  // NULL; an existing file is overwritten.
-  void SaveValue(const QString& path);
+  // Writes the current value to the descriptor: its bytes exactly, nothing
+  // for NULL. Returns the error text, empty on success.
+  QString WriteValue(int fd);
   // Notes a file this run already wrote; the later row's value remains.
-  void NoteRewrite(const QByteArray& native, const QString& path);
+  void NoteRewrite(const QString& path);
 
   TPgField* FLobColumn = nullptr;
   TPgField* FNameColumn = nullptr;
   TPgField* FExtColumn = nullptr;
   TPgField* FSubFolderColumn = nullptr;
-  timespec FRunStart{};
-  int FRewritten = 0;
+  TExportFiles FFiles;
+  qint64 FRewritten = 0;
 };

@@ -13,14 +13,14 @@ QString TLobMerger::BuildMergeSelect() const {
   const QString w = Trim(FWhere);
   if (w.isEmpty())
     return sql;
-  if (w.toLower().startsWith(QLatin1String("where")))
+  if (StartsWithKeyword(w, QLatin1String("where")))
     return sql + u' ' + FWhere;
   return sql + QStringLiteral(" where ") + FWhere;
 }
 
 void TLobMerger::BeforeRun() {
   RecordIndex = 0;
-  OpenStream(BuildMergeSelect());
+  OpenStream(BuildMergeSelect(), true);
   // Unbuffered, so a value that cannot be written fails its own row.
   FOutputStream = std::make_unique<QFile>(FOutputFileName);
   if (!FOutputStream->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))

@@ -6,8 +6,8 @@
 #include "UDataApp.h"
 #include "UTimeUtils.h"
 
-int TProgressText::StepFor(int total) {
-  int step;
+int TProgressText::StepFor(qint64 total) {
+  qint64 step;
   if (total < 100)
     step = 1;
   else if (total < 1000)
@@ -15,24 +15,24 @@ int TProgressText::StepFor(int total) {
   else if (total < 10000)
     step = 100;
   else
-    step = static_cast<int>(std::ceil(total / 100.0));
-  int limit = MaxProgressStep > 0 ? MaxProgressStep : 1000;
-  return std::min(step, limit);
+    step = static_cast<qint64>(std::ceil(total / 100.0));
+  const qint64 limit = MaxProgressStep > 0 ? MaxProgressStep : 1000;
+  return int(std::min(step, limit));
 }
 
-QString TProgressText::Percent(int n, int total) {
+QString TProgressText::Percent(qint64 n, qint64 total) {
   if (total <= 0)
     return QString();
-  return QString::asprintf("%.0f %%", n * 100.0 / total);
+  return QString::asprintf("%.0f %%", double(n) * 100.0 / double(total));
 }
 
-double TProgressText::Remaining(double elapsed, int n, int total) {
+double TProgressText::Remaining(double elapsed, qint64 n, qint64 total) {
   if (n == 0 || total == 0)
     return 0;
-  return elapsed / (static_cast<double>(n) / total) - elapsed;
+  return elapsed / (static_cast<double>(n) / static_cast<double>(total)) - elapsed;
 }
 
-QString TProgressText::StatusLine(int n, int total, const QString& unitName, double elapsed) {
+QString TProgressText::StatusLine(qint64 n, qint64 total, const QString& unitName, double elapsed) {
   QString of = total > 0 ? QString::number(total) : QStringLiteral("> ") + QString::number(n);
   return QString::number(n) + u' ' + unitName + QStringLiteral(" / ") + of + u' ' + unitName +
          QStringLiteral("    Elapsed: ") + FormatDuration(elapsed, false) +

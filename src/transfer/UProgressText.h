@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class TConvertStatus;
 
@@ -10,14 +11,14 @@ class TProgressText {
 public:
   // Progress is shown every StepFor(total) records, at most every
   // MaxProgressStep.
-  static int StepFor(int total);
+  static int StepFor(qint64 total);
   // "40 %" for 40 of 100; empty when total is not positive.
-  static QString Percent(int n, int total);
+  static QString Percent(qint64 n, qint64 total);
   // Milliseconds still to go at this rate; 0 when n or total is 0.
-  static double Remaining(double elapsed, int n, int total);
+  static double Remaining(double elapsed, qint64 n, qint64 total);
   // "40 records / 100 records    Elapsed: 00:00:02    Remaining: 00:00:03";
   // with an unknown or zero total the "of" part is "> " + n.
-  static QString StatusLine(int n, int total, const QString& unitName, double elapsed);
+  static QString StatusLine(qint64 n, qint64 total, const QString& unitName, double elapsed);
   // The dialogs' closing line.
   static QString FinishSummary(const TConvertStatus& status, const QString& unitName);
   // "Error, please see log.    " when a record failed, then the run's notice.

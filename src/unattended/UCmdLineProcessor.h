@@ -19,7 +19,8 @@ enum TExitCode {
   ecSetupFailed = 1,
   // The task or the SQL script failed as a whole.
   ecRunFailed = 2,
-  // The task finished, but some records failed.
+  // The task finished, but some records failed or a later record replaced
+  // what an earlier one wrote.
   ecRecordsFailed = 3
 };
 

@@ -98,7 +98,7 @@ void TLobCmdLineProcessor::ExecuteTask() {
   try {
     if (!executor->Execute())
       SetExitCode(ecRunFailed);
-    else if (executor->FailedRecords() > 0)
+    else if (executor->FailedRecords() > 0 || executor->ReplacedRecords() > 0)
       SetExitCode(ecRecordsFailed);
   } catch (const std::exception& e) {
     LogError(QStringLiteral("Exception on Execute Task."));

@@ -16,7 +16,7 @@ bool TLobImportSessionExecutor::Execute() {
                       QStringLiteral("Lob Import Has Exception."));
 }
 
-int TLobImportSessionExecutor::FailedRecords() const {
+qint64 TLobImportSessionExecutor::FailedRecords() const {
   const auto* importer = dynamic_cast<const TLobImporter*>(Converter());
   return TSessionExecutor::FailedRecords() + (importer ? importer->UnsettledFiles() : 0);
 }

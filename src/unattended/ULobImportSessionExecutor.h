@@ -10,5 +10,5 @@ public:
   explicit TLobImportSessionExecutor(TLobObjectFactory& factory);
   bool Execute() override;
   // Also the files an update could not place in exactly one row.
-  int FailedRecords() const override;
+  qint64 FailedRecords() const override;
 };

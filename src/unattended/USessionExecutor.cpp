@@ -17,8 +17,12 @@ void TSessionExecutor::Stop() {
     FConverter->Stop();
 }
 
-int TSessionExecutor::FailedRecords() const {
+qint64 TSessionExecutor::FailedRecords() const {
   return FConverter ? FConverter->Status()->Errors : 0;
+}
+
+qint64 TSessionExecutor::ReplacedRecords() const {
+  return FConverter ? FConverter->Status()->Replaced : 0;
 }
 
 bool TSessionExecutor::RunConverter(const QString& logPrefix, const QString& reportMessage) {

@@ -27,7 +27,9 @@ public:
   virtual void Stop();
   // Records of the last run that failed or were not done as asked; a run
   // with any of them does not end as a success.
-  virtual int FailedRecords() const;
+  virtual qint64 FailedRecords() const;
+  // Records of the last run whose result a later record replaced.
+  qint64 ReplacedRecords() const;
   TLobConverter* Converter() const { return FConverter.get(); }
 
 protected:

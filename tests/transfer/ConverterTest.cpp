@@ -22,23 +22,26 @@ namespace {
 class TCountingConverter : public TIterativeConverter {
 public:
   int Records = 0;
-  int TotalToReport = 0;
+  qint64 TotalToReport = 0;
+  qint64 FirstIndex = 0;
   QList<int> Failing;
   int StopAfter = -1;
-  int Index = 0;
+  qint64 Index = 0;
   QList<int> Progress;
   QList<int> Converted;
   bool AfterRunCalled = false;
   bool FailBeforeRun = false;
+  int OpenMs = 0; // how long opening the source takes
 
 protected:
   void BeforeRun() override {
-    Index = 0;
+    Index = FirstIndex;
     if (FailBeforeRun)
       throw Exception("cannot open the source");
+    QThread::msleep(OpenMs);
   }
   void AfterRun() override { AfterRunCalled = true; }
-  bool HasNext() override { return Index < Records; }
+  bool HasNext() override { return Index < FirstIndex + Records; }
   void Next() override { ++Index; }
   void ConvertOneRecord() override {
     if (Failing.contains(RecordNo())) {
@@ -51,7 +54,7 @@ protected:
       Stop();
   }
   void CountTotal() override { Status()->Total = TotalToReport; }
-  int RecordNo() override { return Index + 1; }
+  qint64 RecordNo() override { return Index + 1; }
 };
 
 int CountOf(const QString& text, const QString& what) {
@@ -261,4 +264,42 @@ TEST(ProgressText, StepsDurationsAndLines) {
   s.Message = "Maxinum error count (1) exceeded. ";
   EXPECT_EQ(TProgressText::Notice(s),
             "Error, please see log.    Maxinum error count (1) exceeded. ");
+}
+
+TEST(Converter, ElapsedIsTheWallTimeOfTheRun) {
+  // Opening the source (fetching a large first value) is part of the run.
+  TCountingConverter conv;
+  conv.Records = 1;
+  conv.TotalToReport = 1;
+  conv.OpenMs = 300;
+  double elapsed = 0;
+  conv.Status()->OnFinish = [&] { elapsed = conv.Status()->Elapsed(); };
+  conv.Execute();
+  EXPECT_GE(elapsed, 300);
+}
+
+TEST(Converter, CountsGoPastTwoToTheThirtyFirst) {
+  TCountingConverter conv;
+  conv.FirstIndex = 2147483646; // records 2147483647 to 2147483649
+  conv.Records = 3;
+  conv.TotalToReport = 3000000000;
+  TLogConvertOutputer outputer;
+  const QString log = TTestEnv::Home() + "/big.log";
+  QFile::remove(log);
+  outputer.SetLogFile(log);
+  outputer.SetStatus(conv.Status());
+  outputer.Attach();
+  conv.Execute();
+  EXPECT_EQ(conv.Status()->Converted, 2147483649);
+  EXPECT_EQ(conv.Status()->Errors, 0);
+  EXPECT_EQ(conv.Status()->Total, 2147483649) << "a clean run ends with its own count";
+  QFile f(log);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(f.readAll());
+  EXPECT_TRUE(text.contains("] 2147483649 records    Elapsed: ")) << qPrintable(text);
+
+  EXPECT_EQ(TProgressText::StepFor(3000000000), 1000);
+  EXPECT_EQ(TProgressText::Percent(1500000000, 3000000000), "50 %");
+  EXPECT_TRUE(TProgressText::StatusLine(2500000000, 3000000000, "records", 1000)
+                  .startsWith("2500000000 records / 3000000000 records"));
 }

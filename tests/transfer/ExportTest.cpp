@@ -1,6 +1,12 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <functional>
+#include <libpq-fe.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "TransferDb.h"
 #include "UConvertStatus.h"
@@ -38,6 +44,9 @@ protected:
 
   TConvertStatus& Status() const { return *Exporter->Status(); }
 
+  // The shared connection is not left inside a transaction.
+  bool Idle() const { return PQtransactionStatus(Connection()->Handle()) == PQTRANS_IDLE; }
+
   // Values of the column lob of the table; names from nameField (serial
   // numbers when it is empty), extensions from extField or the fixed ext.
   void Use(const QString& table, const QString& nameField, const QString& ext,
@@ -56,6 +65,23 @@ protected:
   TLogConvertOutputer Outputer;
   QString Log;
 };
+
+// The regular files under the folder (no links, FIFOs or devices, which
+// reading could block on or lead elsewhere).
+std::map<QString, QByteArray> RegularFilesUnder(const QString& folder) {
+  std::map<QString, QByteArray> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st;
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    files[QDir(folder).relativeFilePath(path)] = f.readAll();
+  }
+  return files;
+}
 
 const QRegularExpression Summary(R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)");
 
@@ -79,6 +105,8 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"..", QVariant(), Bytes(5, 8), "_"},
       {"dup", "bin", Bytes(100, 9), "dup.bin"},
       {"dup", "bin", Bytes(100, 10), "dup.bin"},
+      {"a/b", "x", Bytes(10, 11), "a_b.x"},
+      {"a\\b", "x", Bytes(10, 12), "a_b.x"},
   };
   std::map<QString, QByteArray> expected;
   int id = 0;
@@ -94,21 +122,32 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   QThread::msleep(50);
 
   Use("docs", "name", "", "ext");
-  Run();
+  // Changed by someone else while the run goes on, that file is still not
+  // one this run wrote.
+  Run([&](TLobExporter& e) {
+    e.Status()->OnStart = [&] {
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Append));
+      old.write(" and more");
+      old.close();
+    };
+  });
 
   EXPECT_EQ(FilesUnder(Out), expected);
-  EXPECT_EQ(Status().Total, 12);
-  EXPECT_EQ(Status().Converted, 12);
+  EXPECT_EQ(Status().Total, 14);
+  EXPECT_EQ(Status().Converted, 14);
   EXPECT_EQ(Status().Errors, 0);
+  EXPECT_EQ(Status().Replaced, 2) << "a run that replaced its own files is not a clean run";
   const QStringList log = LogLines(Log);
-  ASSERT_EQ(log.size(), 3) << qPrintable(log.join('\n'));
+  ASSERT_EQ(log.size(), 4) << qPrintable(log.join('\n'));
   EXPECT_EQ(log[0], "Serial: 12. The file " + Out +
                         "/dup.bin was written before in this run; this row's value replaces it.");
-  EXPECT_EQ(log[1],
-            "1 files were written by more than one row; each holds the value of its last row.");
-  auto m = Summary.match(log[2]);
-  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[2]);
-  EXPECT_EQ(m.captured(1), "12");
+  EXPECT_EQ(log[1], "Serial: 14. The file " + Out +
+                        "/a_b.x was written before in this run; this row's value replaces it.");
+  EXPECT_EQ(log[2],
+            "2 files were written by more than one row; each holds the value of its last row.");
+  auto m = Summary.match(log[3]);
+  ASSERT_TRUE(m.hasMatch()) << qPrintable(log[3]);
+  EXPECT_EQ(m.captured(1), "14");
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
@@ -128,6 +167,7 @@ TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
   Run();
   EXPECT_EQ(FilesUnder(Out + "/not/yet/there"), expected);
   EXPECT_EQ(Status().Converted, 250);
+  EXPECT_EQ(TLobExporter::CountFolderName(3000000001, 1000), "3000000001-3000001000");
 }
 
 TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
@@ -173,9 +213,10 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
   EXPECT_EQ(exporter.BuildExportSelect(),
             R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
 
-  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("create table " + Schema + ".t (id int, data bytea, limited boolean, whereabouts text)");
   for (int i = 1; i <= 10; ++i)
-    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(i, i)});
+    Exec("insert into " + Schema + ".t values ($1, $2, $3, $4)",
+         {i, Bytes(i, i), i <= 2, i == 3 ? QVariant("home") : QVariant()});
   const QString t = Schema + ".t";
   struct {
     QString where, query;
@@ -188,6 +229,10 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
       {"  LIMIT 2", "", {1, 2}, 2},
       {"id = 5;", "", {5}, 1},
       {"WHERE id in (1,\r\n 2)", "", {1, 2}, 2},
+      // The keywords count only as words of their own.
+      {"limited", "", {1, 2}, 2},
+      {"whereabouts = 'home'", "", {3}, 1},
+      {"where\tid = 4", "", {4}, 1},
       {"id = 1", "select data, id from " + t + " where id between 4 and 6;", {4, 5, 6}, 3},
       // A semicolon before a final blank stays.
       {"", "select data, id from " + t + " where id < 3; ", {1, 2}, 2},
@@ -263,6 +308,7 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
     EXPECT_FALSE(finished) << "no summary for a failed run";
     EXPECT_TRUE(FilesUnder(Out).empty());
     EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+    EXPECT_TRUE(Idle()) << "the run's transaction was ended";
   }
 }
 
@@ -283,6 +329,7 @@ TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
   std::map<QString, QByteArray> expected{{"1.bin", Bytes(10, 1)}, {"2.bin", Bytes(10, 2)}};
   EXPECT_EQ(FilesUnder(Out), expected);
   EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
+  EXPECT_TRUE(Idle()) << "the run's transaction was ended";
 }
 
 TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
@@ -305,6 +352,7 @@ TEST_F(ExportTest, StopAfterFourRowsKeepsTheirFilesAndFreesTheConnection) {
   EXPECT_TRUE(finished);
   EXPECT_EQ(Status().Converted, 4);
   EXPECT_EQ(Status().Total, 10) << "a stopped run keeps its total";
+  EXPECT_TRUE(Idle()) << "the run's transaction was ended";
   EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 10);
 }
 
@@ -335,4 +383,212 @@ TEST_F(ExportTest, EmptyTableAndFailedRows) {
   EXPECT_EQ(log[0], "Serial: 2");
   EXPECT_TRUE(log[1].endsWith(". On Save LOB to file.")) << qPrintable(log[1]);
   EXPECT_TRUE(log[2].endsWith(".  1 rows can not convert.")) << qPrintable(log[2]);
+}
+
+TEST_F(ExportTest, CountAndRowsComeFromOneSnapshot) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 10; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(20, i)});
+  // Each row takes a while to pass the condition, so the count is still
+  // running when another session adds rows.
+  Exec("create function " + Schema +
+       ".slow() returns boolean language plpgsql as "
+       "$$ begin perform pg_sleep(0.05); return true; end $$");
+  std::unique_ptr<TPgConnection> other = Connection()->OpenSibling();
+  const int pid = Connection()->SelectValue("select pg_backend_pid()").toInt();
+  std::thread inserter([&] {
+    const QString counting = "select count(*) from pg_stat_activity where pid = $1 and "
+                             "query like 'select count(*) from%' and state = 'active'";
+    for (int i = 0; i < 500 && other->SelectValue(counting, {pid}).toInt() == 0; ++i)
+      QThread::msleep(5);
+    for (int i = 11; i <= 15; ++i)
+      other->ExecSQL("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(20, i)});
+  });
+  Use("t", "id", "bin");
+  // Read newest first, so rows added after the count would push original
+  // rows past it.
+  Session.Where = Schema + ".slow() order by id desc";
+  qint64 totalAtStart = 0;
+  Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+  inserter.join();
+  const auto files = FilesUnder(Out);
+  EXPECT_EQ(qint64(files.size()), totalAtStart) << "the rows counted are the rows written";
+  EXPECT_EQ(Status().Converted, totalAtStart);
+  for (int i = 1; i <= 10; ++i)
+    EXPECT_EQ(files.count(QString("%1.bin").arg(i)), 1u) << "row " << i << " was written";
+  EXPECT_TRUE(Idle());
+
+  // A user's statement that changes data keeps working, and every row it
+  // returns is written even when there are more than were counted.
+  Exec("create table " + Schema + ".flag (done boolean)");
+  Exec("create function " + Schema +
+       ".grow() returns boolean language plpgsql as $$ begin "
+       "if not exists (select from " +
+       Schema + ".flag) then insert into " + Schema + ".flag values (true); insert into " + Schema +
+       ".t select g, 'x' from generate_series(16, 20) g; end if; return true; end $$");
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  Session.Where.clear();
+  Session.Query = "select data, id from " + Schema + ".t where " + Schema + ".grow()";
+  Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+  EXPECT_EQ(totalAtStart, 15) << "counted before the statement added rows";
+  EXPECT_EQ(FilesUnder(Out).size(), 20u) << "every row the statement returned";
+  EXPECT_EQ(Status().Converted, 20);
+  EXPECT_TRUE(Idle());
+  EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 20)
+      << "the statement's changes were committed";
+
+  // Inside a transaction of the user's, the run neither ends it nor spoils
+  // it with a statement that cannot be counted.
+  Exec("begin");
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  Session.Query = "with u as (update " + Schema +
+                  ".t set id = id where id > 18 returning data, id) select * from u";
+  Run();
+  EXPECT_EQ(FilesUnder(Out).size(), 2u);
+  EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_INTRANS);
+  Exec("rollback");
+}
+
+TEST_F(ExportTest, AValueThatCannotBeWrittenLeavesNoFileUnderItsName) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  const QByteArray small1 = Bytes(100000, 1), big = Bytes(3 << 20, 2), small3 = Bytes(100000, 3);
+  Exec("insert into " + Schema + ".t values (1, $1), (2, $2), (3, $3)", {small1, big, small3});
+  // A good file of an earlier run under the name of the value that fails.
+  const QByteArray good = "good content of an earlier run";
+  QFile earlier(Out + "/2.bin");
+  ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+  earlier.write(good);
+  earlier.close();
+  // Leftovers of killed runs: only regular files with our names, of
+  // processes that are gone, in folders the run writes, are removed.
+  // (Process ids never go past 2^22, so 99999999 is no running process.)
+  const QString dead = ".sorvanto\\99999999-0123456789abcdef.part";
+  const QString running = QString(".sorvanto\\%1-0123456789abcdef.part").arg(getppid());
+  const QString deadFifo = ".sorvanto\\99999998-0123456789abcdef.part";
+  for (const QString& name : {dead, running, QString(".sorvanto-1-x.part"), "other/" + dead}) {
+    QDir().mkpath(QFileInfo(Out + "/" + name).path());
+    QFile f(Out + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("partial");
+  }
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out + "/" + deadFifo).constData(), 0600), 0);
+
+  Use("t", "id", "bin");
+  // The file size limit stands in for a full disk: the second value's write
+  // fails part way.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = 1 << 20;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  Run();
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  std::map<QString, QByteArray> expected{{"1.bin", small1},
+                                         {"2.bin", good},
+                                         {"3.bin", small3},
+                                         {running, "partial"},
+                                         {".sorvanto-1-x.part", "partial"},
+                                         {"other/" + dead, "partial"}};
+  EXPECT_EQ(RegularFilesUnder(Out), expected) << "no partial file, no temporary file left";
+  EXPECT_EQ(Status().Errors, 1);
+  EXPECT_TRUE(Status().LastError.contains("File too large. On Save LOB to file."))
+      << qPrintable(Status().LastError);
+  QFileInfo fifo(Out + "/" + deadFifo);
+  EXPECT_TRUE(fifo.exists() && !fifo.isFile()) << "only regular files are removed";
+}
+
+TEST_F(ExportTest, OnlyRegularFilesAreReplaced) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 5; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(1000, i)});
+  const QString outside = TTestEnv::Home() + "/outside.txt";
+  QFile o(outside);
+  ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+  o.write("keep");
+  o.close();
+  ASSERT_EQ(mkfifo(QFile::encodeName(Out + "/2.bin").constData(), 0600), 0);
+  ASSERT_TRUE(QDir().mkpath(Out + "/3.bin"));
+  ASSERT_TRUE(QFile::link(outside, Out + "/4.bin"));
+  Use("t", "id", "bin");
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  ASSERT_EQ(errors.size(), 3) << qPrintable(errors.join('\n'));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(errors[i], QString("Serial: %1\r\n\"%2/%1.bin\" exists and is not a regular file; it "
+                                 "is left as it is.. On Save LOB to file.")
+                             .arg(i + 2)
+                             .arg(Out));
+  std::map<QString, QByteArray> expected{{"1.bin", Bytes(1000, 1)}, {"5.bin", Bytes(1000, 5)}};
+  EXPECT_EQ(RegularFilesUnder(Out), expected);
+  EXPECT_FALSE(QFileInfo(Out + "/2.bin").isFile()) << "the FIFO is still there";
+  EXPECT_TRUE(QFileInfo(Out + "/4.bin").isSymLink());
+  ASSERT_TRUE(o.open(QIODevice::ReadOnly));
+  EXPECT_EQ(o.readAll(), "keep") << "nothing was written through the link";
+}
+
+TEST_F(ExportTest, NulInNamesAndFoldersIsReplacedLikeOtherUnfitCharacters) {
+  Exec("create table " + Schema + ".t (id int, name bytea, ext bytea, folder bytea, data bytea)");
+  struct {
+    QByteArray name, ext, folder;
+    QString file;
+  } rows[] = {
+      {QByteArray("a\0b", 3), "bin", QByteArray(), "a_b.bin"},
+      {QByteArray("a\0", 2), "bin", QByteArray(), "a_.bin"},
+      {"c", QByteArray("b\0in", 4), QByteArray(), "c.bin"},
+      {"d", "bin", QByteArray("s\0", 2), "s_/d.bin"},
+  };
+  std::map<QString, QByteArray> expected;
+  int id = 0;
+  for (auto& r : rows) {
+    ++id;
+    Exec("insert into " + Schema + ".t values ($1, $2, $3, $4, $5)",
+         {id, r.name, r.ext, r.folder.isNull() ? QVariant() : QVariant(r.folder), Bytes(10, id)});
+    expected[r.file] = Bytes(10, id);
+  }
+  Use("t", "name", "", "ext");
+  Session.SubFolderCreateType = 2;
+  Session.SubField = "folder";
+  Run();
+  EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+  EXPECT_EQ(RegularFilesUnder(Out), expected);
+  EXPECT_EQ(Status().Replaced, 0);
+}
+
+TEST_F(ExportTest, AFolderThatCannotBeWrittenFailsTheRunOnce) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("insert into " + Schema + ".t values (1, '\\x01'), (2, '\\x02')");
+  const QString file = TTestEnv::Home() + "/plain-file";
+  QFile f(file);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  struct {
+    QString folder, message;
+  } cases[] = {
+      {file, "\"" + file + "\", the folder to export to, is not a folder."},
+      {file + "/sub",
+       "Cannot create the folder \"" + file + "/sub\" to export to: Not a directory"},
+  };
+  Use("t", "id", "bin");
+  for (auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.folder));
+    Session.UnloadFolder = c.folder;
+    int errors = 0;
+    try {
+      Run([&](TLobExporter& e) { e.Status()->OnError = [&] { ++errors; }; });
+      ADD_FAILURE() << "the run did not fail";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+    EXPECT_EQ(errors, 0) << "no error per row";
+    EXPECT_TRUE(Idle());
+  }
+  // A missing folder is created.
+  Session.UnloadFolder = Out + "/new/folder";
+  Run();
+  EXPECT_EQ(RegularFilesUnder(Out).size(), 2u);
 }

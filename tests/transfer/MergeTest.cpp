@@ -69,6 +69,11 @@ TEST_F(MergeTest, RejectedStatementOrOutputEndsTheRun) {
   // "limit" is no condition here: it gets " where " in front.
   auto m = Merger("limit 5");
   EXPECT_EQ(m->BuildMergeSelect(), "select \"data\" from \"" + Schema + "\".\"t\" where limit 5");
+  // Only "where" as a word of its own is the keyword.
+  EXPECT_EQ(Merger("whereabouts = 1")->BuildMergeSelect(),
+            "select \"data\" from \"" + Schema + "\".\"t\" where whereabouts = 1");
+  EXPECT_EQ(Merger("WHERE\tx = 1")->BuildMergeSelect(),
+            "select \"data\" from \"" + Schema + "\".\"t\" WHERE\tx = 1");
   EXPECT_THROW(m->Execute(), Exception);
   EXPECT_EQ(Merged(), "kept") << "the output is not touched when the statement fails";
 

@@ -235,6 +235,26 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
             "before,t");
 }
 
+TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesOrCannotWriteDoNotExitZero) {
+  TTestEnv::Psql("update " + Schema + ".t set name = 'same'");
+  const QString twice = ExportTask("twice.elt");
+  const QString plain = Dir + "/plain";
+  WriteFile(plain, "");
+  TLobExportSession s;
+  s.LoadFromFile(twice);
+  s.UnloadFolder = plain;
+  s.SaveToFile(Dir + "/nofolder.elt");
+  TResult r = Sorvanto(LogonArgs() << "task=" + twice << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 3) << "a row's file was replaced by a later row";
+  ExpectLines(r.Log, {"[info]\t" + twice, "Serial: 2. *", "Serial: 3. *",
+                      "2 files were written by more than one row; *", "3 records    Elapsed: *"});
+  r = Sorvanto(LogonArgs() << "task=" + Dir + "/nofolder.elt"
+                           << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 2);
+  ExpectLines(r.Log, {"[info]\t" + Dir + "/nofolder.elt",
+                      "\"" + plain + "\", the folder to export to, is not a folder."});
+}
+
 TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   QDir().mkpath(Dir + "/in/sub");
   WriteFile(Dir + "/in/4.bin", QByteArray(70000, 'x') + "end");

@@ -84,12 +84,12 @@ int TPgCursorSource::Fetch(int count) {
   return got;
 }
 
-TPgValue TPgCursorSource::Value(int row, int column) const {
+TPgValue TPgCursorSource::Value(qint64 row, int column) const {
   const auto& [result, index] = FRows[row];
   return TPgValue::FromResult(result, index, column);
 }
 
-TPgLazyValue TPgCursorSource::ReadLazy(int row, int column) {
+TPgLazyValue TPgCursorSource::ReadLazy(qint64 row, int column) {
   TPgLazyValue out;
   if (FPositional[column] < 0) {
     std::vector<TPgValue> key;

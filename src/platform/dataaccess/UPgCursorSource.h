@@ -26,11 +26,11 @@ public:
                                                const TPgParams& params, bool countRows);
 
   const TPgResultOrigin& Origin() const { return FOrigin; }
-  int RowCount() const override { return int(FRows.size()); }
+  qint64 RowCount() const override { return qint64(FRows.size()); }
   bool FetchedAll() const override { return FDone; }
   int Fetch(int count) override;
-  TPgValue Value(int row, int column) const override;
-  TPgLazyValue ReadLazy(int row, int column) override;
+  TPgValue Value(qint64 row, int column) const override;
+  TPgLazyValue ReadLazy(qint64 row, int column) override;
   // The count taken at open, or -1.
   qint64 TotalRows() const { return FTotal; }
 

@@ -16,10 +16,10 @@ std::unique_ptr<TPgMemorySource> TPgMemorySource::Run(TPgConnection& conn, const
   return std::make_unique<TPgMemorySource>(std::move(result), std::move(plan.Columns));
 }
 
-int TPgMemorySource::RowCount() const {
+qint64 TPgMemorySource::RowCount() const {
   return FResult ? PQntuples(FResult.get()) : 0;
 }
 
-TPgValue TPgMemorySource::Value(int row, int column) const {
-  return TPgValue::FromResult(FResult.get(), row, column);
+TPgValue TPgMemorySource::Value(qint64 row, int column) const {
+  return TPgValue::FromResult(FResult.get(), int(row), column);
 }

@@ -16,10 +16,10 @@ public:
   static std::unique_ptr<TPgMemorySource> Run(TPgConnection& conn, const QByteArray& sql,
                                               TPgBindings& b);
 
-  int RowCount() const override;
+  qint64 RowCount() const override;
   bool FetchedAll() const override { return true; }
   int Fetch(int) override { return 0; }
-  TPgValue Value(int row, int column) const override;
+  TPgValue Value(qint64 row, int column) const override;
 
 private:
   TPgResultPtr FResult;

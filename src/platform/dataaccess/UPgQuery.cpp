@@ -65,16 +65,8 @@ void TPgQuery::Open() {
   if (FUniDirectional) {
     TPgBindings b;
     b.AddParams(FParams, conn.Session());
-    if (FQueryRecCount) {
-      try {
-        TPgStatementPlan plan;
-        plan.Source = sql;
-        TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
-        FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
-      } catch (const EPgError& e) {
-        FCountError = e.Message();
-      }
-    }
+    if (FQueryRecCount)
+      CountRows(sql, b);
     source = TPgStreamSource::Open(conn, sql, b);
     source->Fetch(1);
   } else if (!FFetchAll) {
@@ -92,6 +84,27 @@ void TPgQuery::Open() {
     FTotal = source->RowCount();
   }
   Activate(std::move(source));
+}
+
+void TPgQuery::CountRows(const QByteArray& sql, TPgBindings& b) {
+  TPgConnection& conn = *FConnection;
+  // A statement that cannot be counted must not end the caller's
+  // transaction: inside one, the count runs under a savepoint.
+  const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  if (inTransaction)
+    conn.ExecSimple("savepoint sv_count_rows");
+  try {
+    TPgStatementPlan plan;
+    plan.Source = sql;
+    TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
+    FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+  } catch (const EPgError& e) {
+    FCountError = e.Message();
+    if (inTransaction)
+      conn.ExecSimple("rollback to savepoint sv_count_rows");
+  }
+  if (inTransaction)
+    conn.ExecSimple("release savepoint sv_count_rows");
 }
 
 void TPgQuery::AssignResult(TPgResultPtr result) {
@@ -214,7 +227,7 @@ bool TPgQuery::IsEmpty() const {
   return !Active() || FSource->RowCount() == 0;
 }
 
-bool TPgQuery::Reach(int row) {
+bool TPgQuery::Reach(qint64 row) {
   while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
     if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
       break;
@@ -222,7 +235,7 @@ bool TPgQuery::Reach(int row) {
   return row < FSource->RowCount();
 }
 
-void TPgQuery::MovedTo(int row) {
+void TPgQuery::MovedTo(qint64 row) {
   if (row != FCurrent) {
     FCurrent = row;
     FLazy.clear();
@@ -280,9 +293,9 @@ void TPgQuery::Last() {
   MovedTo(FSource->RowCount() - 1);
 }
 
-void TPgQuery::SetRecNo(int recNo) {
+void TPgQuery::SetRecNo(qint64 recNo) {
   CheckActive();
-  const int row = recNo - 1;
+  const qint64 row = recNo - 1;
   if (row == FCurrent)
     return;
   if (row < FCurrent)
@@ -294,14 +307,14 @@ void TPgQuery::SetRecNo(int recNo) {
   MovedTo(row);
 }
 
-int TPgQuery::RecordCount() const {
+qint64 TPgQuery::RecordCount() const {
   if (!Active())
     return 0;
   if (FQueryRecCount) {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
     if (FTotal >= 0)
-      return int(FTotal);
+      return FTotal;
   }
   return FSource->RowCount();
 }
@@ -319,7 +332,7 @@ int TPgQuery::FetchMore() {
   return got;
 }
 
-TPgValue TPgQuery::RowValue(int row, int column, bool whole) {
+TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
   if (!Active() || row < 0 || row >= FSource->RowCount())
     return TPgValue();
   TPgValue v;
@@ -381,17 +394,17 @@ qint64 TPgQuery::FieldSize(int column) {
   return CellSize(FCurrent + 1, column);
 }
 
-QString TPgQuery::CellText(int recNo, int column) {
+QString TPgQuery::CellText(qint64 recNo, int column) {
   if (FColumns[column].Lazy)
     return QString();
   return RowValue(recNo - 1, column, false).AsString(Session());
 }
 
-bool TPgQuery::CellIsNull(int recNo, int column) {
+bool TPgQuery::CellIsNull(qint64 recNo, int column) {
   return RowValue(recNo - 1, column, false).Null;
 }
 
-qint64 TPgQuery::CellSize(int recNo, int column) {
+qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
@@ -401,7 +414,7 @@ qint64 TPgQuery::CellSize(int recNo, int column) {
   return raw.data() ? raw.size() : v.Length;
 }
 
-TPgValue TPgQuery::PreviewValue(int row, int column) {
+TPgValue TPgQuery::PreviewValue(qint64 row, int column) {
   const int at = FColumns[column].PreviewIndex;
   if (at < 0 || !Active() || row < 0 || row >= FSource->RowCount())
     return TPgValue();
@@ -411,8 +424,8 @@ TPgValue TPgQuery::PreviewValue(int row, int column) {
   return FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
 }
 
-QString TPgQuery::CellPreview(int recNo, int column) {
-  const int row = recNo - 1;
+QString TPgQuery::CellPreview(qint64 recNo, int column) {
+  const qint64 row = recNo - 1;
   const TPgColumn& c = FColumns[column];
   if (!IsTextLobFieldType(c.DataType) && !IsStringFieldType(c.DataType))
     return QString();

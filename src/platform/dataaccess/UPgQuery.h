@@ -16,6 +16,7 @@
 #include "UPgValue.h"
 
 class Exception;
+class TPgBindings;
 class TPgConnection;
 class TPgDataSource;
 class TPgSession;
@@ -100,8 +101,8 @@ public:
   bool Eof() const { return FEof; }
   bool IsEmpty() const;
   // 1 for the first row; 0 when there is none.
-  int RecNo() const { return FCurrent + 1; }
-  void SetRecNo(int recNo);
+  qint64 RecNo() const { return FCurrent + 1; }
+  void SetRecNo(qint64 recNo);
   void First();
   // On the last row Next leaves the row where it is and sets Eof. A
   // streaming query lets its row go when it reads the next, so after Next
@@ -111,7 +112,7 @@ public:
   void Last();
   // QueryRecCount: the total counted at Open (a failed count throws its
   // error here); otherwise the rows read so far. 0 while closed.
-  int RecordCount() const;
+  qint64 RecordCount() const;
   bool CanFetchMore() const;
   // Reads the next FetchRows rows of a browsing result; returns how many.
   int FetchMore();
@@ -119,13 +120,13 @@ public:
   // Grid access to any row read so far (1-based), without moving the
   // current row and without reading large-object values: their cells read
   // as empty text, with their null state and size.
-  QString CellText(int recNo, int column);
-  bool CellIsNull(int recNo, int column);
-  qint64 CellSize(int recNo, int column);
+  QString CellText(qint64 recNo, int column);
+  bool CellIsNull(qint64 recNo, int column);
+  qint64 CellSize(qint64 recNo, int column);
   // The start of a cell's text, at most TPgColumn::PreviewChars characters:
   // for a large-object column read on demand, the slice the rows carry (the
   // value itself is not read); empty for NULL and for binary values.
-  QString CellPreview(int recNo, int column);
+  QString CellPreview(qint64 recNo, int column);
 
   TDataSetState State() const { return FState; }
   bool CanModify();
@@ -159,16 +160,18 @@ public:
   void AssignResult(TPgResultPtr result);
 
 private:
+  // The rows of the whole result, for RecordCount; a failure is kept for it.
+  void CountRows(const QByteArray& sql, TPgBindings& b);
   void CheckActive() const;
   void CheckBidirectional() const;
   QByteArray EncodedSql() const;
   void Activate(std::unique_ptr<TPgRowSource> source);
   void CreateFields(const std::vector<TPgColumn>& columns);
-  bool Reach(int row);
-  void MovedTo(int row);
-  TPgValue RowValue(int row, int column, bool whole);
+  bool Reach(qint64 row);
+  void MovedTo(qint64 row);
+  TPgValue RowValue(qint64 row, int column, bool whole);
   // The start of a lazy text value as the rows carry it.
-  TPgValue PreviewValue(int row, int column);
+  TPgValue PreviewValue(qint64 row, int column);
   const TPgResultOrigin& Origin();
   void Notify(TDataEvent event, TPgField* field = nullptr);
   void LeaveEdit(const std::function<void(TPgQuery&)>& after);
@@ -189,7 +192,7 @@ private:
   std::vector<TPgColumn> FColumns;
   std::vector<std::unique_ptr<TPgField>> FFields;
   TDataSetState FState = dsInactive;
-  int FCurrent = -1;
+  qint64 FCurrent = -1;
   bool FBof = true;
   bool FEof = true;
   qint64 FTotal = -1;
@@ -198,8 +201,8 @@ private:
 
   std::unique_ptr<TPgResultOrigin> FOrigin;
   std::map<int, TPgOwnedValue> FEdits;
-  std::unordered_map<int, std::vector<TPgOwnedValue>> FPosted; // rows written back
-  int FLazyRow = -1;
+  std::unordered_map<qint64, std::vector<TPgOwnedValue>> FPosted; // rows written back
+  qint64 FLazyRow = -1;
   std::map<int, TPgLazyValue> FLazy; // whole values of the current row
   std::vector<TPgDataSource*> FDataSources;
 };

@@ -21,16 +21,16 @@ public:
   virtual ~TPgRowSource() = default;
   const std::vector<TPgColumn>& Columns() const { return FColumns; }
 
-  // Rows read so far.
-  virtual int RowCount() const = 0;
+  // Rows read so far (a stream of billions of rows counts them all).
+  virtual qint64 RowCount() const = 0;
   virtual bool FetchedAll() const = 0;
   // Reads up to count more rows (all when count < 0); returns how many came.
   virtual int Fetch(int count) = 0;
   // Whether the values of this row can still be read.
-  virtual bool Holds(int row) const { return row >= 0 && row < RowCount(); }
-  virtual TPgValue Value(int row, int column) const = 0;
+  virtual bool Holds(qint64 row) const { return row >= 0 && row < RowCount(); }
+  virtual TPgValue Value(qint64 row, int column) const = 0;
   // The whole value of a column the rows carry only the length of.
-  virtual TPgLazyValue ReadLazy(int row, int column) {
+  virtual TPgLazyValue ReadLazy(qint64 row, int column) {
     throw Exception(QStringLiteral("The column is not read on demand."));
   }
 

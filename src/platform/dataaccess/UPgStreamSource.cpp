@@ -28,7 +28,7 @@ std::unique_ptr<TPgStreamSource> TPgStreamSource::Open(TPgConnection& conn, cons
   return source;
 }
 
-TPgValue TPgStreamSource::Value(int row, int column) const {
+TPgValue TPgStreamSource::Value(qint64 row, int column) const {
   if (!Holds(row))
     return TPgValue();
   return TPgValue::FromResult(FCurrent.get(), 0, column);

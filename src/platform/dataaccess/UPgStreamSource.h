@@ -18,11 +18,11 @@ public:
   static std::unique_ptr<TPgStreamSource> Open(TPgConnection& conn, const QByteArray& sql,
                                                TPgBindings& b);
 
-  int RowCount() const override { return FRows; }
+  qint64 RowCount() const override { return FRows; }
   bool FetchedAll() const override { return FDone; }
   int Fetch(int count) override;
-  bool Holds(int row) const override { return FCurrent && row == FRows - 1; }
-  TPgValue Value(int row, int column) const override;
+  bool Holds(qint64 row) const override { return FCurrent && row == FRows - 1; }
+  TPgValue Value(qint64 row, int column) const override;
 
   // Stops reading: the server is asked to cancel and what it already sent is
   // read and dropped, so the connection is free again.
@@ -36,6 +36,6 @@ private:
 
   TPgConnection& FConn;
   TPgResultPtr FCurrent;
-  int FRows = 0;
+  qint64 FRows = 0;
   bool FDone = false;
 };

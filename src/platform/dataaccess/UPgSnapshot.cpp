@@ -1,0 +1,37 @@
+#include "UPgSnapshot.h"
+
+#include <libpq-fe.h>
+
+#include "UPgConnection.h"
+
+TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly) : FConn(conn) {
+  conn.CheckReady();
+  if (PQtransactionStatus(conn.Handle()) != PQTRANS_IDLE)
+    return;
+  conn.ExecSimple(readOnly ? "begin isolation level repeatable read read only"
+                           : "begin isolation level repeatable read");
+  FOwned = true;
+}
+
+TPgSnapshot::~TPgSnapshot() {
+  Rollback();
+}
+
+void TPgSnapshot::Commit() {
+  if (!FOwned)
+    return;
+  FOwned = false;
+  FConn.ExecSimple("commit");
+}
+
+void TPgSnapshot::Rollback() noexcept {
+  if (!FOwned)
+    return;
+  FOwned = false;
+  try {
+    if (FConn.IsOpen() && PQtransactionStatus(FConn.Handle()) != PQTRANS_IDLE)
+      FConn.ExecSimple("rollback");
+  } catch (...) {
+    // A connection that is gone has no transaction left.
+  }
+}

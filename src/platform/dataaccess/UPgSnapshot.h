@@ -1,0 +1,27 @@
+#pragma once
+
+class TPgConnection;
+
+// A REPEATABLE READ transaction, so that several statements on the
+// connection see one state of the database (a row count and the rows it
+// counted). A connection that is inside a transaction already keeps it: that
+// transaction is neither committed nor rolled back here. The transaction is
+// rolled back when the object goes without Commit.
+class TPgSnapshot {
+public:
+  TPgSnapshot(TPgConnection& conn, bool readOnly);
+  ~TPgSnapshot();
+  TPgSnapshot(const TPgSnapshot&) = delete;
+  TPgSnapshot& operator=(const TPgSnapshot&) = delete;
+
+  // Whether the transaction was begun here.
+  bool Owned() const { return FOwned; }
+  // Throws when the server refuses the commit.
+  void Commit();
+  // Never throws: used on paths that already fail.
+  void Rollback() noexcept;
+
+private:
+  TPgConnection& FConn;
+  bool FOwned = false;
+};

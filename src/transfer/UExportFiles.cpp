@@ -1,0 +1,209 @@
+#include "UExportFiles.h"
+
+#include <QFile>
+#include <QHash>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "UException.h"
+#include "UFileUtils.h"
+
+namespace {
+
+const QByteArray TempPrefix = QByteArrayLiteral(".sorvanto\\");
+const QByteArray TempSuffix = QByteArrayLiteral(".part");
+
+// The process that made a temporary file may still be writing it.
+bool IsRunning(qint64 pid) {
+  if (pid == ::getpid())
+    return false; // this process writes one file at a time, and not now
+  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+} // namespace
+
+QString TExportFiles::TempName(qint64 pid, quint64 random) {
+  return QString::fromLatin1(TempPrefix) + QString::number(pid) + u'-' +
+         QStringLiteral("%1").arg(random, 16, 16, QLatin1Char('0')) +
+         QString::fromLatin1(TempSuffix);
+}
+
+qint64 TExportFiles::TempNamePid(const QByteArray& name) {
+  if (!name.startsWith(TempPrefix) || !name.endsWith(TempSuffix))
+    return -1;
+  const QByteArray middle =
+      name.mid(TempPrefix.size(), name.size() - TempPrefix.size() - TempSuffix.size());
+  const qsizetype dash = middle.indexOf('-');
+  if (dash < 1 || middle.size() - dash - 1 != 16)
+    return -1;
+  for (qsizetype i = 0; i < middle.size(); ++i) {
+    const char c = middle[i];
+    const bool ok = i < dash    ? (c >= '0' && c <= '9')
+                    : i == dash ? true
+                                : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!ok)
+      return -1;
+  }
+  return middle.left(dash).toLongLong();
+}
+
+void TExportFiles::Sweep(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.constData());
+  if (!dir)
+    return;
+  const int dirFd = ::dirfd(dir);
+  while (dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    const qint64 pid = TempNamePid(name);
+    if (pid <= 0 || IsRunning(pid))
+      continue;
+    struct stat st;
+    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dirFd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
+bool TExportFiles::WrittenBefore(dev_t device, ino_t inode) const {
+  for (const auto& [dev, inodes] : FWritten)
+    if (dev == device)
+      return inodes.Contains(quint64(inode));
+  return false;
+}
+
+void TExportFiles::NoteWritten(dev_t device, ino_t inode) {
+  for (auto& [dev, inodes] : FWritten)
+    if (dev == device) {
+      inodes.Insert(quint64(inode));
+      return;
+    }
+  FWritten.emplace_back(device, TInt64Set());
+  FWritten.back().second.Insert(quint64(inode));
+}
+
+void TExportFiles::CheckFolder(const QString& folder) {
+  CreateFolderPath(folder);
+  const QByteArray native = QFile::encodeName(folder);
+  struct stat st;
+  if (::stat(native.constData(), &st) != 0)
+    throw Exception(QStringLiteral("Cannot create the folder \"%1\" to export to: %2")
+                        .arg(folder, qt_error_string(errno)));
+  if (!S_ISDIR(st.st_mode))
+    throw Exception(
+        QStringLiteral("\"%1\", the folder to export to, is not a folder.").arg(folder));
+  // Permission bits do not tell (root, read-only mounts): a file is made
+  // and removed.
+  QByteArray probe;
+  const int fd = OpenTemp(native, probe);
+  if (fd < 0)
+    throw Exception(QStringLiteral("Cannot write to the folder \"%1\" to export to: %2")
+                        .arg(folder, qt_error_string(errno)));
+  ::close(fd);
+  ::unlink(probe.constData());
+}
+
+void TExportFiles::Clear() {
+  FWritten.clear();
+  FSwept.Clear();
+  // Unnamed files get their names through /proc.
+  FUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+}
+
+QByteArray TExportFiles::TempPath(const QByteArray& folder) {
+  return folder + '/' +
+         QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
+}
+
+int TExportFiles::OpenTemp(const QByteArray& folder, QByteArray& temp) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    temp = TempPath(folder);
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST)
+      break;
+  }
+  if (fd < 0)
+    temp.clear();
+  return fd;
+}
+
+bool TExportFiles::Save(const QString& folder, const QString& path,
+                        const std::function<QString(int fd)>& write) {
+  const QByteArray native = QFile::encodeName(path);
+  if (native.contains('\0'))
+    throw Exception(QStringLiteral("The file name \"%1\" holds a NUL character.").arg(path));
+  const QByteArray nativeFolder = QFile::encodeName(folder);
+  if (FSwept.Insert(qHash(nativeFolder, 0)))
+    Sweep(nativeFolder);
+
+  // A FIFO, device, folder or link under the name would block the run or
+  // lead the value elsewhere: only a regular file is replaced.
+  bool rewritten = false;
+  struct stat st;
+  const bool exists = ::lstat(native.constData(), &st) == 0;
+  if (exists) {
+    if (!S_ISREG(st.st_mode))
+      throw Exception(
+          QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
+              .arg(path));
+    rewritten = WrittenBefore(st.st_dev, st.st_ino);
+  }
+
+  // An unnamed file (O_TMPFILE) costs no rename for a new name, and a run
+  // killed while writing it leaves nothing behind. File systems without it
+  // get a named temporary file.
+  int fd = -1;
+  if (FUnnamed) {
+    fd = ::open(nativeFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+      FUnnamed = false;
+  }
+  QByteArray temp;
+  if (fd < 0 && !FUnnamed)
+    fd = OpenTemp(nativeFolder, temp);
+  if (fd < 0)
+    throw Exception(
+        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
+
+  QString error = write(fd);
+  struct stat written;
+  if (error.isEmpty() && ::fstat(fd, &written) != 0)
+    error = qt_error_string(errno);
+  bool named = false; // the final name is the new file's
+  if (error.isEmpty() && temp.isEmpty()) {
+    // The whole value is there: a new name is linked at once, an existing
+    // file is replaced through a named temporary file.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    if (!exists &&
+        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) == 0)
+      named = true;
+    else if (!exists && errno != EEXIST)
+      error = qt_error_string(errno);
+    else {
+      temp = TempPath(nativeFolder);
+      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) !=
+          0) {
+        error = qt_error_string(errno);
+        temp.clear();
+      }
+    }
+  }
+  if (::close(fd) != 0 && error.isEmpty())
+    error = qt_error_string(errno);
+  if (error.isEmpty() && !named && ::rename(temp.constData(), native.constData()) != 0)
+    error = qt_error_string(errno);
+  if (!error.isEmpty()) {
+    if (!temp.isEmpty())
+      ::unlink(temp.constData());
+    if (named)
+      ::unlink(native.constData());
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+  }
+  NoteWritten(written.st_dev, written.st_ino);
+  return rewritten;
+}
