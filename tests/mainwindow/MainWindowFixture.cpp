@@ -131,36 +131,6 @@ void MainWindowTest::Run(TSqlForm* form, const QString& text) {
   In<QAction>(form, "actRunSql")->trigger();
 }
 
-bool MainWindowTest::WithModal(const std::function<void()>& trigger,
-                               const std::function<void(QWidget*)>& act) {
-  bool seen = false;
-  QTimer poll;
-  poll.setInterval(10);
-  QElapsedTimer waited;
-  waited.start();
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal) {
-      if (waited.elapsed() > 10000)
-        poll.stop();
-      return;
-    }
-    poll.stop();
-    seen = true;
-    act(modal);
-    if (modal->isVisible()) {
-      if (auto* d = qobject_cast<QDialog*>(modal))
-        d->reject();
-      else
-        modal->close();
-    }
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return seen;
-}
-
 QString MainWindowTest::AnswerWithFile(const QString& name, const QByteArray& content) {
   const QString path = TTestEnv::Home() + u'/' + name;
   QFile f(path);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#include "ModalWindow.h"
 #include "TScriptedMessageHandler.h"
 #include "TestEnv.h"
 #include "UDBObjectFactory.h"
@@ -50,7 +51,9 @@ protected:
   // Triggers something that opens a modal window; act runs on that window,
   // which is closed afterwards when act left it open. False when none came.
   static bool WithModal(const std::function<void()>& trigger,
-                        const std::function<void(QWidget*)>& act);
+                        const std::function<void(QWidget*)>& act) {
+    return ::WithModal(trigger, act);
+  }
   static void Settle();
   // Writes a file in the test's home and queues it as the next file box's
   // answer; returns its path.

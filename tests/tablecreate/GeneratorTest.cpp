@@ -15,7 +15,7 @@
 namespace {
 
 struct TColumn {
-  QString Name, Type, Default;
+  QString Name, Type, Default = {};
   bool NotNull = false, Key = false;
 };
 
