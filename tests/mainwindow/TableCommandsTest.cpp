@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "CellEditor.h"
 #include "MainWindowFixture.h"
 #include "UCreateTableDlg.h"
 
@@ -13,9 +14,8 @@ namespace {
 
 // Types into the grid's current cell as a user does: F2, the text, Return.
 void TypeIntoCurrentCell(QTableWidget* grid, const QString& text) {
-  QTest::keyClick(grid, Qt::Key_F2);
-  QWidget* editor = QApplication::focusWidget();
-  ASSERT_NE(editor, grid) << "no editor opened";
+  QWidget* editor = OpenCellEditor(grid);
+  ASSERT_NE(editor, nullptr) << "no editor opened";
   QTest::keyClicks(editor, text);
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "CellEditor.h"
 #include "PgTest.h"
 #include "TableDlgFixture.h"
 #include "UDBDictionary.h"
@@ -52,9 +53,10 @@ TEST_F(TableDlgTest, CreatesTheTableThroughTheExecuteWindowWithEditedSql) {
   TypeCell(Indexes(), 0, 0, "ix_body");
   TypeCell(Indexes(), 0, 1, "body");
   ClickCell(Indexes(), 0, 2);
-  QTest::keyClick(Indexes(), Qt::Key_F2);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QWidget* kind = OpenCellEditor(Indexes());
+  ASSERT_NE(kind, nullptr) << "no editor opened";
+  QTest::keyClick(kind, Qt::Key_Down);
+  QTest::keyClick(kind, Qt::Key_Return);
   Settle();
   EXPECT_EQ(Cell(Indexes(), 0, 2), "NON_UNIQUE");
 

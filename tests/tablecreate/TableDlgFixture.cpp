@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "CellEditor.h"
 #include "PgTest.h"
 #include "TestEnv.h"
 #include "UDBObjectFactory.h"
@@ -44,11 +45,10 @@ void TableDlgTest::ClickCell(QTableWidget* grid, int row, int column) {
 
 void TableDlgTest::TypeCell(QTableWidget* grid, int row, int column, const QString& text) {
   ClickCell(grid, row, column);
-  QTest::keyClick(grid, Qt::Key_F2);
-  QWidget* editor = QApplication::focusWidget();
-  ASSERT_NE(editor, grid) << "no editor opened";
+  QWidget* editor = OpenCellEditor(grid);
+  ASSERT_NE(editor, nullptr) << "no editor opened";
   TypeInto(editor, text);
-  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  QTest::keyClick(editor, Qt::Key_Return);
   Settle();
 }
 
