@@ -98,7 +98,11 @@ bool MeasureOneHugeValue(TDb& db, const TBenchArgs& args, const QStringList& pro
     FillRandom(value, x);
     expected =
         QString::fromLatin1(QCryptographicHash::hash(value, QCryptographicHash::Md5).toHex());
-    db.Exec("insert into " + table + " (name, data) values ('f1', $1)", {}, {value});
+    // On a connection of its own, closed at once: libpq keeps the 1 GB it
+    // sent in its buffer, and a forked child's peak RSS counts the parent's
+    // pages until exec.
+    TDb sender;
+    sender.Exec("insert into " + table + " (name, data) values ('f1', $1)", {}, {value});
   }
   const QString out = args.Work + "/out";
   const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, out));
