@@ -18,10 +18,14 @@ void TLobSliceReader::Start(const TPgConnection* conn, const QString& snapshotId
   End();
   FConn = conn;
   FSnapshotId = snapshotId;
-  FSql = QStringLiteral("select substring(%1 from $1 for $2) from %2 where tableoid = $3 and "
-                        "ctid = $4")
+  FSql = QStringLiteral("select substring(%1 from $3 for $4) from %2 where tableoid = $1 and "
+                        "ctid = $2")
              .arg(column, table)
              .toUtf8();
+  FCompressedSql = QStringLiteral("select pg_column_compression(%1) is not null from %2 where "
+                                  "tableoid = $1 and ctid = $2")
+                       .arg(column, table)
+                       .toUtf8();
 }
 
 void TLobSliceReader::End() noexcept {
@@ -63,14 +67,31 @@ QString TLobSliceReader::Write(const QString& tableOid, const QString& ctid, qin
 
 QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& ctid, qint64 length,
                                      int fd) {
-  qint64 done = 0;
-  while (done < length) {
-    const qint64 want = std::min(SliceSize, length - done);
+  const auto rowBindings = [&] {
     TPgBindings b;
-    b.AddText(QByteArray::number(done + 1));
-    b.AddText(QByteArray::number(want));
     b.AddText(tableOid.toLatin1());
     b.AddText(ctid.toLatin1());
+    return b;
+  };
+  // The server decompresses a compressed value from its start for every
+  // slice, so the work grows with the square of the number of slices:
+  // sixteen slices keep it near eight times the value's size (and memory
+  // near a tenth of it). Servers before 14 cannot tell: take that course.
+  qint64 slice = SliceSize;
+  bool compressed = true;
+  if (FSibling->ServerVersionNumber() >= 140000) {
+    TPgBindings b = rowBindings();
+    const TPgResultPtr r = FSibling->Exec(FCompressedSql, &b, 0);
+    compressed = PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
+  }
+  if (compressed)
+    slice = std::max(slice, (length + 15) / 16);
+  qint64 done = 0;
+  while (done < length) {
+    const qint64 want = std::min(slice, length - done);
+    TPgBindings b = rowBindings();
+    b.AddText(QByteArray::number(done + 1));
+    b.AddText(QByteArray::number(want));
     const TPgResultPtr r = FSibling->Exec(FSql, &b, 1);
     if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
       return QStringLiteral("The row was not found again to read its value.");

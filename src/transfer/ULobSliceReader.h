@@ -19,7 +19,8 @@ public:
   TLobSliceReader(const TLobSliceReader&) = delete;
   TLobSliceReader& operator=(const TLobSliceReader&) = delete;
 
-  // Bytes asked for per statement.
+  // Bytes asked for per statement (more for a value the server keeps
+  // compressed).
   qint64 SliceSize = 8 << 20;
   // Called after each slice is written (for tests: a connection that dies
   // in the middle of a value).
@@ -45,6 +46,6 @@ private:
 
   const TPgConnection* FConn = nullptr;
   QString FSnapshotId;
-  QByteArray FSql;
+  QByteArray FSql, FCompressedSql;
   std::unique_ptr<TPgConnection> FSibling;
 };

@@ -84,6 +84,9 @@ TEST_F(SlicedExportTest, LargeValuesComeInSlicesToTheByte) {
     if (v.toByteArray().size() > Large)
       slices += SlicesOf(v.toByteArray().size());
   }
+  // The value kept compressed comes in sixteen larger slices, as each slice
+  // is decompressed from the value's start.
+  slices += 16 - SlicesOf(5 * Large);
   Use("t", "id", "bin");
   RunSliced();
   EXPECT_EQ(FilesUnder(Out), expected);
