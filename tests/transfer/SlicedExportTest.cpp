@@ -4,6 +4,7 @@
 
 #include "ExportFixture.h"
 #include "UConvertStatus.h"
+#include "UException.h"
 
 namespace {
 
@@ -210,5 +211,40 @@ TEST_F(SlicedExportTest, ALostSecondConnectionFailsItsRowOnlyAndStopEndsBothTran
   EXPECT_EQ(FilesUnder(Out).size(), 1u);
   EXPECT_EQ(Exporter->Slices.Connection(), nullptr);
   EXPECT_TRUE(Idle());
+  EXPECT_TRUE(SiblingsGone());
+
+  // A run that fails (its own connection lost in the middle of a large
+  // value, with more rows than the wire holds still to come) ends the
+  // second connection too; the value read to its end is written whole.
+  Exec("create table " + Schema + ".u (id int, data bytea)");
+  Exec("insert into " + Schema + ".u values (1, $1)", {Bytes(2 * Large, 1)});
+  Exec("insert into " + Schema + ".u select g, $1 from generate_series(2, 200) g",
+       {Bytes(60000, 2)});
+  Use("u", "id", "bin");
+  Session.Where.clear();
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  const int mainPid = PQbackendPID(Connection()->Handle());
+  bool lost = false;
+  try {
+    RunSliced([&](TLobExporter& e) {
+      e.Slices.OnSlice = [&] {
+        NoteSlice(e);
+        if (!lost) {
+          lost = true;
+          other->SelectValue("select pg_terminate_backend($1, 5000)", {mainPid});
+        }
+      };
+    });
+    ADD_FAILURE() << "the run did not fail";
+  } catch (const std::exception&) {
+  }
+  EXPECT_TRUE(lost);
+  const auto files = FilesUnder(Out);
+  EXPECT_LT(files.size(), 200u);
+  EXPECT_EQ(files.at("1.bin"), Bytes(2 * Large, 1));
+  EXPECT_EQ(Exporter->Slices.Connection(), nullptr);
+  Connection()->Close();
+  Connection()->Open();
   EXPECT_TRUE(SiblingsGone());
 }
