@@ -20,12 +20,10 @@ void TLobSliceReader::Start(const TPgConnection* conn, const QString& snapshotId
   FSnapshotId = snapshotId;
   FSql = QStringLiteral("select substring(%1 from $3 for $4) from %2 where tableoid = $1 and "
                         "ctid = $2")
-             .arg(column, table)
-             .toUtf8();
+             .arg(column, table);
   FCompressedSql = QStringLiteral("select pg_column_compression(%1) is not null from %2 where "
                                   "tableoid = $1 and ctid = $2")
-                       .arg(column, table)
-                       .toUtf8();
+                       .arg(column, table);
 }
 
 void TLobSliceReader::End() noexcept {
@@ -67,6 +65,9 @@ QString TLobSliceReader::Write(const QString& tableOid, const QString& ctid, qin
 
 QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& ctid, qint64 length,
                                      int fd) {
+  // Names travel in the connection's client encoding.
+  const auto encode = [&](const QString& text) { return FSibling->Session().EncodeText(text); };
+  const QByteArray sql = encode(FSql);
   const auto rowBindings = [&] {
     TPgBindings b;
     b.AddText(tableOid.toLatin1());
@@ -81,7 +82,7 @@ QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& cti
   bool compressed = true;
   if (FSibling->ServerVersionNumber() >= 140000) {
     TPgBindings b = rowBindings();
-    const TPgResultPtr r = FSibling->Exec(FCompressedSql, &b, 0);
+    const TPgResultPtr r = FSibling->Exec(encode(FCompressedSql), &b, 0);
     compressed = PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
   }
   if (compressed)
@@ -92,7 +93,7 @@ QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& cti
     TPgBindings b = rowBindings();
     b.AddText(QByteArray::number(done + 1));
     b.AddText(QByteArray::number(want));
-    const TPgResultPtr r = FSibling->Exec(FSql, &b, 1);
+    const TPgResultPtr r = FSibling->Exec(sql, &b, 1);
     if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
       return QStringLiteral("The row was not found again to read its value.");
     const qint64 got = PQgetlength(r.get(), 0, 0);

@@ -46,6 +46,6 @@ private:
 
   const TPgConnection* FConn = nullptr;
   QString FSnapshotId;
-  QByteArray FSql, FCompressedSql;
+  QString FSql, FCompressedSql;
   std::unique_ptr<TPgConnection> FSibling;
 };
