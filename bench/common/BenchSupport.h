@@ -220,6 +220,29 @@ inline QStringList PsqlCommand(const QString& metaCommand) {
   return {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", metaCommand};
 }
 
+// Runs the program runs times on one value of the given size (check
+// verifies each run's result) and prints the peak RSS against the target
+// for a single large value: 1.1 x the value + 64 MiB. True when it is met.
+inline bool MeasureHugeRss(const QString& title, qint64 size, int runs,
+                           const std::function<TRun()>& runOnce) {
+  long rss = 0;
+  for (int r = 1; r <= runs; ++r) {
+    const TRun run = runOnce();
+    rss = std::max(rss, run.MaxRssKiB);
+    std::printf("huge  run %d: sorvanto %8.1f ms (%ld KiB peak)\n", r, run.Ms, run.MaxRssKiB);
+    std::fflush(stdout);
+  }
+  const double limitKiB = 1.1 * double(size) / 1024.0 + 64 * 1024;
+  const bool met = rss < limitKiB;
+  std::printf("%s, %d runs\n", qPrintable(title), runs);
+  std::printf("  peak RSS %.1f MiB = %.3f x the value (target < 1.1 x the value + 64 MiB = %.1f "
+              "MiB)  %s\n",
+              rss / 1024.0, rss * 1024.0 / double(size), limitKiB / 1024.0,
+              met ? "target met" : "TARGET MISSED");
+  std::fflush(stdout);
+  return met;
+}
+
 // The program and its two baselines, each run as a process; each function
 // prepares, runs and checks one run and returns its measure.
 struct TContenders {

@@ -4,10 +4,13 @@
 //   (b) the bare libpq floor (bench_export_floor), one file per row,
 //   (c) psql's binary \copy of the same values to /dev/null,
 // each as a process, several times, and prints the medians, the ratios a/b
-// and a/c and the peak memory of (a). Logon from PGHOST, PGPORT, PGUSER,
+// and a/c and the peak memory of (a); then exports one value of 1 GB and
+// checks the program's peak memory against the value's size. Logon from PGHOST, PGPORT, PGUSER,
 // PGPASSWORD and PGDATABASE.
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <algorithm>
 #include <cstdio>
 
 #include "BenchSupport.h"
@@ -75,6 +78,50 @@ QString WriteTask(const QString& dir, const TDataSet& t, const QString& out) {
           .arg(Schema, t.Name, out));
 }
 
+// One value of 1 GB in a bytea table (storage EXTERNAL), exported runs
+// times: the program must hold the value about once at most. True when the
+// peak RSS stays under the target. (A value of 1 GiB is over what one bytea
+// can hold.)
+bool MeasureOneHugeValue(TDb& db, const TBenchArgs& args, const QStringList& programEnv) {
+  const qint64 size = 1000 * 1000 * 1000;
+  const TDataSet d{"huge", 1, int(size)};
+  const QString table = QString("%1.%2").arg(Schema, d.Name);
+  QString expected;
+  {
+    std::printf("creating %s: 1 row of %lld bytes ...\n", qPrintable(table), size);
+    std::fflush(stdout);
+    db.Value("drop table if exists " + table);
+    db.Value("create table " + table + " (name text, data bytea)");
+    db.Value("alter table " + table + " alter column data set storage external");
+    QByteArray value(size, Qt::Uninitialized);
+    quint64 x = 88172645463325252ull;
+    FillRandom(value, x);
+    expected =
+        QString::fromLatin1(QCryptographicHash::hash(value, QCryptographicHash::Md5).toHex());
+    // On a connection of its own, closed at once: libpq keeps the 1 GB it
+    // sent in its buffer, and a forked child's peak RSS counts the parent's
+    // pages until exec.
+    TDb sender;
+    sender.Exec("insert into " + table + " (name, data) values ('f1', $1)", {}, {value});
+  }
+  const QString out = args.Work + "/out";
+  const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, out));
+  const bool met =
+      MeasureHugeRss(QString("%1: 1 value of %2 bytes").arg(table).arg(size), size, args.Runs, [&] {
+        EmptyFolder(out);
+        const TRun run = Spawn(program, programEnv);
+        QFile f(out + "/f1.bin");
+        QCryptographicHash md5(QCryptographicHash::Md5);
+        if (!f.open(QIODevice::ReadOnly) || f.size() != size || !md5.addData(&f) ||
+            QString::fromLatin1(md5.result().toHex()) != expected)
+          Fail(QString("sorvanto wrote %1 bytes, not the value").arg(f.size()));
+        return run;
+      });
+  db.Value("drop table " + table);
+  QDir(out).removeRecursively();
+  return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +157,7 @@ int main(int argc, char** argv) {
           QString("%1: %2 rows of %3 KiB").arg(table).arg(t.Count).arg(t.Size / 1024);
       allMet = Compare(title, t.Name, args.Runs, t.Size, contenders) && allMet;
     }
+    allMet = MeasureOneHugeValue(db, args, programEnv) && allMet;
     return allMet;
   });
 }

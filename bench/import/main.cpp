@@ -135,25 +135,15 @@ bool MeasureOneHugeFile(TDb& db, const TBenchArgs& args, const QStringList& prog
   const QString expected = QString("1/%1/%2").arg(size).arg(QString::fromLatin1(
       QCryptographicHash::hash(md5.result().toHex(), QCryptographicHash::Md5).toHex()));
   const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, folder));
-  long rss = 0;
-  for (int r = 1; r <= args.Runs; ++r) {
-    ResetTable(db, table);
-    const TRun run = Spawn(program, programEnv);
-    const QString have = TableCheck(db, table);
-    if (have != expected)
-      Fail(QString("sorvanto stored %1, expected %2").arg(have, expected));
-    rss = std::max(rss, run.MaxRssKiB);
-    std::printf("huge  run %d: sorvanto %8.1f ms (%ld KiB peak)\n", r, run.Ms, run.MaxRssKiB);
-    std::fflush(stdout);
-  }
-  const double limitKiB = 1.1 * double(size) / 1024.0 + 64 * 1024;
-  const bool met = rss < limitKiB;
-  std::printf("%s: 1 file of %lld bytes, %d runs\n", qPrintable(table), size, args.Runs);
-  std::printf("  peak RSS %.1f MiB = %.3f x the value (target < 1.1 x the value + 64 MiB = %.1f "
-              "MiB)  %s\n",
-              rss / 1024.0, rss * 1024.0 / double(size), limitKiB / 1024.0,
-              met ? "target met" : "TARGET MISSED");
-  std::fflush(stdout);
+  const bool met =
+      MeasureHugeRss(QString("%1: 1 file of %2 bytes").arg(table).arg(size), size, args.Runs, [&] {
+        ResetTable(db, table);
+        const TRun run = Spawn(program, programEnv);
+        const QString have = TableCheck(db, table);
+        if (have != expected)
+          Fail(QString("sorvanto stored %1, expected %2").arg(have, expected));
+        return run;
+      });
   db.Value("drop table " + table);
   QDir(folder).removeRecursively();
   return met;

@@ -69,6 +69,19 @@ void TExportFiles::Sweep(const QByteArray& folder) {
   ::closedir(dir);
 }
 
+QString TExportFiles::WriteAll(int fd, const char* data, qint64 size) {
+  for (qint64 done = 0; done < size;) {
+    const ssize_t n = ::write(fd, data + done, size_t(size - done));
+    if (n > 0)
+      done += n;
+    else if (n < 0 && errno != EINTR)
+      return qt_error_string(errno);
+    else if (n == 0)
+      return qt_error_string(ENOSPC);
+  }
+  return QString();
+}
+
 bool TExportFiles::WrittenBefore(dev_t device, ino_t inode) const {
   for (const auto& [dev, inodes] : FWritten)
     if (dev == device)

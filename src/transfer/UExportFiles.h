@@ -24,6 +24,9 @@ public:
   // the reason when the value could not be saved; nothing is left behind.
   bool Save(const QString& folder, const QString& path,
             const std::function<QString(int fd)>& write);
+  // Writes all of the bytes to the descriptor; the error text, empty on
+  // success.
+  static QString WriteAll(int fd, const char* data, qint64 size);
   // Forgets the files and folders of the previous run.
   void Clear();
   // Creates the folder when it is missing and makes sure files can be

@@ -42,7 +42,7 @@ void TLobConverter::SaveRecentSession() {
     log->Debug(QString::fromUtf8(f.readAll()));
 }
 
-void TLobConverter::OpenStream(const QString& sql, bool readOnly) {
+void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snapshotId) {
   FDBQuery->Close();
   FDBQuery->SetUniDirectional(true);
   FDBQuery->SetFetchRows(1);
@@ -53,6 +53,8 @@ void TLobConverter::OpenStream(const QString& sql, bool readOnly) {
   if (!FDBQuery->Connection())
     throw Exception(QStringLiteral("There is no database connection."));
   FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
+  if (snapshotId)
+    *snapshotId = FSnapshot->Export();
   FDBQuery->Open();
 }
 

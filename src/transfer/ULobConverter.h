@@ -47,8 +47,10 @@ protected:
   // Runs the statement forward only, with the row count asked for at once.
   // Count and rows come from one snapshot of the database, a transaction
   // that AfterRun ends (read only when the statement is one of ours; a
-  // user's statement may change data and keeps doing so).
-  void OpenStream(const QString& sql, bool readOnly);
+  // user's statement may change data and keeps doing so). With snapshotId,
+  // the snapshot is exported for other connections first (an empty id when
+  // the connection was inside a transaction of its own already).
+  void OpenStream(const QString& sql, bool readOnly, QString* snapshotId = nullptr);
   // The query-based record source shared by the exporter and the merger.
   bool HasNext() override;
   void Next() override;

@@ -1,13 +1,13 @@
 #include "ULobExporter.h"
 
 #include <QFile>
-#include <cerrno>
-#include <unistd.h>
+#include <libpq-fe.h>
 
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UFileUtils.h"
 #include "ULobExportSession.h"
+#include "UPgConnection.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UStringUtils.h"
@@ -17,6 +17,12 @@ namespace {
 QString RemoveFinalSemicolon(const QString& sql) {
   return sql.endsWith(u';') ? sql.left(sql.size() - 1) : sql;
 }
+
+// Names of the columns the sliced select adds; a table's own columns are
+// not likely to be called so.
+const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
+const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
+const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
 
 // A path part that would name the folder itself or its parent.
 QString SafePart(const QString& part) {
@@ -48,15 +54,30 @@ QString TLobExporter::BuildExportSelect() const {
   const TLobExportSession& s = *ExportSession;
   if (!s.Query.isEmpty())
     return RemoveFinalSemicolon(s.Query);
+  return BuildTableSelect(Catalog()->QuoteName(s.LobField), QString());
+}
+
+QString TLobExporter::BuildSlicedSelect() const {
+  const QString lob = Catalog()->QuoteName(ExportSession->LobField);
+  const QString large =
+      QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(LargeValueSize));
+  return BuildTableSelect(
+      QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
+      QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
+          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
+}
+
+QString TLobExporter::BuildTableSelect(const QString& lob, const QString& extra) const {
+  const TLobExportSession& s = *ExportSession;
   const TDBDictionary* catalog = Catalog();
-  QString sql = QStringLiteral("select ") + catalog->QuoteName(s.LobField);
+  QString sql = QStringLiteral("select ") + lob;
   if (s.NameType == 0)
     sql += u',' + catalog->QuoteName(s.NameField);
   if (s.ExtType == 0)
     sql += u',' + catalog->QuoteName(s.ExtField);
   if (s.SubFolderCreateType == 2)
     sql += u',' + catalog->QuoteName(s.SubField);
-  sql += QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table);
+  sql += extra + QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table);
   return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
 }
 
@@ -77,8 +98,22 @@ void TLobExporter::BeforeRun() {
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFiles.Clear();
   TExportFiles::CheckFolder(s.UnloadFolder);
-  OpenStream(BuildExportSelect(), s.Query.isEmpty());
+  FLengthColumn = FTableOidColumn = FCtidColumn = nullptr;
+  Slices.End();
   TPgQuery* q = DBQuery();
+  if (CanSlice()) {
+    QString snapshotId;
+    OpenStream(BuildSlicedSelect(), true, &snapshotId);
+    if (snapshotId.isEmpty())
+      throw Exception(QStringLiteral("The snapshot of the run could not be shared."));
+    Slices.Start(q->Connection(), snapshotId, Catalog()->QualifiedName(s.Schema, s.Table),
+                 Catalog()->QuoteName(s.LobField));
+    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
+    FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
+    FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
+  } else {
+    OpenStream(BuildExportSelect(), s.Query.isEmpty());
+  }
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
   if (s.ExtType == 0)
@@ -86,6 +121,32 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
   FLobColumn = LobFieldByName(s.LobField);
+}
+
+bool TLobExporter::CanSlice() const {
+  const TLobExportSession& s = *ExportSession;
+  TPgConnection* c = DBQuery()->Connection();
+  // A column used twice would bring the whole value under its other name.
+  if (!s.Query.isEmpty() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
+      (s.NameType == 0 && s.NameField == s.LobField) ||
+      (s.ExtType == 0 && s.ExtField == s.LobField) ||
+      (s.SubFolderCreateType == 2 && s.SubField == s.LobField))
+    return false;
+  // Tables, partitioned tables and materialized views have row positions;
+  // views and foreign tables do not. Text columns keep to the whole value.
+  const QVariant v = c->SelectValue(
+      QStringLiteral("select c.relkind in ('r', 'p', 'm') and a.atttypid = 'bytea'::regtype "
+                     "from pg_class c join pg_attribute a on a.attrelid = c.oid "
+                     "where c.oid = to_regclass($1) and a.attname = $2 and a.attnum > 0 and "
+                     "not a.attisdropped"),
+      {Catalog()->QualifiedName(s.Schema, s.Table), s.LobField});
+  return v.toString() == QLatin1String("t");
+}
+
+void TLobExporter::AfterRun() {
+  // The second connection's transaction depends on the run's: end it first.
+  Slices.End();
+  TLobConverter::AfterRun();
 }
 
 void TLobExporter::Finish() {
@@ -178,22 +239,16 @@ void TLobExporter::SaveCurrentLob() {
 }
 
 QString TLobExporter::WriteValue(int fd) {
-  if (FLobColumn->IsNull())
-    return QString();
-  const QByteArrayView raw = FLobColumn->RawData();
-  if (raw.data()) {
-    // Straight from the received row, without a copy.
-    for (qsizetype done = 0; done < raw.size();) {
-      const ssize_t n = ::write(fd, raw.data() + done, size_t(raw.size() - done));
-      if (n > 0)
-        done += n;
-      else if (n < 0 && errno != EINTR)
-        return qt_error_string(errno);
-      else if (n == 0)
-        return qt_error_string(ENOSPC);
-    }
+  if (FLobColumn->IsNull()) {
+    if (FLengthColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > LargeValueSize)
+      return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),
+                          FLengthColumn->AsLargeInt(), fd);
     return QString();
   }
+  const QByteArrayView raw = FLobColumn->RawData();
+  // Straight from the received row, without a copy.
+  if (raw.data())
+    return TExportFiles::WriteAll(fd, raw.data(), raw.size());
   QFile f;
   f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
   try {

@@ -4,6 +4,7 @@
 
 #include "UExportFiles.h"
 #include "ULobConverter.h"
+#include "ULobSliceReader.h"
 
 class TLobExportSession;
 
@@ -19,9 +20,17 @@ public:
   TLobExportSession* ExportSession = nullptr;
   void SetSession(TTaskSession* session) override;
 
+  // Values of a bytea column of a table over this size are read in slices
+  // (Slices), so that no value is held in memory whole twice.
+  qint64 LargeValueSize = 32 << 20;
+  TLobSliceReader Slices;
+
   // The statement of the run: the session's query, or a select of the
   // needed columns of its table with its condition.
   QString BuildExportSelect() const;
+  // The select of a table whose large values are read in slices: such a
+  // value comes as NULL, with its length and its row's place in the table.
+  QString BuildSlicedSelect() const;
   // " where " + condition, or " " + condition when it starts with the word
   // "where" or "limit"; nothing for a blank condition.
   static QString AppendWhere(const QString& sql, const QString& where);
@@ -41,9 +50,14 @@ public:
 protected:
   void BeforeRun() override;
   void Finish() override;
+  void AfterRun() override;
   void ConvertCurrentRecord() override;
 
 private:
+  QString BuildTableSelect(const QString& lob, const QString& extra) const;
+  // Whether large values can be read in slices: a bytea column of a table
+  // (views have no row positions), read in a snapshot of the run's own.
+  bool CanSlice() const;
   void SaveCurrentLob();
   QString CurrentFolder();
   // Writes the current value to the descriptor: its bytes exactly, nothing
@@ -56,6 +70,10 @@ private:
   TPgField* FNameColumn = nullptr;
   TPgField* FExtColumn = nullptr;
   TPgField* FSubFolderColumn = nullptr;
+  // Set when the run reads large values in slices.
+  TPgField* FLengthColumn = nullptr;
+  TPgField* FTableOidColumn = nullptr;
+  TPgField* FCtidColumn = nullptr;
   TExportFiles FFiles;
   qint64 FRewritten = 0;
 };

@@ -17,6 +17,13 @@ TPgSnapshot::~TPgSnapshot() {
   Rollback();
 }
 
+QString TPgSnapshot::Export() {
+  if (!FOwned)
+    return QString();
+  const TPgResultPtr r = FConn.ExecSimple("select pg_export_snapshot()");
+  return QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
+}
+
 void TPgSnapshot::Commit() {
   if (!FOwned)
     return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class TPgConnection;
 
 // A REPEATABLE READ transaction, so that several statements on the
@@ -16,6 +18,11 @@ public:
 
   // Whether the transaction was begun here.
   bool Owned() const { return FOwned; }
+  // An id under which other connections can take this snapshot (SET
+  // TRANSACTION SNAPSHOT) while the transaction lasts; empty when the
+  // transaction is not ours, as its snapshot may change from one statement
+  // to the next. Call it before the transaction's first query.
+  QString Export();
   // Throws when the server refuses the commit.
   void Commit();
   // Never throws: used on paths that already fail.
