@@ -8,6 +8,8 @@
 #include "UDBObjectFactory.h"
 #include "UExceptionReport.h"
 #include "UExceptionStat.h"
+#include "UHelpForm.h"
+#include "UHelpService.h"
 #include "ULobCmdLineProcessor.h"
 #include "ULobObjectFactory.h"
 #include "UMainForm.h"
@@ -85,6 +87,8 @@ void TTarnwick::RunWindow() {
   // was logged); a report never carries the passwords of the logon.
   const bool ownReport = !TExceptionStat::OnShowExceptionReport;
   InstallExceptionReport();
+  // The manual opens inside the program, so help works without a desktop.
+  InstallHelpWindow();
   TReportRedactor::OnKnownSecrets = [this] { return KnownPasswords(); };
   {
     TMainForm form(FDBObjectFactory.get());
@@ -93,6 +97,7 @@ void TTarnwick::RunWindow() {
     QApplication::exec();
   }
   TReportRedactor::OnKnownSecrets = nullptr;
+  THelpService::OnShowTopic = nullptr;
   if (ownReport)
     TExceptionStat::OnShowExceptionReport = nullptr;
 }
