@@ -96,7 +96,7 @@ QString TExceptionReportDlg::DisplayedMessage(const QString& message) {
 
 void TExceptionReportDlg::FillReportFields() {
   const QString message = TReportRedactor::Clean(Message);
-  const QString systemInfo = TApp::App ? TApp::App->GetSystemInfo() : GetOSVersionText();
+  const QString systemInfo = TApp::App ? TApp::App->GetSystemInfo() : GetBaseSystemInfo();
   ReportFields.SetValue(QStringLiteral("app_name"), QStringLiteral("Sorvanto"));
   ReportFields.SetValue(QStringLiteral("os_version"), GetOSVersionText());
   ReportFields.SetValue(QStringLiteral("app_version"), GetProgramVersionText());
