@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "UAppIcon.h"
 #include "UDBLogon.h"
 #include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
@@ -83,6 +84,8 @@ void TTarnwick::RunWindow() {
   // The name only: a display name would make the platform append " — Sorvanto"
   // to every caption, which already carry the name where they should.
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
+  // Every window shows the program's own icon, not the toolkit's.
+  QApplication::setWindowIcon(AppIcon());
   // An error that escapes a handler is shown in the error report (after it
   // was logged); a report never carries the passwords of the logon.
   const bool ownReport = !TExceptionStat::OnShowExceptionReport;

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev
   postgresql postgresql-client openssh-server sshpass openssl
   xvfb xauth x11-apps x11-utils fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream
   cron
 )
 
