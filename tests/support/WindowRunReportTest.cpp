@@ -53,12 +53,14 @@ TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesO
   QString shown;
   int commandsRun = 0;
   bool frameAfterwards = false;
+  QSize iconSize;
   std::function<void()> failTwice = [&] {
     TMainForm* form = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* f = qobject_cast<TMainForm*>(w))
         form = f;
     ASSERT_NE(form, nullptr);
+    iconSize = form->windowIcon().availableSizes().value(0);
     // A menu command whose handler fails, connected as the frame's own are.
     QAction* failing = form->menuBar()->addMenu("Test")->addAction("Fail");
     failing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
@@ -90,6 +92,7 @@ TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesO
   });
   TSorvanto::Instance()->Run();
 
+  EXPECT_EQ(iconSize, QSize(16, 16)) << "the program's own icon, drawn in every size";
   EXPECT_EQ(shown, message);
   EXPECT_TRUE(frameAfterwards);
   EXPECT_EQ(commandsRun, 2);
