@@ -1,9 +1,11 @@
 #include "UTarnwick.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <cstdio>
 
 #include "UAppIcon.h"
+#include "UAppStyle.h"
 #include "UDBLogon.h"
 #include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
@@ -86,6 +88,7 @@ void TTarnwick::RunWindow() {
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   // Every window shows the program's own icon, not the toolkit's.
   QApplication::setWindowIcon(AppIcon());
+  QApplication::setStyle(new TAppStyle(QApplication::style()->name()));
   // An error that escapes a handler is shown in the error report (after it
   // was logged); a report never carries the passwords of the logon.
   const bool ownReport = !TExceptionStat::OnShowExceptionReport;
