@@ -10,11 +10,11 @@
 
 #include "UCaption.h"
 #include "UDialogFactory.h"
-#include "USupportSettings.h"
 #include "UException.h"
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UStringUtils.h"
+#include "USupportSettings.h"
 #include "UTabRenameDlg.h"
 #include "ui_UTabRenameDlg.h"
 
