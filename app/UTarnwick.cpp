@@ -1,16 +1,24 @@
 #include "UTarnwick.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <cstdio>
 
+#include "UAppIcon.h"
+#include "UAppStyle.h"
 #include "UDBLogon.h"
+#include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
+#include "UExceptionReport.h"
 #include "UExceptionStat.h"
+#include "UHelpForm.h"
+#include "UHelpService.h"
 #include "ULobCmdLineProcessor.h"
 #include "ULobObjectFactory.h"
 #include "UMainForm.h"
-#include "UMessageService.h"
 #include "UPgConnection.h"
+#include "UReportRedactor.h"
+#include "USSHConnection.h"
 #include "USessionManager.h"
 #include "UTarnwickSessionObjectFactory.h"
 
@@ -78,21 +86,47 @@ void TTarnwick::RunWindow() {
   // The name only: a display name would make the platform append " — Sorvanto"
   // to every caption, which already carry the name where they should.
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
-  // Until the error report dialog exists, an error that escapes a handler
-  // is shown in a plain error box (after it was logged).
+  // Every window shows the program's own icon, not the toolkit's.
+  QApplication::setWindowIcon(AppIcon());
+  QApplication::setStyle(new TAppStyle(QApplication::style()->name()));
+  // An error that escapes a handler is shown in the error report (after it
+  // was logged); a report never carries the passwords of the logon.
   const bool ownReport = !TExceptionStat::OnShowExceptionReport;
-  if (ownReport)
-    TExceptionStat::OnShowExceptionReport = [](const QString& message) {
-      TMessageService::Error(message);
-    };
+  InstallExceptionReport();
+  // The manual opens inside the program, so help works without a desktop.
+  InstallHelpWindow();
+  TReportRedactor::OnKnownSecrets = [this] { return KnownPasswords(); };
   {
     TMainForm form(FDBObjectFactory.get());
     form.OnLogon = [this] { return Logon(); };
     form.show();
     QApplication::exec();
   }
+  TReportRedactor::OnKnownSecrets = nullptr;
+  THelpService::OnShowTopic = nullptr;
   if (ownReport)
     TExceptionStat::OnShowExceptionReport = nullptr;
+}
+
+QStringList TTarnwick::KnownPasswords() const {
+  QStringList secrets;
+  if (!FDBObjectFactory)
+    return secrets;
+  TDBLogon* logon = FDBObjectFactory->GetDBLogon();
+  if (!logon)
+    return secrets;
+  if (logon->Connection())
+    secrets << logon->Connection()->Password();
+  if (TDBLogonOption* option = logon->LogonOption()) {
+    secrets << option->Password;
+    if (option->SSHOption())
+      secrets << option->SSHOption()->SSHPassword;
+  }
+  if (logon->Tunnel())
+    secrets << logon->Tunnel()->Password();
+  secrets.removeAll(QString());
+  secrets.removeDuplicates();
+  return secrets;
 }
 
 QString TTarnwick::GetSystemInfo() {

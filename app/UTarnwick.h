@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <memory>
 
 #include "UDataApp.h"
@@ -36,6 +37,8 @@ public:
   QString GetSystemInfo() override;
   // Closes the connection and runs the logon dialog; true when logged on.
   virtual bool Logon();
+  // The passwords of the logon and its tunnel, kept out of error reports.
+  QStringList KnownPasswords() const;
 
 protected:
   TTarnwick();

@@ -10,8 +10,9 @@ packages=(
   libqt6svg6 qt6-qpa-plugins libgl-dev
   libpq-dev libssh-dev libpcre2-dev
   libgtest-dev libgmock-dev
-  postgresql postgresql-client openssh-server sshpass
+  postgresql postgresql-client openssh-server sshpass openssl
   xvfb xauth x11-apps x11-utils fonts-dejavu-core
+  dpkg-dev desktop-file-utils appstream
   cron
 )
 

@@ -92,6 +92,5 @@ void TApp::HandleException(const QString& message) {
 }
 
 QString TApp::GetSystemInfo() {
-  return GetOSVersionText() + QLatin1String("\r\nSystem Language: ") + GetSystemLanguageName() +
-         QLatin1String("\r\nSystem Decimal Separator: ") + GetSystemDecimalSeparator();
+  return GetBaseSystemInfo();
 }

@@ -81,6 +81,11 @@ QString GetSystemDecimalSeparator() {
   return QLocale::system().decimalPoint();
 }
 
+QString GetBaseSystemInfo() {
+  return GetOSVersionText() + QLatin1String("\r\nSystem Language: ") + GetSystemLanguageName() +
+         QLatin1String("\r\nSystem Decimal Separator: ") + GetSystemDecimalSeparator();
+}
+
 QString GetFileVersion(const QString& fileName) {
   if (QFileInfo(fileName).canonicalFilePath() == QFileInfo(ProgramPath()).canonicalFilePath() &&
       !fileName.isEmpty()) {

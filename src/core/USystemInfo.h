@@ -7,6 +7,8 @@ QString GetOSVersionText();
 bool IsOS64Bit();
 QString GetSystemLanguageName();
 QString GetSystemDecimalSeparator();
+// The system, its language and decimal separator, one per line (CR LF).
+QString GetBaseSystemInfo();
 // Version of a program file: ours carries the build's version; other files
 // have none and give "x.x.x.x".
 QString GetFileVersion(const QString& fileName);

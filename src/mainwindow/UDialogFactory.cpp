@@ -1,23 +1,23 @@
 #include "UDialogFactory.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
+#include "UAboutBox.h"
 #include "UAppSettings.h"
 #include "UCreateTableDlg.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
+#include "UDesktopLauncher.h"
 #include "UMessageService.h"
 #include "UNewTableCreator.h"
+#include "USupportInfoForm.h"
+#include "USupportSettings.h"
 #include "UTableCreator.h"
 #include "UTableInfo.h"
 
 TDialogFactory::TDialogFactory(QWidget* owner) : FOwner(owner) {}
 
 TDialogFactory::~TDialogFactory() = default;
-
-QString TDialogFactory::HomePageUrl;
-QString TDialogFactory::SupportMailAddress;
 
 void TDialogFactory::ShowNotAvailable(const QString& feature, QWidget* parent) {
   TMessageService::Information(feature + QStringLiteral(" is not available in this version yet."),
@@ -41,11 +41,11 @@ void TDialogFactory::CheckForUpdate() {
 }
 
 void TDialogFactory::ShowAbout() {
-  TMessageService::Information(
-      QStringLiteral("Sorvanto %1\n\nLarge-object columns of PostgreSQL: view, export, import "
-                     "and merge.\n\nBuilt with Qt %2.")
-          .arg(QStringLiteral(SV_VERSION), QString::fromLatin1(qVersion())),
-      FOwner, QStringLiteral("About Sorvanto"));
+  TAboutBox(FOwner).exec();
+}
+
+void TDialogFactory::ShowSupportInfo() {
+  TSupportInfoForm(FOwner).exec();
 }
 
 void TDialogFactory::ShowOptions() {
@@ -75,18 +75,26 @@ void TDialogFactory::ShowTableStructure(TDBObjectFactory* factory, const QString
   FStructureDlg->exec();
 }
 
+// Both come from config.ini ([Support] HomePage, SupportEmail); without
+// them the commands say so.
 void TDialogFactory::OpenHomePage() {
-  if (HomePageUrl.isEmpty())
-    ShowNotAvailable(QStringLiteral("The home page"), FOwner);
+  const QString page = TSupportSettings::HomePage();
+  if (page.isEmpty())
+    TMessageService::Information(
+        QStringLiteral("No home page is set (config.ini, section [Support], key HomePage)."),
+        FOwner);
   else
-    QDesktopServices::openUrl(QUrl(HomePageUrl));
+    TDesktopLauncher::Open(QUrl::fromUserInput(page), FOwner);
 }
 
 void TDialogFactory::OpenSupportMail() {
-  if (SupportMailAddress.isEmpty())
-    ShowNotAvailable(QStringLiteral("Support mail"), FOwner);
+  const QString address = TSupportSettings::SupportEmail();
+  if (address.isEmpty())
+    TMessageService::Information(QStringLiteral("No support mail address is set (config.ini, "
+                                                "section [Support], key SupportEmail)."),
+                                 FOwner);
   else
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + SupportMailAddress));
+    TDesktopLauncher::Open(QUrl(QStringLiteral("mailto:") + address), FOwner);
 }
 
 std::unique_ptr<TGridFieldEditor> TDialogFactory::CreateFieldEditor(TGridFieldEditorKind,

@@ -33,6 +33,7 @@ public:
                                   const QString& table);
   virtual void OpenHomePage();
   virtual void OpenSupportMail();
+  virtual void ShowSupportInfo();
 
   // The editors the query window opens from its grid.
   static std::unique_ptr<TGridFieldEditor> CreateFieldEditor(TGridFieldEditorKind kind,
@@ -44,11 +45,6 @@ public:
   // showing after logon stays quiet instead of greeting every start with a
   // notice.
   virtual bool HasStartTaskDialog() const { return false; }
-
-  // Where "Homepage" and "Support Email" lead; empty until the product has
-  // them, and the commands say so.
-  static QString HomePageUrl;
-  static QString SupportMailAddress;
 
 protected:
   QWidget* FOwner;

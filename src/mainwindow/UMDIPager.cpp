@@ -14,6 +14,7 @@
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UStringUtils.h"
+#include "USupportSettings.h"
 #include "UTabRenameDlg.h"
 #include "ui_UTabRenameDlg.h"
 
@@ -56,9 +57,8 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
     child = MainForm->addSubWindow(form);
   } catch (const std::exception& e) {
     delete form;
-    const QString address = TDialogFactory::SupportMailAddress.isEmpty()
-                                ? QStringLiteral("the support address")
-                                : TDialogFactory::SupportMailAddress;
+    const QString mail = TSupportSettings::SupportEmail();
+    const QString address = mail.isEmpty() ? QStringLiteral("the support address") : mail;
     TMessageService::Error(QStringLiteral("Form create error, please send mail to ") + address +
                                QStringLiteral("!\n") + ExceptionMessage(e),
                            MainForm->window(), QStringLiteral("System Error"));

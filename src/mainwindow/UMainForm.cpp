@@ -390,7 +390,7 @@ void TMainForm::mniAboutClick() {
 }
 
 void TMainForm::mniSupportInfoClick() {
-  // A hook of the LOB tools that has nothing to add in this edition.
+  DialogFactory->ShowSupportInfo();
 }
 
 void TMainForm::actExitExecute() {

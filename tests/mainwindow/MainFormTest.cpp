@@ -350,7 +350,8 @@ TEST_F(MainWindowTest, ShowLogShowsTheDebugLogAsItIs) {
 }
 
 TEST_F(MainWindowTest, AboutNamesTheProgram) {
-  Action("mniAbout")->trigger();
-  ASSERT_EQ(Boxes.Shown.size(), 1);
-  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Sorvanto ")) << qPrintable(Boxes.Shown[0].Text);
+  QString caption;
+  ASSERT_TRUE(WithModal([&] { Action("mniAbout")->trigger(); },
+                        [&](QWidget* w) { caption = w->windowTitle(); }));
+  EXPECT_EQ(caption, "About Sorvanto");
 }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,12 +26,12 @@ public:
 };
 } // namespace
 
-TEST(WindowRun, HandlerErrorsAreLoggedAndShownInAnErrorBox) {
+TEST(WindowRun, HandlerErrorsAreLoggedAndShownInTheErrorReport) {
   TSorvanto::InitializeModules();
   TScriptedMessageHandler boxes;
   TExceptionStat::OnShowExceptionReport = nullptr;
   TFailingObject failing;
-  QString caption;
+  QString caption, reported;
   QTimer::singleShot(0, [&] {
     // The logon dialog at first show is cancelled.
     if (QWidget* modal = QApplication::activeModalWidget())
@@ -40,15 +41,16 @@ TEST(WindowRun, HandlerErrorsAreLoggedAndShownInAnErrorBox) {
       for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* f = qobject_cast<TMainForm*>(w))
           caption = f->windowTitle();
+        if (w->objectName() == "ExceptionReportDlg" && w->isVisible())
+          reported = w->findChild<QLabel*>("lblMessage")->text();
         if (w->isVisible())
           w->close();
       }
     });
   });
   TSorvanto::Instance()->Run();
-  ASSERT_EQ(boxes.Shown.size(), 1) << qPrintable(boxes.Texts().join("|"));
-  EXPECT_EQ(boxes.Shown[0].Kind, TMsgKind::Error);
-  EXPECT_EQ(boxes.Shown[0].Text, "lost connection in a handler");
+  EXPECT_TRUE(boxes.Shown.isEmpty()) << qPrintable(boxes.Texts().join("|"));
+  EXPECT_EQ(reported, "lost connection in a handler");
   EXPECT_EQ(caption, "Tarnwick");
   EXPECT_FALSE(TExceptionStat::OnShowExceptionReport) << "the window run's own box is gone";
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 std::function<void(const QUrl&)> THelpService::OnOpenUrl;
+std::function<void(const QString&)> THelpService::OnShowTopic;
 
 QString THelpService::ManualFolder() {
   const QString app = QCoreApplication::applicationDirPath();
@@ -23,6 +24,10 @@ QUrl THelpService::TopicUrl(const QString& topic) {
 }
 
 void THelpService::ShowTopic(const QString& topic) {
+  if (OnShowTopic) {
+    OnShowTopic(topic);
+    return;
+  }
   QUrl url = TopicUrl(topic);
   if (OnOpenUrl)
     OnOpenUrl(url);

@@ -4,7 +4,8 @@
 #include <QUrl>
 #include <functional>
 
-// The HTML manual shipped with the program, opened in the desktop's browser.
+// The HTML manual shipped with the program: shown in the program's help
+// window when one is installed, else handed to the desktop.
 class THelpService {
 public:
   // The manual's folder: next to the program (share/sorvanto/manual) or in
@@ -15,4 +16,6 @@ public:
   static void ShowTopic(const QString& topic);
   // Replaced by tests; opens the URL with the desktop by default.
   static std::function<void(const QUrl&)> OnOpenUrl;
+  // The help window; set by the window run.
+  static std::function<void(const QString& topic)> OnShowTopic;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class TStringList;
+class QHttpMultiPart;
+
+// Sends a report's fields as one multipart form post and waits for the
+// answer, keeping the window painted meanwhile.
+class TReportSender {
+public:
+  // Throws with the network's message when the post fails; response then
+  // holds what arrived before the failure.
+  static void Send(const QUrl& url, const TStringList& fields, QString& response);
+  // A field whose name holds "screenshot" is the file its value names.
+  static QHttpMultiPart* BuildBody(const TStringList& fields);
+  static QString ImageContentType(const QString& path);
+  static int TimeoutMs;
+};
