@@ -142,6 +142,9 @@ TEST(Storage, DataFolderIsCreatedAndReportsFailure) {
 }
 
 TEST(Settings, FirstRunShowsLaunchAndCreatesTheValue) {
+  // A first run: no value left by another test of this process.
+  if (TRegistry first; first.OpenKey("Software\\Quarnel\\Sorvanto", false))
+    first.DeleteValue("NotShowLaunch");
   TAppSettings::ShowLaunch = false;
   TAppSettings::Load();
   EXPECT_TRUE(TAppSettings::ShowLaunch);
