@@ -107,10 +107,7 @@ TEST(PgBrowse, ReadsLargeValuesOnlyWhenAsked) {
   FreshSchema(*setup, "browse_lazy");
   TByteCountingRelay relay(TTestEnv::PgPort());
   TPgConnection c;
-  ApplyTestLogon(c);
-  c.SetServer("127.0.0.1");
-  c.SetPort(relay.Port());
-  c.Open();
+  OpenAtLoopbackPort(c, relay.Port());
   constexpr int rows = 12, mib = 1 << 20;
   for (const char* table : {"keyed", "heap"}) {
     setup->ExecSQL(QString("create table browse_lazy.%1 (id int %2, name text, data bytea)")

@@ -144,10 +144,7 @@ TEST(PgConnection, BindMessagesAreMeasuredExactlyAndOversizedOnesStayHome) {
   SV_REQUIRE_PG();
   TByteCountingRelay relay(TTestEnv::PgPort());
   TPgConnection c;
-  ApplyTestLogon(c);
-  c.SetServer("127.0.0.1");
-  c.SetPort(relay.Port());
-  c.Open();
+  OpenAtLoopbackPort(c, relay.Port());
   TPgQuery q(&c);
   q.SetSQL("select length(:a::bytea), :b::text, :c::int");
   q.Prepare();

@@ -14,6 +14,13 @@ void ApplyTestLogon(TPgConnection& c) {
   c.SetDatabase(TTestEnv::PgDatabase());
 }
 
+void OpenAtLoopbackPort(TPgConnection& c, int port) {
+  ApplyTestLogon(c);
+  c.SetServer(QStringLiteral("127.0.0.1"));
+  c.SetPort(port);
+  c.Open();
+}
+
 std::unique_ptr<TPgConnection> OpenTestConnection(bool useUnicode) {
   auto c = std::make_unique<TPgConnection>();
   ApplyTestLogon(*c);
