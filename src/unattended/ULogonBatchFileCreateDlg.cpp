@@ -9,6 +9,7 @@
 #include "UGuardedSlot.h"
 #include "ULogonBatchOptions.h"
 #include "UMessageService.h"
+#include "UScheduledTasksForm.h"
 #include "UTextEditorLauncher.h"
 
 #include "ui_ULogonBatchFileCreateDlg.h"
@@ -22,8 +23,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(QWidget* parent)
   edtLogFile = ui->edtLogFile;
   edtBatchFile = ui->edtBatchFile;
   FOptions = FLogonOptions.get();
-  // Scheduling comes with the scheduled-tasks window.
-  ui->btnScheduleTask->setEnabled(false);
+  FTaskList = new TScheduledTasksForm(this);
   QPalette cream = palette();
   cream.setColor(QPalette::Window, QColor(255, 251, 240));
   setPalette(cream);
@@ -97,6 +97,8 @@ void TLogonBatchFileCreateDlg::btnOKClick() {
 void TLogonBatchFileCreateDlg::btnScheduleTaskClick() {
   if (!CreateBatch())
     return;
+  FTaskList->NewTask(QFileInfo(FOptions->BatchFile).absoluteFilePath());
+  FTaskList->Execute();
   Created = true;
   accept();
 }

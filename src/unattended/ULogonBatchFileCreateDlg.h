@@ -8,6 +8,7 @@ namespace Ui {
 class TLogonBatchFileCreateDlg;
 }
 class TLogonBatchOptions;
+class TScheduledTasksForm;
 
 // The script dialog that stores the logon in the task file and shows which
 // logon that is (the password masked).
@@ -38,4 +39,5 @@ private:
               const QString& suffix);
 
   std::unique_ptr<TLogonBatchOptions> FLogonOptions;
+  TScheduledTasksForm* FTaskList; // a child window
 };
