@@ -33,10 +33,9 @@ TNewScheduleWizard::TNewScheduleWizard(QWidget* parent) : QDialog(parent) {
   edtProgram = make(new QLineEdit(this), "edtProgram");
   auto* btnBrowseProgram = make(new QToolButton(this), "btnBrowseProgram");
   btnBrowseProgram->setText(QStringLiteral("..."));
-  rbDaily = make(new QRadioButton(QStringLiteral("Daily at"), this), "rbDaily");
+  rbDaily = make(new QRadioButton(QStringLiteral("Daily"), this), "rbDaily");
   rbHourly = make(new QRadioButton(QStringLiteral("Hourly at minute"), this), "rbHourly");
-  rbWeekly =
-      make(new QRadioButton(QStringLiteral("Weekly on the days below, at"), this), "rbWeekly");
+  rbWeekly = make(new QRadioButton(QStringLiteral("Weekly on"), this), "rbWeekly");
   rbExpression = make(new QRadioButton(QStringLiteral("Cron expression"), this), "rbExpression");
   tmeTime = make(new QTimeEdit(this), "tmeTime");
   tmeTime->setDisplayFormat(QStringLiteral("HH:mm"));
@@ -64,10 +63,10 @@ TNewScheduleWizard::TNewScheduleWizard(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("Task name"), edtName);
   form->addRow(QStringLiteral("Program"), program);
-  form->addRow(rbDaily, tmeTime);
+  form->addRow(rbDaily);
+  form->addRow(rbWeekly, days);
+  form->addRow(QStringLiteral("at (daily, weekly)"), tmeTime);
   form->addRow(rbHourly, spnMinute);
-  form->addRow(rbWeekly);
-  form->addRow(days);
   form->addRow(rbExpression, edtExpression);
   form->addRow(QStringLiteral("Runs"), lblExpression);
   auto* buttons = new QDialogButtonBox(this);

@@ -76,6 +76,8 @@ void TScheduledTasksForm::Refresh() {
   }
   if (lvTasks->topLevelItemCount() > 0)
     lvTasks->setCurrentItem(lvTasks->topLevelItem(0));
+  for (int column : {0, 1})
+    lvTasks->resizeColumnToContents(column);
   UpdateButtons();
 }
 
