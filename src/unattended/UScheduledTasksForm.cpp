@@ -1,6 +1,5 @@
 #include "UScheduledTasksForm.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -160,9 +159,10 @@ void TScheduledTasksForm::btnRunClick() {
   if (!selected)
     return;
   const QString name = selected->Name;
-  // The run belongs to the program, not to this window: closing the window
-  // leaves it running, and its end is reported whenever it comes.
-  auto* process = new QProcess(QCoreApplication::instance());
+  // The run is not tied to this window, nor to the program: closing either
+  // leaves it running (a process object owned by anything would stop it when
+  // freed). Its end is reported if the program is still there.
+  auto* process = new QProcess;
   process->setStandardOutputFile(QProcess::nullDevice());
   process->setStandardErrorFile(QProcess::nullDevice());
   process->setWorkingDirectory(QDir::homePath());

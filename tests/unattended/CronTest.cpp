@@ -228,6 +228,14 @@ protected:
     return rows;
   }
 
+  // A run's end is told from the event loop.
+  void WaitForABox() {
+    QElapsedTimer waited;
+    waited.start();
+    while (Boxes.Texts().isEmpty() && waited.elapsed() < 20000)
+      QTest::qWait(20);
+  }
+
   TFakeCrontab Crontab;
   TScriptedMessageHandler Boxes;
 };
@@ -316,12 +324,7 @@ TEST_F(SchedulerWindowTest, CreateEditRunAndDeleteThroughTheWindow) {
   SelectRow(form, 0);
   Boxes.Shown.clear();
   Click(&form, "btnRun");
-  for (QElapsedTimer waited;
-       Boxes.Texts().isEmpty() && (!waited.isValid() || waited.elapsed() < 20000);) {
-    if (!waited.isValid())
-      waited.start();
-    QTest::qWait(20);
-  }
+  WaitForABox();
   EXPECT_EQ(Boxes.Texts(), QStringList{"The task \"exit3\" ended with exit code 3."});
 
   // Delete asks first; No keeps it.
@@ -386,4 +389,24 @@ TEST_F(SchedulerWindowTest, CreateAndScheduleOpensTheWizardWithTheNewScript) {
   EXPECT_EQ(Crontab.Get(),
             "# Sorvanto task: nightly\n0 0 * * * '" + (dir + "/nightly.sh").toUtf8() + "'\n");
   EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
+}
+
+TEST_F(SchedulerWindowTest, RunNowOutlivesTheWindow) {
+  const QString script = TTestEnv::Home() + "/slow.sh";
+  {
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nsleep 1\nexit 4\n");
+  }
+  QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  Crontab.Set("# Sorvanto task: slow\n@daily '" + script.toUtf8() + "'\n");
+  {
+    TScheduledTasksForm form;
+    form.show();
+    form.Refresh();
+    Click(&form, "btnRun");
+  }
+  EXPECT_TRUE(Boxes.Texts().isEmpty());
+  WaitForABox();
+  EXPECT_EQ(Boxes.Texts(), QStringList{"The task \"slow\" ended with exit code 4."});
 }
