@@ -16,6 +16,12 @@ bool TBatchOptions::Validate() {
       ErrorMessage = QLatin1String(message);
       return false;
     }
+  // A script for a task that is not there would only fail when it runs,
+  // and the logon would go into a new file of its own.
+  if (!QFileInfo(SessionFile).isFile()) {
+    ErrorMessage = QStringLiteral("The task file \"%1\" does not exist.").arg(SessionFile);
+    return false;
+  }
   // The script is written over whatever has its name: never the task.
   if (QFileInfo(BatchFile).absoluteFilePath() == QFileInfo(SessionFile).absoluteFilePath()) {
     ErrorMessage = QStringLiteral("The batch file must not be the task file.");

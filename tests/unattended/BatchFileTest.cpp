@@ -153,6 +153,10 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
 }
 
 TEST(LogonBatchOptions, ChecksLogonThenFileNamesInOrder) {
+  const QString dir = TTestEnv::Home() + "/validate";
+  QDir().mkpath(dir);
+  const QString task = dir + "/a.elt";
+  TMyIniFile(task).WriteString("Export", "Table", "t");
   TPostgresDBLogonOption logon;
   TLogonBatchOptions options;
   options.SourceLogonOption = &logon;
@@ -160,28 +164,32 @@ TEST(LogonBatchOptions, ChecksLogonThenFileNamesInOrder) {
   const struct {
     QString* Field;
     QString Value;
-    const char* Message; // with this value and the ones before it set
+    QString Message; // with this value and the ones before it set
   } steps[] = {
       {nullptr, "", "Please enter Username."},
       {&logon.Username, "u", "Please enter Password."},
       {&logon.Password, "p", "Please enter Server (hostname or ip)."},
       {&logon.Server, "s", "Please enter Port."},
       {&logon.Port, "5432", "Please enter sessoin file name."},
-      {&options.SessionFile, "/t/a.elt", "Please enter log file name."},
-      {&options.LogFile, "/t/a.log", "Please enter batch file name."},
-      {&options.BatchFile, "/t/a.elt", "The batch file must not be the task file."},
+      {&options.SessionFile, task, "Please enter log file name."},
+      {&options.LogFile, dir + "/a.log", "Please enter batch file name."},
+      {&options.BatchFile, task, "The batch file must not be the task file."},
+      {&options.SessionFile, dir + "/missing.elt",
+       "The task file \"" + dir + "/missing.elt\" does not exist."},
+      {&options.SessionFile, dir, "The task file \"" + dir + "\" does not exist."},
   };
   for (const auto& s : steps) {
     if (s.Field)
       *s.Field = s.Value;
-    EXPECT_FALSE(options.Validate()) << s.Message;
+    EXPECT_FALSE(options.Validate()) << qPrintable(s.Message);
     EXPECT_EQ(options.ErrorMessage, s.Message);
   }
-  options.BatchFile = "/t/a.sh";
+  options.SessionFile = task;
+  options.BatchFile = dir + "/a.sh";
   EXPECT_TRUE(options.Validate());
   // No logon at all: only the names count.
   TLogonBatchOptions bare;
-  bare.SessionFile = "a.elt";
+  bare.SessionFile = task;
   bare.LogFile = "a.log";
   bare.BatchFile = "a.sh";
   EXPECT_TRUE(bare.Validate());
@@ -285,6 +293,7 @@ TEST_F(ScriptDialogTest, SavedTaskGetsItsScriptAndOpensInTheEditor) {
 
 TEST_F(ScriptDialogTest, MissingNamesKeepTheDialogOpenAndWriteNothing) {
   EditorPresent = false;
+  TMyIniFile(Dir + "/typed.elt").WriteString("Export", "Table", "t");
   bool created = true;
   ASSERT_TRUE(WithModal([&] { created = Creator.ShowDialog(); },
                         [&](QWidget* dlg) {
@@ -298,7 +307,6 @@ TEST_F(ScriptDialogTest, MissingNamesKeepTheDialogOpenAndWriteNothing) {
                           QTest::mouseClick(Find<QPushButton>(dlg, "btnOK"), Qt::LeftButton);
                           EXPECT_TRUE(dlg->isVisible());
                           EXPECT_EQ(Boxes.Texts().last(), "Please enter log file name.");
-                          EXPECT_FALSE(QFile::exists(Dir + "/typed.elt"));
                           EXPECT_FALSE(QFile::exists(Dir + "/typed.sh"));
                           QTest::keyClicks(Find<QLineEdit>(dlg, "edtLogFile"), Dir + "/typed.log");
                           QTest::keyClick(Find<QLineEdit>(dlg, "edtLogFile"), Qt::Key_Return);

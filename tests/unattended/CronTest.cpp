@@ -18,6 +18,7 @@
 #include "UException.h"
 #include "ULogonBatchFileCreateDlg.h"
 #include "ULogonBatchOptions.h"
+#include "UMyIniFile.h"
 #include "UNewScheduleWizard.h"
 #include "UScheduledTasksForm.h"
 #include "UTextEditorLauncher.h"
@@ -366,6 +367,7 @@ TEST_F(SchedulerWindowTest, CreateAndScheduleOpensTheWizardWithTheNewScript) {
   QDir().mkpath(dir);
   TLogonBatchFileCreateDlg dlg;
   dlg.SetParamName("task");
+  TMyIniFile(dir + "/nightly.elt").WriteString("Export", "Table", "t");
   dlg.SetSessionFile(dir + "/nightly.elt");
   bool created = false;
   ASSERT_TRUE(WithModals([&] { created = dlg.Execute(); },
