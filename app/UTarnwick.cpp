@@ -9,12 +9,14 @@
 #include "UDBLogon.h"
 #include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
+#include "UDialogFactory.h"
 #include "UExceptionReport.h"
 #include "UExceptionStat.h"
 #include "UHelpForm.h"
 #include "UHelpService.h"
 #include "ULobCmdLineProcessor.h"
 #include "ULobObjectFactory.h"
+#include "ULogonBatchFileCreator.h"
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UReportRedactor.h"
@@ -29,6 +31,8 @@ TTarnwick::TTarnwick() {
 }
 
 TTarnwick::~TTarnwick() {
+  // The creator points into the factory's logon.
+  FBatchFileCreator.reset();
   FDBObjectFactory.reset();
   FLobObjectFactory.reset();
   FSessionManager.reset();
@@ -42,7 +46,17 @@ void TTarnwick::CreateServices() {
     SourceDBObjectFactory = FDBObjectFactory.get();
     DestDBObjectFactory = FDBObjectFactory.get();
     FLobObjectFactory = CreateLobObjectFactory();
+    // Scripts store the logon of the running program, the same on both
+    // sides.
+    FBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
+    FBatchFileCreator->ParamName = QStringLiteral("task");
+    TDBLogonOption* logon = FDBObjectFactory->GetDBLogon()->LogonOption();
+    FBatchFileCreator->SourceLogonOption = logon;
+    FBatchFileCreator->TargetLogonOption = logon;
     FSessionManager = std::make_unique<TSessionManager>();
+    FSessionManager->OnMakeBatchFile = [this](const QString& taskFile) {
+      FBatchFileCreator->ShowDialogFor(taskFile);
+    };
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -99,6 +113,7 @@ void TTarnwick::RunWindow() {
   {
     TMainForm form(FDBObjectFactory.get());
     form.OnLogon = [this] { return Logon(); };
+    form.DialogFactory->BatchFileCreator = FBatchFileCreator.get();
     form.show();
     QApplication::exec();
   }

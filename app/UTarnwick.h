@@ -9,6 +9,7 @@
 class TDBObjectFactory;
 class TLobCmdLineProcessor;
 class TLobObjectFactory;
+class TLogonBatchFileCreator;
 class TSessionManager;
 
 // The LOB editor: owns the program-wide service objects, runs the window or
@@ -28,6 +29,7 @@ public:
   TDBObjectFactory* DBObjectFactory() const { return FDBObjectFactory.get(); }
   TLobObjectFactory* LobObjectFactory() const { return FLobObjectFactory.get(); }
   TSessionManager* SessionManager() const { return FSessionManager.get(); }
+  TLogonBatchFileCreator* BatchFileCreator() const { return FBatchFileCreator.get(); }
 
   void Run() override;
   void RunWindow() override;
@@ -52,5 +54,6 @@ protected:
 private:
   std::unique_ptr<TDBObjectFactory> FDBObjectFactory;
   std::unique_ptr<TLobObjectFactory> FLobObjectFactory;
+  std::unique_ptr<TLogonBatchFileCreator> FBatchFileCreator;
   std::unique_ptr<TSessionManager> FSessionManager;
 };

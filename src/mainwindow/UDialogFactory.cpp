@@ -4,6 +4,7 @@
 
 #include "UAboutBox.h"
 #include "UAppSettings.h"
+#include "UBatchFileCreator.h"
 #include "UCreateTableDlg.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
@@ -53,7 +54,10 @@ void TDialogFactory::ShowOptions() {
 }
 
 void TDialogFactory::ShowBatchFileDialog() {
-  ShowNotAvailable(QStringLiteral("Creating batch files"), FOwner);
+  if (BatchFileCreator)
+    BatchFileCreator->ShowDialog(FOwner);
+  else
+    ShowNotAvailable(QStringLiteral("Creating batch files"), FOwner);
 }
 
 void TDialogFactory::ShowCreateTableDialog(TDBObjectFactory* factory) {

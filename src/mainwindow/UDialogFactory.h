@@ -6,6 +6,7 @@
 #include "UGridFieldEditor.h"
 
 class QWidget;
+class TBatchFileCreator;
 class TCreateTableDlg;
 class TDBObjectFactory;
 
@@ -18,6 +19,8 @@ public:
   virtual ~TDialogFactory();
 
   bool StartTaskShown = false;
+  // The application's script creator (not owned).
+  TBatchFileCreator* BatchFileCreator = nullptr;
 
   // The start-task dialog, modal.
   virtual void ShowStartTaskDialog();

@@ -5,6 +5,7 @@
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
 #include "ULogViewerForm.h"
+#include "UScheduledTasksForm.h"
 
 QWidget* TTarnwickFormManager::Owner() const {
   return MainForm->window();
@@ -38,7 +39,7 @@ void TTarnwickFormManager::OpenExportTask(const QString&) {
 }
 
 void TTarnwickFormManager::ShowScheduledTasks() {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Scheduled Tasks"), Owner());
+  TScheduledTasksForm(Owner()).Execute();
 }
 
 void TTarnwickFormManager::ShowLog() {

@@ -1,14 +1,20 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "ModalWindow.h"
 #include "TestEnv.h"
 #include "UCommandLine.h"
+#include "UDBLogon.h"
+#include "UDBObjectFactory.h"
 #include "UExceptionStat.h"
 #include "UGuiApplication.h"
+#include "ULogonBatchFileCreator.h"
+#include "USessionManager.h"
 #include "USorvanto.h"
 #include <QWidget>
 
@@ -139,4 +145,23 @@ TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
   EXPECT_EQ(TTestEnv::Psql("select string_agg(distinct ext, ',' order by ext) from documents", db),
             "gif,html,jpg,json,pdf,png,rtf,txt,xml");
   TTestEnv::Psql("drop database " + db);
+}
+
+TEST(Program, SavedTaskHandsOverToTheScriptDialogWithTheLogon) {
+  TSorvanto::InitializeModules();
+  TSorvanto* app = TSorvanto::Instance();
+  TLogonBatchFileCreator* creator = app->BatchFileCreator();
+  ASSERT_NE(creator, nullptr);
+  TDBLogonOption* logon = app->DBObjectFactory()->GetDBLogon()->LogonOption();
+  EXPECT_EQ(creator->SourceLogonOption, logon);
+  EXPECT_EQ(creator->TargetLogonOption, logon);
+  ASSERT_TRUE(app->SessionManager()->OnMakeBatchFile);
+  QString proposed;
+  EXPECT_TRUE(WithModal([&] { app->SessionManager()->OnMakeBatchFile("/jobs/nightly.elt"); },
+                        [&](QWidget* dlg) {
+                          EXPECT_EQ(dlg->windowTitle(), "Create Batch File");
+                          proposed = dlg->findChild<QLineEdit*>("edtBatchFile")->text();
+                        }));
+  EXPECT_EQ(proposed, "/jobs/nightly.sh");
+  delete app;
 }

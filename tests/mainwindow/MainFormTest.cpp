@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,12 +22,16 @@
 #include "MainWindowFixture.h"
 #include "UAppSettings.h"
 #include "UCaption.h"
+#include "UCronTable.h"
+#include "UDBLogon.h"
+#include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
 #include "UDataSetGridModel.h"
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "ULogonBatchFileCreator.h"
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UPostgresLogonForm.h"
@@ -187,14 +192,9 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"actExportLob", "Export LOB"},
-               {"actImportLob", "Import LOB"},
-               {"actMergeLOBs", "Merge LOBs to a file"},
-               {"actCreateBatchFile", "Creating batch files"},
-               {"ScheduledTasks1", "Scheduled Tasks"},
-               {"Options1", "The options dialog"},
-               {"Upgrade1", "Checking for upgrades"},
-               {"actOpenImportTask", "Import Lob Task"},
+  } cases[] = {{"actExportLob", "Export LOB"},           {"actImportLob", "Import LOB"},
+               {"actMergeLOBs", "Merge LOBs to a file"}, {"Options1", "The options dialog"},
+               {"Upgrade1", "Checking for upgrades"},    {"actOpenImportTask", "Import Lob Task"},
                {"actOpenExportTask", "Export Lob Task"}};
   for (const TCase& c : cases) {
     SelectNode("Tables", "docs");
@@ -354,4 +354,34 @@ TEST_F(MainWindowTest, AboutNamesTheProgram) {
   ASSERT_TRUE(WithModal([&] { Action("mniAbout")->trigger(); },
                         [&](QWidget* w) { caption = w->windowTitle(); }));
   EXPECT_EQ(caption, "About Sorvanto");
+}
+
+TEST_F(MainWindowTest, ToolsOpenTheScriptDialogAndTheScheduledTasks) {
+  LogOn();
+  TLogonBatchFileCreator creator;
+  creator.SourceLogonOption = Factory->GetDBLogon()->LogonOption();
+  creator.TargetLogonOption = creator.SourceLogonOption;
+  Form->DialogFactory->BatchFileCreator = &creator;
+  ASSERT_TRUE(WithModal([&] { Action("actCreateBatchFile")->trigger(); },
+                        [&](QWidget* dlg) {
+                          EXPECT_EQ(dlg->windowTitle(), "Create Batch File");
+                          EXPECT_EQ(In<QLabel>(dlg, "lblSourceDBType")->text(),
+                                    "PostgreSQL (Source DB)");
+                          EXPECT_EQ(In<QLineEdit>(dlg, "edtSessionFile")->text(), "");
+                          In<QPushButton>(dlg, "btnCancel")->click();
+                        }));
+  Form->DialogFactory->BatchFileCreator = nullptr;
+  // No crontab command here: the window says so and lists nothing.
+  TCronTable::Command = "sv-no-such-crontab";
+  Boxes.Shown.clear();
+  ASSERT_TRUE(WithModal([&] { Action("ScheduledTasks1")->trigger(); },
+                        [&](QWidget* w) {
+                          EXPECT_EQ(w->windowTitle(), "Task Scheduler (Quarnel Software)");
+                          EXPECT_EQ(In<QTreeWidget>(w, "lvTasks")->topLevelItemCount(), 0);
+                        }));
+  TCronTable::Command = "crontab";
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith(
+      "Cannot read the crontab: the command \"sv-no-such-crontab\" could not be started"))
+      << qPrintable(Boxes.Shown[0].Text);
 }
