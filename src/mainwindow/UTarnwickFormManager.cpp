@@ -4,6 +4,7 @@
 
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
+#include "ULobExportForm.h"
 #include "ULogViewerForm.h"
 
 QWidget* TTarnwickFormManager::Owner() const {
@@ -21,8 +22,11 @@ void TTarnwickFormManager::ShowImportDialog(const QString&, const QString&) {
   TDialogFactory::ShowNotAvailable(QStringLiteral("Import LOB"), Owner());
 }
 
-void TTarnwickFormManager::ShowExportDialog(const QString&, const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Export LOB"), Owner());
+void TTarnwickFormManager::ShowExportDialog(const QString& schema, const QString& table) {
+  TLobExportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.SelectSchemaTable(schema, table);
+  form.exec();
 }
 
 void TTarnwickFormManager::ShowMergeDialog() {
@@ -33,8 +37,11 @@ void TTarnwickFormManager::OpenImportTask(const QString&) {
   TDialogFactory::ShowNotAvailable(QStringLiteral("Import Lob Task"), Owner());
 }
 
-void TTarnwickFormManager::OpenExportTask(const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Export Lob Task"), Owner());
+void TTarnwickFormManager::OpenExportTask(const QString& fileName) {
+  TLobExportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.LoadTask(fileName);
+  form.exec();
 }
 
 void TTarnwickFormManager::ShowScheduledTasks() {

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -25,6 +27,7 @@
 #include "UDataSetGridModel.h"
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
+#include "ULobExportSession.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "UMainForm.h"
@@ -187,17 +190,14 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"actExportLob", "Export LOB"},
-               {"actImportLob", "Import LOB"},
+  } cases[] = {{"actImportLob", "Import LOB"},
                {"actMergeLOBs", "Merge LOBs to a file"},
+               {"actOpenImportTask", "Import Lob Task"},
                {"actCreateBatchFile", "Creating batch files"},
                {"ScheduledTasks1", "Scheduled Tasks"},
                {"Options1", "The options dialog"},
-               {"Upgrade1", "Checking for upgrades"},
-               {"actOpenImportTask", "Import Lob Task"},
-               {"actOpenExportTask", "Export Lob Task"}};
+               {"Upgrade1", "Checking for upgrades"}};
   for (const TCase& c : cases) {
-    SelectNode("Tables", "docs");
     Boxes.Shown.clear();
     Boxes.FileAnswers = {TTestEnv::Home() + "/task.file"};
     Action(c.Action)->trigger();
@@ -210,13 +210,48 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   Form->btnTaskList->click();
   EXPECT_EQ(Boxes.Texts(),
             QStringList{"The start-task dialog is not available in this version yet."});
-  // The task-file boxes asked with their filters.
-  Boxes.FileRequests.clear();
-  Action("actOpenImportTask")->trigger();
-  Action("actOpenExportTask")->trigger();
-  ASSERT_EQ(Boxes.FileRequests.size(), 2);
-  EXPECT_EQ(Boxes.FileRequests[0].Filter, "Import Lob Task (*.ilt)");
-  EXPECT_EQ(Boxes.FileRequests[1].Filter, "Export Lob Task (*.elt)");
+}
+
+// Every bulk job of the frame opens its dialog, for the table chosen in the
+// tree or for a task file.
+TEST_F(MainWindowTest, TransferCommandsOpenTheirDialogs) {
+  LogOn();
+  SelectNode("Tables", "docs");
+  struct TCase {
+    const char* Action;
+    QString Caption;
+  } cases[] = {{"actExportLob", "Export Lob"}};
+  for (const TCase& c : cases) {
+    QString caption, table, lob;
+    EXPECT_TRUE(WithModal([&] { Action(c.Action)->trigger(); },
+                          [&](QWidget* w) {
+                            caption = w->windowTitle();
+                            table = w->findChild<QComboBox*>("cbTable")->currentText();
+                            lob = w->findChild<QComboBox*>("cbLobField")->currentText();
+                          }))
+        << c.Action;
+    EXPECT_EQ(caption, c.Caption);
+    EXPECT_EQ(table, c.Action == QString("actMergeLOBs") ? "counters" : "docs") << c.Action;
+    EXPECT_EQ(lob, c.Action == QString("actMergeLOBs") ? "" : "body") << c.Action;
+  }
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
+
+  // Load Task opens the chosen file in its dialog.
+  TLobExportSession task;
+  task.Schema = "public";
+  task.Table = "docs";
+  task.LobField = "note";
+  task.UnloadFolder = TTestEnv::Home();
+  const QString file = TTestEnv::Home() + "/docs.elt";
+  task.SaveToFile(file);
+  Boxes.FileAnswers = {file};
+  QString lob;
+  EXPECT_TRUE(
+      WithModal([&] { Action("actOpenExportTask")->trigger(); },
+                [&](QWidget* w) { lob = w->findChild<QComboBox*>("cbLobField")->currentText(); }));
+  EXPECT_EQ(lob, "note");
+  ASSERT_EQ(Boxes.FileRequests.size(), 1);
+  EXPECT_EQ(Boxes.FileRequests[0].Filter, "Export Lob Task (*.elt)");
 }
 
 TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {
