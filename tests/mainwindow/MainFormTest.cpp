@@ -28,6 +28,7 @@
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
 #include "ULobExportSession.h"
+#include "ULobImportSession.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "UMainForm.h"
@@ -190,16 +191,12 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"actImportLob", "Import LOB"},
-               {"actMergeLOBs", "Merge LOBs to a file"},
-               {"actOpenImportTask", "Import Lob Task"},
-               {"actCreateBatchFile", "Creating batch files"},
+  } cases[] = {{"actCreateBatchFile", "Creating batch files"},
                {"ScheduledTasks1", "Scheduled Tasks"},
                {"Options1", "The options dialog"},
                {"Upgrade1", "Checking for upgrades"}};
   for (const TCase& c : cases) {
     Boxes.Shown.clear();
-    Boxes.FileAnswers = {TTestEnv::Home() + "/task.file"};
     Action(c.Action)->trigger();
     ASSERT_EQ(Boxes.Shown.size(), 1) << c.Action;
     EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information) << c.Action;
@@ -220,7 +217,9 @@ TEST_F(MainWindowTest, TransferCommandsOpenTheirDialogs) {
   struct TCase {
     const char* Action;
     QString Caption;
-  } cases[] = {{"actExportLob", "Export Lob"}};
+  } cases[] = {{"actExportLob", "Export Lob"},
+               {"actImportLob", "Import Lob"},
+               {"actMergeLOBs", "Merge LOBs to a file"}};
   for (const TCase& c : cases) {
     QString caption, table, lob;
     EXPECT_TRUE(WithModal([&] { Action(c.Action)->trigger(); },
@@ -250,8 +249,21 @@ TEST_F(MainWindowTest, TransferCommandsOpenTheirDialogs) {
       WithModal([&] { Action("actOpenExportTask")->trigger(); },
                 [&](QWidget* w) { lob = w->findChild<QComboBox*>("cbLobField")->currentText(); }));
   EXPECT_EQ(lob, "note");
-  ASSERT_EQ(Boxes.FileRequests.size(), 1);
+  TLobImportSession importTask;
+  importTask.Schema = "public";
+  importTask.Table = "docs";
+  importTask.LobField = "note";
+  importTask.LoadFolder = TTestEnv::Home();
+  importTask.SaveToFile(TTestEnv::Home() + "/docs.ilt");
+  Boxes.FileAnswers = {TTestEnv::Home() + "/docs.ilt"};
+  lob.clear();
+  EXPECT_TRUE(
+      WithModal([&] { Action("actOpenImportTask")->trigger(); },
+                [&](QWidget* w) { lob = w->findChild<QComboBox*>("cbLobField")->currentText(); }));
+  EXPECT_EQ(lob, "note");
+  ASSERT_EQ(Boxes.FileRequests.size(), 2);
   EXPECT_EQ(Boxes.FileRequests[0].Filter, "Export Lob Task (*.elt)");
+  EXPECT_EQ(Boxes.FileRequests[1].Filter, "Import Lob Task (*.ilt)");
 }
 
 TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {
