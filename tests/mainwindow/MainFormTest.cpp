@@ -36,6 +36,7 @@
 #include "UPostgresLogonForm.h"
 #include "UQsci.h"
 #include "USqlForm.h"
+#include "UStartTaskDlg.h"
 #include "UStorage.h"
 
 namespace {
@@ -119,6 +120,17 @@ TEST_F(MainWindowTest, StartWithCancelledLogonLeavesOnlyLogOnAndExit) {
 TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
   Form->OnLogon = nullptr; // the logon object's dialog
   TAppSettings::ShowLaunch = true;
+  // After the logon the start-task dialog opens once; it is closed here.
+  int launchers = 0;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<TStartTaskDlg*>(QApplication::activeModalWidget())) {
+      ++launchers;
+      QTest::mouseClick(d->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    }
+  });
+  closer.start();
   const bool shown =
       WithModal([&] { LogOn(); },
                 [&](QWidget* w) {
@@ -144,9 +156,10 @@ TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
   EXPECT_TRUE(Find<QComboBox>("cbbSchema")->isEnabled());
   EXPECT_EQ(Find<QComboBox>("cbbSchema")->currentText(), "public");
   EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
-  // The start-task dialog is not part of this version: no notice at start.
   EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
   EXPECT_TRUE(Form->DialogFactory->StartTaskShown);
+  Settle();
+  EXPECT_EQ(launchers, 1) << "the start-task dialog after the logon";
 }
 
 TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
@@ -203,10 +216,6 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
     EXPECT_EQ(Boxes.Shown[0].Text, c.Feature + " is not available in this version yet.")
         << c.Action;
   }
-  Boxes.Shown.clear();
-  Form->btnTaskList->click();
-  EXPECT_EQ(Boxes.Texts(),
-            QStringList{"The start-task dialog is not available in this version yet."});
 }
 
 // Every bulk job of the frame opens its dialog, for the table chosen in the
@@ -264,6 +273,42 @@ TEST_F(MainWindowTest, TransferCommandsOpenTheirDialogs) {
   ASSERT_EQ(Boxes.FileRequests.size(), 2);
   EXPECT_EQ(Boxes.FileRequests[0].Filter, "Export Lob Task (*.elt)");
   EXPECT_EQ(Boxes.FileRequests[1].Filter, "Import Lob Task (*.ilt)");
+}
+
+// The Task List button opens the launcher; a recent export task chosen there
+// opens in the export dialog once the launcher has closed.
+TEST_F(MainWindowTest, TaskListOpensARecentTask) {
+  LogOn();
+  TLobExportSession task;
+  task.Schema = "public";
+  task.Table = "docs";
+  task.LobField = "note";
+  task.UnloadFolder = TTestEnv::Home();
+  const QString file = TTestEnv::Home() + "/recent.elt";
+  task.SaveToFile(file);
+  QStringList recent;
+  QString lob;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dlg = qobject_cast<TStartTaskDlg*>(modal)) {
+      for (QAction* a : dlg->pmExportTasks->actions())
+        recent << a->text();
+      if (!recent.isEmpty())
+        dlg->pmExportTasks->actions()[0]->trigger();
+      else
+        dlg->close();
+    } else if (modal && modal->windowTitle() == "Export Lob") {
+      lob = modal->findChild<QComboBox*>("cbLobField")->currentText();
+      modal->close();
+    }
+  });
+  watch.start();
+  Form->btnTaskList->click();
+  watch.stop();
+  EXPECT_EQ(recent.value(0), file) << "the last saved task first";
+  EXPECT_EQ(lob, "note") << "the recent task opens with its settings";
 }
 
 TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {
