@@ -201,6 +201,34 @@ TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
   EXPECT_TRUE(log.last().startsWith("2 records,")) << log.last();
 }
 
+// Closing the dialog during a run stops the run and then closes it; a run
+// that fails as a whole is one line of the log.
+TEST_F(ExportFormTest, CloseDuringARunAndAFailedRun) {
+  Rows(100);
+  ChooseSerialExport();
+  QStringList status;
+  bool closed = false;
+  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
+    if (!closed && text.startsWith("30 records /")) {
+      closed = true;
+      Form->close();
+      EXPECT_TRUE(Form->isVisible()) << "the run ends first";
+    }
+  });
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out).size(), 30u);
+  EXPECT_FALSE(Form->isVisible());
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Save changed session now?")) << Boxes.Shown[0].Text;
+
+  Form->show();
+  Exec("drop table " + Schema + ".t");
+  Click(ui->btnExport);
+  EXPECT_EQ(ui->pgcOutput->memOutput->toPlainText(),
+            "relation \"" + Schema + ".t\" does not exist");
+  EXPECT_TRUE(ui->btnExport->isEnabled());
+}
+
 // The hidden query editor no longer decides what a table export reads.
 TEST_F(ExportFormTest, TableModeStoresNoQuery) {
   Rows(2);

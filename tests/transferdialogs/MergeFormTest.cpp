@@ -96,4 +96,20 @@ TEST_F(MergeFormTest, StopKeepsTheValuesWrittenSoFar) {
       << ui->pgcOutput->lblMessage->text();
 }
 
+// A merge that fails as a whole reaches the error display; the window is
+// ready for the next run.
+TEST_F(MergeFormTest, AFailedRunIsShownAsAnError) {
+  Choose(ui->cbbSchema, Schema);
+  Choose(ui->cbTable, "t");
+  Type(ui->memWhere, "where no_such_column = 1");
+  Type(ui->edtSaveFile, Target);
+  Click(ui->btnSave);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Error);
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains("no_such_column")) << Boxes.Shown[0].Text;
+  EXPECT_EQ(ui->pgcOutput->memOutput->toPlainText(), "") << "no summary";
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+  EXPECT_TRUE(ui->btnSave->isEnabled());
+}
+
 } // namespace
