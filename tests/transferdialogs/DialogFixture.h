@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTest>
 #include <functional>
+#include <memory>
 #include <ostream>
 
 #include "TScriptedMessageHandler.h"
@@ -58,4 +59,32 @@ protected:
   int RunProgram(const QString& task, const QString& log);
 
   TScriptedMessageHandler Boxes;
+};
+
+// A test of one dialog: Tables() makes the test's tables, then the dialog is
+// shown; ui reaches its controls.
+template <class TForm, class TUi> class FormTest : public DialogTest {
+protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    Tables();
+    Form = std::make_unique<TForm>(Context());
+    ShowForm(Form.get());
+    ui = Form->ui.get();
+  }
+  void TearDown() override {
+    Form.reset();
+    DialogTest::TearDown();
+  }
+  virtual void Tables() = 0;
+  // Opens the dialog for a table of the test's schema.
+  void Open(const QString& table) {
+    Form->FillSchemas();
+    Form->SelectSchemaTable(Schema, table);
+  }
+
+  std::unique_ptr<TForm> Form;
+  TUi* ui = nullptr;
 };

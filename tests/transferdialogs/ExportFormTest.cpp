@@ -19,24 +19,10 @@
 
 namespace {
 
-class ExportFormTest : public DialogTest {
+class ExportFormTest : public FormTest<TLobExportForm, Ui::TLobExportForm> {
 protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    if (HasFatalFailure())
-      return;
+  void Tables() override {
     Exec("create table " + Schema + ".t (id int, name varchar(400), ext varchar(10), data bytea)");
-    Form = std::make_unique<TLobExportForm>(Context());
-    ShowForm(Form.get());
-    ui = Form->ui.get();
-  }
-  void TearDown() override {
-    Form.reset();
-    DialogTest::TearDown();
-  }
-  void Open(const QString& table) {
-    Form->FillSchemas();
-    Form->SelectSchemaTable(Schema, table);
   }
   // Sets up an export of t by serial number with extension "bin" into Out.
   void ChooseSerialExport() {
@@ -54,9 +40,6 @@ protected:
   void ExpectRejected(const QString& message, QWidget* focus) {
     DialogTest::ExpectRejected(Form.get(), ui->btnExport, message, focus);
   }
-
-  std::unique_ptr<TLobExportForm> Form;
-  Ui::TLobExportForm* ui = nullptr;
 };
 
 TEST_F(ExportFormTest, ControlsAndDefaults) {

@@ -14,29 +14,15 @@
 
 namespace {
 
-class ImportFormTest : public DialogTest {
+class ImportFormTest : public FormTest<TLobImportForm, Ui::TLobImportForm> {
 protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    if (HasFatalFailure())
-      return;
+  void Tables() override {
     for (const char* t : {"t", "t2"})
       Exec(QString(
                "create table %1.%2 (id serial, name varchar(200), folder varchar(400), data bytea)")
                .arg(Schema, t));
     Exec("create table " + Schema + ".nolob (id int, name varchar(20))");
     Exec("create table " + Schema + ".lobonly (data bytea)");
-    Form = std::make_unique<TLobImportForm>(Context());
-    ShowForm(Form.get());
-    ui = Form->ui.get();
-  }
-  void TearDown() override {
-    Form.reset();
-    DialogTest::TearDown();
-  }
-  void Open(const QString& table) {
-    Form->FillSchemas();
-    Form->SelectSchemaTable(Schema, table);
   }
   void ExpectRejected(const QString& message, QWidget* focus) {
     DialogTest::ExpectRejected(Form.get(), ui->btnImport, message, focus);
@@ -60,9 +46,6 @@ protected:
     return TTestEnv::Psql("select name, folder, encode(data, 'hex') from " + Schema + "." + table +
                           " order by name");
   }
-
-  std::unique_ptr<TLobImportForm> Form;
-  Ui::TLobImportForm* ui = nullptr;
 };
 
 TEST_F(ImportFormTest, ControlsAndDefaults) {

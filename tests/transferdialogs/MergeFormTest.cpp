@@ -11,26 +11,21 @@
 
 namespace {
 
-class MergeFormTest : public DialogTest {
+class MergeFormTest : public FormTest<TLobMergeForm, Ui::TLobMergeForm> {
 protected:
-  void SetUp() override {
-    DialogTest::SetUp();
-    if (HasFatalFailure())
-      return;
+  void Tables() override {
     Exec("create table " + Schema + ".t (id int, data bytea)");
     Exec("insert into " + Schema +
          ".t select i, convert_to('v' || i, 'UTF8') "
          "from generate_series(1, 50) i");
     Exec("create table " + Schema + ".nolob (id int)");
-    Form = std::make_unique<TLobMergeForm>(Context());
-    ShowForm(Form.get());
-    ui = Form->ui.get();
+  }
+  void SetUp() override {
+    FormTest::SetUp();
+    if (HasFatalFailure())
+      return;
     Form->FillSchemas();
     Target = Out + "/merged.bin";
-  }
-  void TearDown() override {
-    Form.reset();
-    DialogTest::TearDown();
   }
   QByteArray Merged() const {
     QFile f(Target);
@@ -38,8 +33,6 @@ protected:
     return f.readAll();
   }
 
-  std::unique_ptr<TLobMergeForm> Form;
-  Ui::TLobMergeForm* ui = nullptr;
   QString Target;
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "UCaption.h"
+#include "UCreamBackground.h"
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "USessionSaver.h"
@@ -13,10 +14,7 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::TSessionSaveDlg>()) {
   ui->setupUi(this);
   SetCaption(this, QStringLiteral("Save Session"));
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(255, 251, 240));
-  setPalette(cream);
-  setAutoFillBackground(true);
+  SetCreamBackground(this);
   setFixedSize(sizeHint().expandedTo(QSize(463, 159)));
   ui->edtSessionFile->Kind = TBrowseEdit::TKind::SaveFile;
   ConnectGuarded(ui->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });

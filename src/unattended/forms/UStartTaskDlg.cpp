@@ -4,6 +4,7 @@
 
 #include "UAppSettings.h"
 #include "UCaption.h"
+#include "UCreamBackground.h"
 #include "UGuardedSlot.h"
 #include "UMRUList.h"
 #include "ui_UStartTaskDlg.h"
@@ -13,10 +14,7 @@ TStartTaskDlg::TStartTaskDlg(QWidget* parent)
       ui(std::make_unique<Ui::TStartTaskDlg>()) {
   ui->setupUi(this);
   SetCaption(this, QStringLiteral("Start a task - Sorvanto"));
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(255, 251, 240));
-  setPalette(cream);
-  setAutoFillBackground(true);
+  SetCreamBackground(this);
   setFixedSize(sizeHint().expandedTo(QSize(342, 345)));
   for (QLabel* heading : {ui->lbl2, ui->lbl3}) {
     QFont f = heading->font();
