@@ -136,9 +136,18 @@ void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
       Form->FRunning = false;
     }
   };
-  {
+  try {
     TRestore restore{this};
     command();
+  } catch (...) {
+    // A close asked for during a run that failed still happens, once the
+    // error has been shown.
+    if (FCloseAfterRun) {
+      FCloseAfterRun = false;
+      QMetaObject::invokeMethod(
+          this, [this, result = FCloseResult] { done(result); }, Qt::QueuedConnection);
+    }
+    throw;
   }
   if (FCloseAfterRun) {
     FCloseAfterRun = false;
