@@ -15,6 +15,7 @@
 #include "UMyIniFile.h"
 #include "UOutputPages.h"
 #include "UQsci.h"
+#include "UTarnwickSettings.h"
 #include "ui_ULobExportForm.h"
 
 namespace {
@@ -62,6 +63,10 @@ TEST_F(ExportFormTest, ControlsAndDefaults) {
   for (int i = 0; i < ui->cbNameField->count(); ++i)
     names << ui->cbNameField->itemText(i);
   EXPECT_EQ(names, QStringList({"id", "name", "ext"})) << "non-LOB columns only";
+  TTarnwickSettings::UseLobValueAsName = true;
+  Click(ui->btnShowLob);
+  TTarnwickSettings::UseLobValueAsName = false;
+  EXPECT_EQ(ui->cbSubFolderField->count(), 4) << "every column when LOB values may name files";
   EXPECT_EQ(ui->pgcOutput->tabText(0), "Progress");
   EXPECT_EQ(ui->pgcOutput->tabText(1), "Log");
 
