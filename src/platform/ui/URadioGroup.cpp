@@ -17,6 +17,8 @@ void TRadioGroup::SetItems(const QStringList& items, int columns) {
     FGroup->addButton(button, i);
     grid->addWidget(button, i / columns, i % columns);
   }
+  // The form's layout sized this box while it was empty.
+  updateGeometry();
 }
 
 int TRadioGroup::ItemIndex() const {
