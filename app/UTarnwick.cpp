@@ -22,6 +22,7 @@
 #include "UReportRedactor.h"
 #include "USSHConnection.h"
 #include "USessionManager.h"
+#include "UTarnwickFormManager.h"
 #include "UTarnwickSessionObjectFactory.h"
 
 TTarnwick::TTarnwick() {
@@ -114,6 +115,8 @@ void TTarnwick::RunWindow() {
     TMainForm form(FDBObjectFactory.get());
     form.OnLogon = [this] { return Logon(); };
     form.DialogFactory->BatchFileCreator = FBatchFileCreator.get();
+    form.FormManager->Transfer.LobObjectFactory = FLobObjectFactory.get();
+    form.FormManager->Transfer.SessionManager = FSessionManager.get();
     form.show();
     QApplication::exec();
   }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Takes docs/screenshot.png: the frame on a real X server (Xvfb), logged on to
-# the demo database, with the table "documents" open in a query window.
+# the demo database, with the table "documents" open in a query window; and
+# docs/manual/export-dialog.png: the export dialog during a run of that table.
 # Starts the demo database when it is not running and stops it again then.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-ninja -C build mainwindow_screenshot samples >/dev/null
+ninja -C build mainwindow_screenshot transferdialogs_screenshot samples >/dev/null
 env_file="${XDG_DATA_HOME:-$HOME/.local/share}/Sorvanto/demo-db/logon.env"
 started=no
 if ! { [ -f "$env_file" ] && . "$env_file" && PGDATABASE=demo psql -X -At -c "select 1" >/dev/null 2>&1; }; then
@@ -19,3 +20,6 @@ trap '[ "$started" = no ] || bash scripts/demo-db.sh stop' EXIT
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
   build/tests/mainwindow/mainwindow_screenshot docs/screenshot.png
 echo "docs/screenshot.png written"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/tests/transferdialogs/transferdialogs_screenshot docs/manual/export-dialog.png
+echo "docs/manual/export-dialog.png written"

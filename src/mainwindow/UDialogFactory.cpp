@@ -9,8 +9,10 @@
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UDesktopLauncher.h"
+#include "UMainForm.h"
 #include "UMessageService.h"
 #include "UNewTableCreator.h"
+#include "UStartTaskDlg.h"
 #include "USupportInfoForm.h"
 #include "USupportSettings.h"
 #include "UTableCreator.h"
@@ -26,7 +28,36 @@ void TDialogFactory::ShowNotAvailable(const QString& feature, QWidget* parent) {
 }
 
 void TDialogFactory::ShowStartTaskDialog() {
-  ShowNotAvailable(QStringLiteral("The start-task dialog"), FOwner);
+  TStartTaskDlg dlg(FOwner);
+  dlg.exec();
+  auto* main = qobject_cast<TMainForm*>(FOwner);
+  if (!main)
+    return;
+  // The choice is carried out once the launcher is closed, so the dialog it
+  // opens is not stacked on it.
+  using TCommand = TStartTaskDlg::TCommand;
+  switch (dlg.Command) {
+  case TCommand::None:
+    break;
+  case TCommand::NewImport:
+    main->actImportLobExecute();
+    break;
+  case TCommand::NewExport:
+    main->actExportLobExecute();
+    break;
+  case TCommand::LoadImportTask:
+    main->actOpenImportTaskExecute();
+    break;
+  case TCommand::LoadExportTask:
+    main->actOpenExportTaskExecute();
+    break;
+  case TCommand::OpenImportTask:
+    main->OpenImportTask(dlg.TaskFile);
+    break;
+  case TCommand::OpenExportTask:
+    main->OpenExportTask(dlg.TaskFile);
+    break;
+  }
 }
 
 void TDialogFactory::ShowStartTaskDialogOnce() {

@@ -44,10 +44,9 @@ public:
 
   // Tells the user that a command's window is not part of this version yet.
   static void ShowNotAvailable(const QString& feature, QWidget* parent = nullptr);
-  // Whether the start-task dialog exists yet; until it does, the automatic
-  // showing after logon stays quiet instead of greeting every start with a
-  // notice.
-  virtual bool HasStartTaskDialog() const { return false; }
+  // Whether the start-task dialog exists; without it the automatic showing
+  // after logon stays quiet instead of greeting every start with a notice.
+  virtual bool HasStartTaskDialog() const { return true; }
 
 protected:
   QWidget* FOwner;

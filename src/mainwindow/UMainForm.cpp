@@ -89,6 +89,7 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
 
   DialogFactory = std::make_unique<TDialogFactory>(this);
   FormManager = std::make_unique<TTarnwickFormManager>(ui->MDIArea, ui->pgcChild);
+  FormManager->Transfer.DBObjectFactory = DBObjectFactory;
   DBFacade = std::make_unique<TDBFacade>();
   DBFacade->SetFactory(DBObjectFactory);
   ObjectView = std::make_unique<TDBObjectView>(ui->tvDB, ui->lblSchema, ui->cbbSchema, pmTree,

@@ -4,6 +4,9 @@
 
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
+#include "ULobExportForm.h"
+#include "ULobImportForm.h"
+#include "ULobMergeForm.h"
 #include "ULogViewerForm.h"
 #include "UScheduledTasksForm.h"
 
@@ -18,24 +21,38 @@ void TTarnwickFormManager::OpenTaskFile(const QString& fileName) {
     OpenExportTask(fileName);
 }
 
-void TTarnwickFormManager::ShowImportDialog(const QString&, const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Import LOB"), Owner());
+void TTarnwickFormManager::ShowImportDialog(const QString& schema, const QString& table) {
+  TLobImportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.SelectSchemaTable(schema, table);
+  form.exec();
 }
 
-void TTarnwickFormManager::ShowExportDialog(const QString&, const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Export LOB"), Owner());
+void TTarnwickFormManager::ShowExportDialog(const QString& schema, const QString& table) {
+  TLobExportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.SelectSchemaTable(schema, table);
+  form.exec();
 }
 
 void TTarnwickFormManager::ShowMergeDialog() {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Merge LOBs to a file"), Owner());
+  TLobMergeForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.exec();
 }
 
-void TTarnwickFormManager::OpenImportTask(const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Import Lob Task"), Owner());
+void TTarnwickFormManager::OpenImportTask(const QString& fileName) {
+  TLobImportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.LoadTask(fileName);
+  form.exec();
 }
 
-void TTarnwickFormManager::OpenExportTask(const QString&) {
-  TDialogFactory::ShowNotAvailable(QStringLiteral("Export Lob Task"), Owner());
+void TTarnwickFormManager::OpenExportTask(const QString& fileName) {
+  TLobExportForm form(Transfer, Owner());
+  form.FillSchemas();
+  form.LoadTask(fileName);
+  form.exec();
 }
 
 void TTarnwickFormManager::ShowScheduledTasks() {

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "UMDIFormManager.h"
+#include "UTransferContext.h"
 
 class QWidget;
 
@@ -11,6 +12,9 @@ class QWidget;
 class TTarnwickFormManager : public TMDIFormManager {
 public:
   using TMDIFormManager::TMDIFormManager;
+
+  // What the transfer dialogs work with; the frame and the application set it.
+  TTransferContext Transfer;
 
   // A new child window with a tab of the caption; null when it could not
   // be created (the pager said so).

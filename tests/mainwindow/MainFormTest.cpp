@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -29,6 +31,8 @@
 #include "UDataSetGridModel.h"
 #include "UDebugHelper.h"
 #include "UDialogFactory.h"
+#include "ULobExportSession.h"
+#include "ULobImportSession.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "ULogonBatchFileCreator.h"
@@ -37,6 +41,7 @@
 #include "UPostgresLogonForm.h"
 #include "UQsci.h"
 #include "USqlForm.h"
+#include "UStartTaskDlg.h"
 #include "UStorage.h"
 
 namespace {
@@ -120,6 +125,17 @@ TEST_F(MainWindowTest, StartWithCancelledLogonLeavesOnlyLogOnAndExit) {
 TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
   Form->OnLogon = nullptr; // the logon object's dialog
   TAppSettings::ShowLaunch = true;
+  // After the logon the start-task dialog opens once; it is closed here.
+  int launchers = 0;
+  QTimer closer;
+  closer.setInterval(10);
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<TStartTaskDlg*>(QApplication::activeModalWidget())) {
+      ++launchers;
+      QTest::mouseClick(d->findChild<QPushButton*>("btnClose"), Qt::LeftButton);
+    }
+  });
+  closer.start();
   const bool shown =
       WithModal([&] { LogOn(); },
                 [&](QWidget* w) {
@@ -145,9 +161,10 @@ TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
   EXPECT_TRUE(Find<QComboBox>("cbbSchema")->isEnabled());
   EXPECT_EQ(Find<QComboBox>("cbbSchema")->currentText(), "public");
   EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
-  // The start-task dialog is not part of this version: no notice at start.
   EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
   EXPECT_TRUE(Form->DialogFactory->StartTaskShown);
+  Settle();
+  EXPECT_EQ(launchers, 1) << "the start-task dialog after the logon";
 }
 
 TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
@@ -192,31 +209,108 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"actExportLob", "Export LOB"},           {"actImportLob", "Import LOB"},
-               {"actMergeLOBs", "Merge LOBs to a file"}, {"Options1", "The options dialog"},
-               {"Upgrade1", "Checking for upgrades"},    {"actOpenImportTask", "Import Lob Task"},
-               {"actOpenExportTask", "Export Lob Task"}};
+  } cases[] = {{"Options1", "The options dialog"}, {"Upgrade1", "Checking for upgrades"}};
   for (const TCase& c : cases) {
-    SelectNode("Tables", "docs");
     Boxes.Shown.clear();
-    Boxes.FileAnswers = {TTestEnv::Home() + "/task.file"};
     Action(c.Action)->trigger();
     ASSERT_EQ(Boxes.Shown.size(), 1) << c.Action;
     EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information) << c.Action;
     EXPECT_EQ(Boxes.Shown[0].Text, c.Feature + " is not available in this version yet.")
         << c.Action;
   }
-  Boxes.Shown.clear();
-  Form->btnTaskList->click();
-  EXPECT_EQ(Boxes.Texts(),
-            QStringList{"The start-task dialog is not available in this version yet."});
-  // The task-file boxes asked with their filters.
-  Boxes.FileRequests.clear();
-  Action("actOpenImportTask")->trigger();
-  Action("actOpenExportTask")->trigger();
+}
+
+// Every bulk job of the frame opens its dialog, for the table chosen in the
+// tree or for a task file.
+TEST_F(MainWindowTest, TransferCommandsOpenTheirDialogs) {
+  LogOn();
+  SelectNode("Tables", "docs");
+  struct TCase {
+    const char* Action;
+    QString Caption;
+  } cases[] = {{"actExportLob", "Export Lob"},
+               {"actImportLob", "Import Lob"},
+               {"actMergeLOBs", "Merge LOBs to a file"}};
+  for (const TCase& c : cases) {
+    QString caption, table, lob;
+    EXPECT_TRUE(WithModal([&] { Action(c.Action)->trigger(); },
+                          [&](QWidget* w) {
+                            caption = w->windowTitle();
+                            table = w->findChild<QComboBox*>("cbTable")->currentText();
+                            lob = w->findChild<QComboBox*>("cbLobField")->currentText();
+                          }))
+        << c.Action;
+    EXPECT_EQ(caption, c.Caption);
+    EXPECT_EQ(table, c.Action == QString("actMergeLOBs") ? "counters" : "docs") << c.Action;
+    EXPECT_EQ(lob, c.Action == QString("actMergeLOBs") ? "" : "body") << c.Action;
+  }
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
+
+  // Load Task opens the chosen file in its dialog.
+  TLobExportSession task;
+  task.Schema = "public";
+  task.Table = "docs";
+  task.LobField = "note";
+  task.UnloadFolder = TTestEnv::Home();
+  const QString file = TTestEnv::Home() + "/docs.elt";
+  task.SaveToFile(file);
+  Boxes.FileAnswers = {file};
+  QString lob;
+  EXPECT_TRUE(
+      WithModal([&] { Action("actOpenExportTask")->trigger(); },
+                [&](QWidget* w) { lob = w->findChild<QComboBox*>("cbLobField")->currentText(); }));
+  EXPECT_EQ(lob, "note");
+  TLobImportSession importTask;
+  importTask.Schema = "public";
+  importTask.Table = "docs";
+  importTask.LobField = "note";
+  importTask.LoadFolder = TTestEnv::Home();
+  importTask.SaveToFile(TTestEnv::Home() + "/docs.ilt");
+  Boxes.FileAnswers = {TTestEnv::Home() + "/docs.ilt"};
+  lob.clear();
+  EXPECT_TRUE(
+      WithModal([&] { Action("actOpenImportTask")->trigger(); },
+                [&](QWidget* w) { lob = w->findChild<QComboBox*>("cbLobField")->currentText(); }));
+  EXPECT_EQ(lob, "note");
   ASSERT_EQ(Boxes.FileRequests.size(), 2);
-  EXPECT_EQ(Boxes.FileRequests[0].Filter, "Import Lob Task (*.ilt)");
-  EXPECT_EQ(Boxes.FileRequests[1].Filter, "Export Lob Task (*.elt)");
+  EXPECT_EQ(Boxes.FileRequests[0].Filter, "Export Lob Task (*.elt)");
+  EXPECT_EQ(Boxes.FileRequests[1].Filter, "Import Lob Task (*.ilt)");
+}
+
+// The Task List button opens the launcher; a recent export task chosen there
+// opens in the export dialog once the launcher has closed.
+TEST_F(MainWindowTest, TaskListOpensARecentTask) {
+  LogOn();
+  TLobExportSession task;
+  task.Schema = "public";
+  task.Table = "docs";
+  task.LobField = "note";
+  task.UnloadFolder = TTestEnv::Home();
+  const QString file = TTestEnv::Home() + "/recent.elt";
+  task.SaveToFile(file);
+  QStringList recent;
+  QString lob;
+  QTimer watch;
+  watch.setInterval(10);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dlg = qobject_cast<TStartTaskDlg*>(modal)) {
+      for (QAction* a : dlg->pmExportTasks->actions())
+        recent << a->text();
+      if (!recent.isEmpty())
+        dlg->pmExportTasks->actions()[0]->trigger();
+      else
+        dlg->close();
+    } else if (modal && modal->windowTitle() == "Export Lob") {
+      lob = modal->findChild<QComboBox*>("cbLobField")->currentText();
+      modal->close();
+    }
+  });
+  watch.start();
+  Form->btnTaskList->click();
+  watch.stop();
+  EXPECT_EQ(recent.value(0), file) << "the last saved task first";
+  EXPECT_EQ(lob, "note") << "the recent task opens with its settings";
 }
 
 TEST_F(MainWindowTest, StartTaskDialogIsShownOnceAfterLogon) {

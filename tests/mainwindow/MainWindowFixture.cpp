@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "UAppSettings.h"
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UMainForm.h"
@@ -42,6 +43,8 @@ void MainWindowTest::SetUp() {
     create table shop.items (id int primary key);
     create view shop.v_orders as select * from shop."Orders";
     create schema empty;)");
+  // The start-task dialog would greet every logon; tests that want it say so.
+  TAppSettings::ShowLaunch = false;
   Factory = std::make_unique<TDBObjectFactory>(QStringLiteral("PostgreSQL"));
   Form = std::make_unique<TMainForm>(Factory.get());
   Form->OnLogon = [this] { return LogonFromParams(); };

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "UAppSettings.h"
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UMainForm.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
   }
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   RegisterPostgresClasses();
+  // The picture is of the frame, not of the start-task dialog over it.
+  TAppSettings::ShowLaunch = false;
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));
   TMainForm form(&factory);
   form.OnLogon = [&] {

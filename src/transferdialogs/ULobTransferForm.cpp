@@ -1,0 +1,215 @@
+#include "ULobTransferForm.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "UDBDictionary.h"
+#include "UDBObjectFactory.h"
+#include "UGuardedSlot.h"
+#include "ULobObjectFactory.h"
+#include "UMessageService.h"
+#include "UOutputPages.h"
+#include "UProgressConvertOutputer.h"
+#include "USessionExecutor.h"
+#include "USessionManager.h"
+#include "USessionSaveDlg.h"
+#include "USessionSaver.h"
+#include "UStringUtils.h"
+#include "UTableFieldTypesInfo.h"
+#include "UTaskSession.h"
+
+TLobTransferForm::TLobTransferForm(const TTransferContext& context, QWidget* parent)
+    : QDialog(parent), Context(context), FOutputer(std::make_unique<TProgressConvertOutputer>()) {
+  if (!Context.DBObjectFactory)
+    Context.DBObjectFactory = SourceDBObjectFactory;
+  if (!Context.SessionManager) {
+    FOwnSessionManager = std::make_unique<TSessionManager>();
+    Context.SessionManager = FOwnSessionManager.get();
+  }
+}
+
+TLobTransferForm::~TLobTransferForm() = default;
+
+void TLobTransferForm::BindCommon(QComboBox* schema, QComboBox* table, QComboBox* lobField,
+                                  TOutputPages* pages, QPushButton* runButton,
+                                  QPushButton* stopButton, QPushButton* saveButton) {
+  FSchema = schema;
+  FTable = table;
+  FLobField = lobField;
+  FRunButton = runButton;
+  FStopButton = stopButton;
+  FSaveButton = saveButton;
+  pages->BindTo(*FOutputer);
+  ConnectGuarded(FSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
+  ConnectGuarded(FTable, &QComboBox::activated, this, [this] { cbTableChange(); });
+  // An editable table list changes when the user has typed a name.
+  if (FTable->isEditable())
+    ConnectGuarded(FTable->lineEdit(), &QLineEdit::editingFinished, this,
+                   [this] { cbTableChange(); });
+  ConnectGuarded(FStopButton, &QPushButton::clicked, this, [this] { btnStopClick(); });
+  if (FSaveButton)
+    ConnectGuarded(FSaveButton, &QPushButton::clicked, this, [this] { SaveTask(); });
+}
+
+void TLobTransferForm::SelectText(QComboBox* combo, const QString& text) {
+  const int index = combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+  if (index >= 0)
+    combo->setCurrentIndex(index);
+  else if (combo->isEditable() && !text.isEmpty())
+    combo->setEditText(text);
+}
+
+void TLobTransferForm::SetItems(QComboBox* combo, const QStringList& items, bool selectFirst) {
+  combo->clear();
+  combo->addItems(items);
+  combo->setCurrentIndex(selectFirst && !items.isEmpty() ? 0 : -1);
+}
+
+void TLobTransferForm::FillSchemas() {
+  TDBDictionary* dictionary = Context.DBObjectFactory->GetDictionary();
+  SetItems(FSchema, dictionary->GetSchemas(), false);
+  FSchema->setCurrentIndex(FSchema->findText(dictionary->GetCurrentSchema()));
+  SetItems(FTable, dictionary->GetTables(FSchema->currentText()), true);
+  cbTableChange();
+}
+
+void TLobTransferForm::SelectSchemaTable(const QString& schema, const QString& table) {
+  if (!schema.isEmpty() && FSchema->count() > 0) {
+    const QString before = FSchema->currentText();
+    FSchema->setCurrentIndex(FSchema->findText(schema));
+    // The table chosen in another schema than the current one must be found
+    // in that schema's list.
+    if (FSchema->currentText() != before)
+      SetItems(FTable, Context.DBObjectFactory->GetDictionary()->GetTables(FSchema->currentText()),
+               false);
+  }
+  if (!table.isEmpty() && FTable->count() > 0) {
+    const int index = FTable->findText(table);
+    if (index >= 0 || !FTable->isEditable())
+      FTable->setCurrentIndex(index);
+  }
+  cbTableChange();
+}
+
+void TLobTransferForm::cbbSchemaChange() {
+  FLobField->setCurrentIndex(-1);
+  const QString current = FTable->currentText();
+  const QStringList tables =
+      Context.DBObjectFactory->GetDictionary()->GetTables(FSchema->currentText());
+  FTable->clear();
+  FTable->addItems(tables);
+  const int index = FTable->findText(current);
+  FTable->setCurrentIndex(!tables.isEmpty() && index < 0 ? 0 : index);
+  cbTableChange();
+}
+
+std::unique_ptr<TFieldTypesInfo> TLobTransferForm::TableFields() {
+  auto info = std::make_unique<TTableFieldTypesInfo>();
+  info->SetFactory(Context.DBObjectFactory);
+  info->Load(FSchema->currentText(), Trim(FTable->currentText()));
+  return info;
+}
+
+bool TLobTransferForm::Reject(const QString& message, QWidget* control) {
+  TMessageService::Information(message, this);
+  if (control && control->isEnabled() && control->isVisible())
+    control->setFocus(Qt::OtherFocusReason);
+  return false;
+}
+
+void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
+  if (FRunning)
+    return;
+  FRunning = true;
+  FRunButton->setEnabled(false);
+  if (FSaveButton)
+    FSaveButton->setEnabled(false);
+  FStopButton->setEnabled(true);
+  struct TRestore {
+    TLobTransferForm* Form;
+    ~TRestore() {
+      Form->FStopButton->setEnabled(false);
+      Form->FRunButton->setEnabled(true);
+      if (Form->FSaveButton)
+        Form->FSaveButton->setEnabled(true);
+      Form->FRunning = false;
+    }
+  };
+  try {
+    TRestore restore{this};
+    command();
+  } catch (...) {
+    // A close asked for during a run that failed still happens, once the
+    // error has been shown.
+    if (FCloseAfterRun) {
+      FCloseAfterRun = false;
+      QMetaObject::invokeMethod(
+          this, [this, result = FCloseResult] { done(result); }, Qt::QueuedConnection);
+    }
+    throw;
+  }
+  if (FCloseAfterRun) {
+    FCloseAfterRun = false;
+    done(FCloseResult);
+  }
+}
+
+void TLobTransferForm::done(int result) {
+  if (FRunning) {
+    FCloseAfterRun = true;
+    FCloseResult = result;
+    btnStopClick();
+    return;
+  }
+  GuardedCall([this] { FormCloseQuery(); }, this);
+  QDialog::done(result);
+}
+
+void TLobTransferForm::SetTask(TTaskSession* session, TSessionExecutor* executor) {
+  FTaskSession = session;
+  FTaskExecutor = executor;
+  executor->SetSession(session);
+  executor->SetOutputer(FOutputer.get());
+}
+
+void TLobTransferForm::LoadTask(const QString& path) {
+  FTaskSession->LoadFromFile(path);
+  SessionToControls();
+}
+
+void TLobTransferForm::SaveTask() {
+  ControlsToSession();
+  if (!TSessionSaver::OnShowSaveDialog)
+    TSessionSaveDlg::Install();
+  Context.SessionManager->SaveSession(*FTaskSession);
+}
+
+void TLobTransferForm::RunTask() {
+  if (FRunning || !CheckInput())
+    return;
+  FOutputer->Clear();
+  ControlsToSession();
+  RunGuarded([this] { FTaskExecutor->Execute(); });
+}
+
+void TLobTransferForm::btnStopClick() {
+  if (FTaskExecutor)
+    FTaskExecutor->Stop();
+}
+
+void TLobTransferForm::FormCloseQuery() {
+  if (!FTaskSession)
+    return;
+  ControlsToSession();
+  if (TSessionManager::ConfirmSaveChanged(*FTaskSession))
+    SaveTask();
+}
+
+TLobObjectFactory& TLobTransferForm::LobFactory() {
+  if (!Context.LobObjectFactory) {
+    FOwnLobFactory = std::make_unique<TLobObjectFactory>();
+    Context.LobObjectFactory = FOwnLobFactory.get();
+  }
+  return *Context.LobObjectFactory;
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+#include "UTransferContext.h"
+
+class QComboBox;
+class QPushButton;
+class TFieldTypesInfo;
+class TLobObjectFactory;
+class TOutputPages;
+class TProgressConvertOutputer;
+class TSessionExecutor;
+class TTaskSession;
+
+// What the export, import and merge dialogs share: the schema and table
+// lists, the progress pages and the guard that keeps one run at a time.
+class TLobTransferForm : public QDialog {
+  Q_OBJECT
+public:
+  TLobTransferForm(const TTransferContext& context, QWidget* parent);
+  ~TLobTransferForm() override;
+
+  void FillSchemas();
+  void SelectSchemaTable(const QString& schema, const QString& table);
+  virtual void cbbSchemaChange();
+  virtual void cbTableChange() = 0;
+  TProgressConvertOutputer* Outputer() const { return FOutputer.get(); }
+  // The task of the export and import dialogs.
+  void LoadTask(const QString& path);
+  void SaveTask();
+  virtual void ControlsToSession() {}
+  virtual void SessionToControls() {}
+  virtual bool CheckInput() = 0;
+  // Ends the run after the current record.
+  virtual void btnStopClick();
+  bool Running() const { return FRunning; }
+
+  // A close during a run stops it and closes once it ended.
+  void done(int result) override;
+
+protected:
+  // Binds the controls every dialog has; call once after the form is built.
+  void BindCommon(QComboBox* schema, QComboBox* table, QComboBox* lobField, TOutputPages* pages,
+                  QPushButton* runButton, QPushButton* stopButton, QPushButton* saveButton);
+  // Shows an input error and moves the focus to the control concerned.
+  bool Reject(const QString& message, QWidget* control);
+  // The column lists of the chosen table.
+  std::unique_ptr<TFieldTypesInfo> TableFields();
+  // Runs the command with Stop enabled and the other commands disabled;
+  // they come back also when the command throws.
+  void RunGuarded(const std::function<void()>& command);
+  // The export and import dialogs edit a session and run it with an
+  // executor; both live as long as the dialog.
+  void SetTask(TTaskSession* session, TSessionExecutor* executor);
+  // Checks the input, then runs the session with a cleared display.
+  void RunTask();
+  // Asks to save a changed session.
+  void FormCloseQuery();
+  // The application's converter factory, or one of the dialog's own.
+  TLobObjectFactory& LobFactory();
+
+  static void SelectText(QComboBox* combo, const QString& text);
+  static void SetItems(QComboBox* combo, const QStringList& items, bool selectFirst);
+
+  TTransferContext Context;
+  QComboBox* FSchema = nullptr;
+  QComboBox* FTable = nullptr;
+  QComboBox* FLobField = nullptr;
+
+private:
+  std::unique_ptr<TProgressConvertOutputer> FOutputer;
+  std::unique_ptr<TSessionManager> FOwnSessionManager;
+  std::unique_ptr<TLobObjectFactory> FOwnLobFactory;
+  TTaskSession* FTaskSession = nullptr;
+  TSessionExecutor* FTaskExecutor = nullptr;
+  QPushButton* FRunButton = nullptr;
+  QPushButton* FStopButton = nullptr;
+  QPushButton* FSaveButton = nullptr;
+  bool FRunning = false;
+  bool FCloseAfterRun = false;
+  int FCloseResult = 0;
+};

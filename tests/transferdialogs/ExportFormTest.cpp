@@ -1,0 +1,262 @@
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "DialogFixture.h"
+#include "ULobExportForm.h"
+#include "ULobExportSession.h"
+#include "UMyIniFile.h"
+#include "UOutputPages.h"
+#include "UQsci.h"
+#include "UTarnwickSettings.h"
+#include "ui_ULobExportForm.h"
+
+namespace {
+
+class ExportFormTest : public FormTest<TLobExportForm, Ui::TLobExportForm> {
+protected:
+  void Tables() override {
+    Exec("create table " + Schema + ".t (id int, name varchar(400), ext varchar(10), data bytea)");
+  }
+  // Sets up an export of t by serial number with extension "bin" into Out.
+  void ChooseSerialExport() {
+    Open("t");
+    Click(ui->rgExt, 1);
+    Type(ui->edtExt, "bin");
+    Type(ui->deSaveTo, Out);
+  }
+  void Rows(int count, const QString& nameOf = "'r' || i") {
+    Exec(QString("insert into %1.t select i, %2, 'bin', convert_to('v' || i, 'UTF8') "
+                 "from generate_series(1, %3) i")
+             .arg(Schema, nameOf)
+             .arg(count));
+  }
+  void ExpectRejected(const QString& message, QWidget* focus) {
+    DialogTest::ExpectRejected(Form.get(), ui->btnExport, message, focus);
+  }
+};
+
+TEST_F(ExportFormTest, ControlsAndDefaults) {
+  Open("t");
+  EXPECT_EQ(Form->windowTitle(), "Export Lob");
+  EXPECT_EQ(ui->rgFromType->ItemIndex(), 0);
+  EXPECT_EQ(ui->rgName->ItemIndex(), 1) << "By Serial";
+  EXPECT_EQ(ui->rgExt->ItemIndex(), 1) << "Custom";
+  EXPECT_EQ(ui->rgSubFolders->ItemIndex(), 0);
+  EXPECT_EQ(ui->edtExt->text(), "dat");
+  EXPECT_EQ(ui->seSubCount->value(), 100);
+  EXPECT_EQ(ui->seSubCount->minimum(), 1);
+  EXPECT_EQ(ui->seSubCount->maximum(), 10000);
+  EXPECT_EQ(ui->deSaveTo->placeholderText(), "select a directory");
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+  EXPECT_EQ(ui->cbbSchema->currentText(), Schema);
+  EXPECT_EQ(ui->cbTable->currentText(), "t");
+  EXPECT_EQ(ui->cbLobField->currentText(), "data");
+  QStringList names;
+  for (int i = 0; i < ui->cbNameField->count(); ++i)
+    names << ui->cbNameField->itemText(i);
+  EXPECT_EQ(names, QStringList({"id", "name", "ext"})) << "non-LOB columns only";
+  TTarnwickSettings::UseLobValueAsName = true;
+  Click(ui->btnShowLob);
+  TTarnwickSettings::UseLobValueAsName = false;
+  EXPECT_EQ(ui->cbSubFolderField->count(), 4) << "every column when LOB values may name files";
+  EXPECT_EQ(ui->pgcOutput->tabText(0), "Progress");
+  EXPECT_EQ(ui->pgcOutput->tabText(1), "Log");
+
+  // Query mode hides the table controls and clears the column lists until
+  // "Show Lob Field"; a final ";" is dropped.
+  Click(ui->rgFromType, 1);
+  EXPECT_FALSE(ui->cbTable->isVisible());
+  EXPECT_TRUE(ui->edtQuery->isVisible());
+  EXPECT_EQ(ui->cbLobField->count(), 0);
+  Type(ui->edtQuery, "select id, data from " + Schema + ".t;");
+  EXPECT_EQ(Form->QueryText(), "select id, data from " + Schema + ".t");
+  Click(ui->btnShowLob);
+  EXPECT_EQ(ui->cbLobField->currentText(), "data");
+  EXPECT_EQ(ui->cbNameField->currentText(), "id");
+}
+
+TEST_F(ExportFormTest, CheckInputNamesEachMissingInputInOrder) {
+  const QString empty = EmptySchema();
+  Form->FillSchemas();
+  Choose(ui->cbbSchema, empty);
+  ExpectRejected("select a table", ui->cbTable);
+  Choose(ui->cbbSchema, Schema);
+  EXPECT_EQ(ui->cbTable->currentText(), "t");
+
+  Click(ui->rgFromType, 1);
+  ExpectRejected("input a query", ui->edtQuery);
+  Type(ui->edtQuery, "select data from " + Schema + ".t");
+  ExpectRejected("select a lob field", ui->cbLobField);
+  Click(ui->btnShowLob);
+  EXPECT_EQ(ui->cbNameField->count(), 0) << "a query of LOB columns only offers no names";
+  Click(ui->rgName, 0);
+  ExpectRejected("select a field as name", ui->cbNameField);
+  Click(ui->rgName, 1);
+  Click(ui->rgExt, 0);
+  EXPECT_FALSE(ui->edtExt->isEnabled());
+  ExpectRejected("select a field as file extension", ui->cbExtField);
+  Click(ui->rgExt, 1);
+  EXPECT_TRUE(ui->edtExt->isEnabled()) << "the extension box follows every click";
+  ExpectRejected("select a directory", ui->deSaveTo);
+  Type(ui->deSaveTo, Out + "/missing");
+  ExpectRejected("The \"Save To\" folder is not exists.", ui->deSaveTo);
+  Type(ui->deSaveTo, Out);
+  Click(ui->rgSubFolders, 2);
+  ExpectRejected("select a field as sub folder", ui->cbSubFolderField);
+  EXPECT_TRUE(FilesUnder(Out).empty());
+}
+
+TEST_F(ExportFormTest, RunShowsProgressAndTheSummary) {
+  Rows(100);
+  ChooseSerialExport();
+  QStringList status, percent;
+  WatchLabel(ui->pgcOutput->lblMessage, status);
+  WatchLabel(ui->pgcOutput->lblPercent, percent);
+  Click(ui->btnExport);
+
+  EXPECT_EQ(FilesUnder(Out).size(), 100u);
+  EXPECT_EQ(FilesUnder(Out)["40.bin"], "v40");
+  const QRegularExpression at40(
+      R"(^40 records / 100 records    Elapsed: \d\d:\d\d:\d\d    Remaining: \d\d:\d\d:\d\d$)");
+  EXPECT_EQ(status.filter(at40).size(), 1) << status.join("\n").toStdString();
+  EXPECT_TRUE(status.filter(QRegularExpression("^45 records")).isEmpty())
+      << "100 records show every 10";
+  EXPECT_TRUE(percent.contains("40 %"));
+  const QRegularExpression summary(R"(^100 records,    Elapsed: \d\d:\d\d:\d\d\.\d{3}\.    $)");
+  EXPECT_TRUE(summary.match(ui->pgcOutput->lblMessage->text()).hasMatch())
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblPercent->text(), "100 %");
+  EXPECT_EQ(ui->pgcOutput->pbSave->value(), 100);
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
+  EXPECT_TRUE(summary.match(ui->pgcOutput->memOutput->toPlainText()).hasMatch());
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+  EXPECT_TRUE(ui->btnExport->isEnabled());
+}
+
+TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
+  Rows(100);
+  ChooseSerialExport();
+  QStringList status;
+  bool exportEnabled = true, saveEnabled = true, stopped = false;
+  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
+    if (stopped || !text.startsWith("20 records /"))
+      return;
+    stopped = true;
+    exportEnabled = ui->btnExport->isEnabled();
+    saveEnabled = ui->btnSave->isEnabled();
+    Click(ui->btnStop);
+  });
+  Click(ui->btnExport);
+  EXPECT_FALSE(exportEnabled) << "no second run while one runs";
+  EXPECT_FALSE(saveEnabled);
+  EXPECT_EQ(FilesUnder(Out).size(), 20u);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("20 records,    Elapsed: "))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->pbSave->value(), 20);
+  EXPECT_EQ(ui->pgcOutput->pbSave->maximum(), 100) << "a stopped run keeps its total";
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+
+  // The same dialog runs again, to the end.
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out).size(), 100u);
+  EXPECT_EQ(ui->pgcOutput->pbSave->value(), 100);
+}
+
+TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
+  Rows(3, "case when i = 2 then repeat('n', 300) else 'r' || i end");
+  Open("t");
+  Click(ui->rgName, 0);
+  Choose(ui->cbNameField, "name");
+  Type(ui->deSaveTo, Out);
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out).size(), 2u);
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Error, please see log.    ");
+  const QStringList log = ui->pgcOutput->memOutput->toPlainText().split('\n');
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log[0], "Serial: 2");
+  EXPECT_FALSE(log[1].isEmpty()) << "the failure's message";
+  EXPECT_TRUE(log.last().endsWith(".    1 rows can not convert.")) << log.last();
+  EXPECT_TRUE(log.last().startsWith("2 records,")) << log.last();
+}
+
+// Closing the dialog during a run stops the run and then closes it; a run
+// that fails as a whole is one line of the log.
+TEST_F(ExportFormTest, CloseDuringARunAndAFailedRun) {
+  Rows(100);
+  ChooseSerialExport();
+  QStringList status;
+  bool closed = false;
+  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
+    if (!closed && text.startsWith("30 records /")) {
+      closed = true;
+      Form->close();
+      EXPECT_TRUE(Form->isVisible()) << "the run ends first";
+    }
+  });
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out).size(), 30u);
+  EXPECT_FALSE(Form->isVisible());
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Save changed session now?")) << Boxes.Shown[0].Text;
+
+  Form->show();
+  Exec("drop table " + Schema + ".t");
+  Click(ui->btnExport);
+  EXPECT_EQ(ui->pgcOutput->memOutput->toPlainText(),
+            "relation \"" + Schema + ".t\" does not exist");
+  EXPECT_TRUE(ui->btnExport->isEnabled());
+}
+
+// The hidden query editor no longer decides what a table export reads.
+TEST_F(ExportFormTest, TableModeStoresNoQuery) {
+  Rows(2);
+  Open("t");
+  Click(ui->rgFromType, 1);
+  Type(ui->edtQuery, "select data from " + Schema + ".t where id = 1");
+  Click(ui->rgFromType, 0);
+  Type(ui->deSaveTo, Out);
+  Click(ui->btnExport);
+  EXPECT_EQ(Form->Session().Query, "");
+  EXPECT_EQ(FilesUnder(Out).size(), 2u) << "the whole table, not the old query";
+}
+
+TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
+  Rows(30);
+  Exec("update " + Schema + ".t set ext = case when id % 2 = 0 then 'txt' else 'dat' end");
+  Open("t");
+  Click(ui->rgName, 0);
+  Choose(ui->cbNameField, "name");
+  Click(ui->rgExt, 0);
+  Choose(ui->cbExtField, "ext");
+  Click(ui->rgSubFolders, 1);
+  ui->seSubCount->setFocus();
+  QTest::keyClick(ui->seSubCount, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(ui->seSubCount, "7");
+  Type(ui->memWhere, "where id > 3");
+  Type(ui->deSaveTo, Out);
+  Click(ui->btnExport);
+  const auto fromDialog = FilesUnder(Out);
+  EXPECT_EQ(fromDialog.size(), 27u);
+
+  const QString cmdOut = TTestEnv::Home() + "/cmd-out";
+  QDir(cmdOut).removeRecursively();
+  QDir().mkpath(cmdOut);
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/same.elt";
+  Form->Session().WriteToFile(file);
+  TMyIniFile(file).WriteString("Export", "UnloadFolder", cmdOut);
+  EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
+  EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
+}
+
+} // namespace

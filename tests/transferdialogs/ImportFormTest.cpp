@@ -1,0 +1,180 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "DialogFixture.h"
+#include "ULobImportForm.h"
+#include "ULobImportSession.h"
+#include "UMyIniFile.h"
+#include "UOutputPages.h"
+#include "ui_ULobImportForm.h"
+
+namespace {
+
+class ImportFormTest : public FormTest<TLobImportForm, Ui::TLobImportForm> {
+protected:
+  void Tables() override {
+    for (const char* t : {"t", "t2"})
+      Exec(QString(
+               "create table %1.%2 (id serial, name varchar(200), folder varchar(400), data bytea)")
+               .arg(Schema, t));
+    Exec("create table " + Schema + ".nolob (id int, name varchar(20))");
+    Exec("create table " + Schema + ".lobonly (data bytea)");
+  }
+  void ExpectRejected(const QString& message, QWidget* focus) {
+    DialogTest::ExpectRejected(Form.get(), ui->btnImport, message, focus);
+  }
+  // A folder tree of files "a.txt", "b.dat", "sub/c.txt".
+  QString Files() {
+    const QString in = TTestEnv::Home() + "/in";
+    QDir(in).removeRecursively();
+    QDir().mkpath(in + "/sub");
+    for (auto [name, content] : std::initializer_list<std::pair<const char*, QByteArray>>{
+             {"a.txt", "alpha"},
+             {"b.dat", QByteArray("\x00\x01\xff", 3)},
+             {"sub/c.txt", "gamma"}}) {
+      QFile f(in + "/" + name);
+      f.open(QIODevice::WriteOnly);
+      f.write(content);
+    }
+    return in;
+  }
+  QString Rows(const QString& table) {
+    return TTestEnv::Psql("select name, folder, encode(data, 'hex') from " + Schema + "." + table +
+                          " order by name");
+  }
+};
+
+TEST_F(ImportFormTest, ControlsAndDefaults) {
+  Open("t");
+  EXPECT_EQ(Form->windowTitle(), "Import Lob");
+  EXPECT_EQ(ui->rgImportType->ItemIndex(), 0) << "Insert";
+  EXPECT_EQ(ui->rgExt->ItemIndex(), 0) << "All";
+  EXPECT_FALSE(ui->edtExt->isEnabled());
+  EXPECT_EQ(ui->edtExt->text(), "dat");
+  EXPECT_FALSE(ui->cbbFolderField->isEnabled());
+  EXPECT_EQ(ui->cbbFolderField->currentIndex(), -1) << "no folder column chosen";
+  EXPECT_EQ(ui->cbbFolderField->toolTip(), "Enable it will save the folder location to a field");
+  EXPECT_EQ(ui->cbLobField->currentText(), "data");
+  EXPECT_EQ(ui->cbNameField->currentText(), "id");
+  EXPECT_EQ(ui->edtLoadFolder->placeholderText(), "select a directory");
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+
+  // "Custom" then "All" stores no extension; an unchecked folder field
+  // stores no folder column even when one is still chosen.
+  Click(ui->rgExt, 1);
+  EXPECT_TRUE(ui->edtExt->isEnabled());
+  Type(ui->edtExt, "txt");
+  Click(ui->rgExt, 0);
+  Click(ui->chkFolderField);
+  Choose(ui->cbbFolderField, "folder");
+  Click(ui->chkFolderField);
+  EXPECT_FALSE(ui->cbbFolderField->isEnabled());
+  Form->ControlsToSession();
+  EXPECT_EQ(Form->Session().Ext, "");
+  EXPECT_EQ(Form->Session().FolderField, "");
+  EXPECT_FALSE(Form->Session().HasFolderField);
+}
+
+TEST_F(ImportFormTest, CheckInputNamesEachMissingInputInOrder) {
+  const QString empty = EmptySchema();
+  Form->FillSchemas();
+  Choose(ui->cbbSchema, empty);
+  ExpectRejected("select a table", ui->cbTable);
+  Choose(ui->cbbSchema, Schema);
+  Choose(ui->cbTable, "nolob");
+  ExpectRejected("select a lob field", ui->cbLobField);
+  Choose(ui->cbTable, "lobonly");
+  ExpectRejected("select a field as name", ui->cbNameField);
+  Choose(ui->cbTable, "t");
+  Click(ui->chkFolderField);
+  ExpectRejected("select a folder field ", ui->cbbFolderField);
+  Choose(ui->cbbFolderField, "folder");
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "");
+  ExpectRejected("input file extension", ui->edtExt);
+  Type(ui->edtExt, "txt");
+  ExpectRejected("select a directory", ui->edtLoadFolder);
+  // A folder that does not exist passes the checks; the run then says so.
+  Type(ui->edtLoadFolder, TTestEnv::Home() + "/missing");
+  Click(ui->btnImport);
+  EXPECT_EQ(Boxes.Shown.size(), 6);
+  EXPECT_EQ(ui->pgcOutput->memOutput->toPlainText(),
+            "The folder \"" + TTestEnv::Home() +
+                "/missing\" cannot be read: No such file or directory");
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+}
+
+TEST_F(ImportFormTest, DialogAndCommandLineImportTheSameRows) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Click(ui->chkFolderField);
+  Choose(ui->cbbFolderField, "folder");
+  Click(ui->chkIncludeSubFolder);
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "txt");
+  Type(ui->edtLoadFolder, in);
+  Click(ui->btnImport);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("2 records,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
+  const QString fromDialog = Rows("t");
+  EXPECT_TRUE(fromDialog.contains("a.txt")) << qPrintable(fromDialog);
+  EXPECT_TRUE(fromDialog.contains("c.txt")) << qPrintable(fromDialog);
+  EXPECT_FALSE(fromDialog.contains("b.dat")) << qPrintable(fromDialog);
+
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/same.ilt";
+  Form->Session().WriteToFile(file);
+  TMyIniFile(file).WriteString("Import", "Table", "t2");
+  EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
+  EXPECT_EQ(Rows("t2"), fromDialog);
+}
+
+TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
+  const QString in = Files();
+  Exec("alter table " + Schema + ".t add constraint short check (length(data) > 3)");
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Type(ui->edtLoadFolder, in);
+  Click(ui->btnImport);
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Error, please see log.    ");
+  const QString log = ui->pgcOutput->memOutput->toPlainText();
+  EXPECT_TRUE(log.startsWith(in + "/b.dat\n")) << qPrintable(log);
+  EXPECT_TRUE(log.trimmed().endsWith("1 rows can not convert.")) << qPrintable(log);
+}
+
+TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
+  TLobImportSession task;
+  task.Schema = Schema;
+  task.Table = "t";
+  task.LobField = "data";
+  task.NameField = "name";
+  task.LoadFolder = "/somewhere";
+  task.HasFolderField = true;
+  task.FolderField = "gone";
+  task.ImportType = 1;
+  task.ExtType = 1;
+  task.Ext = "pdf";
+  task.IncludeSubFolder = true;
+  const QString file = TTestEnv::Home() + "/t.ilt";
+  task.SaveToFile(file);
+  Form->FillSchemas();
+  Form->LoadTask(file);
+  EXPECT_EQ(ui->cbTable->currentText(), "t");
+  EXPECT_EQ(ui->cbNameField->currentText(), "name");
+  EXPECT_EQ(ui->cbbFolderField->currentIndex(), -1) << "an unlisted folder column";
+  EXPECT_TRUE(ui->cbbFolderField->isEnabled());
+  EXPECT_EQ(ui->rgImportType->ItemIndex(), 1);
+  EXPECT_TRUE(ui->edtExt->isEnabled());
+  EXPECT_EQ(ui->edtExt->text(), "pdf");
+  EXPECT_TRUE(ui->chkIncludeSubFolder->isChecked());
+  EXPECT_EQ(ui->edtLoadFolder->text(), "/somewhere");
+}
+
+} // namespace
