@@ -4,12 +4,15 @@
 
 #include "UAboutBox.h"
 #include "UAppSettings.h"
+#include "UBinaryEditor.h"
 #include "UCreateTableDlg.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UDesktopLauncher.h"
+#include "UDrumlett.h"
 #include "UMessageService.h"
 #include "UNewTableCreator.h"
+#include "UStringEditor.h"
 #include "USupportInfoForm.h"
 #include "USupportSettings.h"
 #include "UTableCreator.h"
@@ -97,7 +100,15 @@ void TDialogFactory::OpenSupportMail() {
     TDesktopLauncher::Open(QUrl(QStringLiteral("mailto:") + address), FOwner);
 }
 
-std::unique_ptr<TGridFieldEditor> TDialogFactory::CreateFieldEditor(TGridFieldEditorKind,
+std::unique_ptr<TGridFieldEditor> TDialogFactory::CreateFieldEditor(TGridFieldEditorKind kind,
                                                                     QWidget* owner) {
-  return std::make_unique<TFieldPreviewEditor>(owner);
+  switch (kind) {
+  case TGridFieldEditorKind::String:
+    return std::make_unique<TStringEditor>(owner);
+  case TGridFieldEditorKind::Binary:
+    return std::make_unique<TBinaryEditor>(owner);
+  case TGridFieldEditorKind::Lob:
+    break;
+  }
+  return std::make_unique<TDrumlett>(owner);
 }
