@@ -3,6 +3,7 @@
 #include "UAlterBlobHexDBViewForm.h"
 #include "UAlterImageDBViewForm.h"
 #include "UBlobTypeUtil.h"
+#include "UExtDBViewForm.h"
 #include "UHtmlDBViewForm.h"
 #include "UJsonDBViewForm.h"
 #include "UMemoDBViewForm.h"
@@ -10,6 +11,7 @@
 #include "UPgDataLink.h"
 #include "UPgField.h"
 #include "USimpleRichDBViewForm.h"
+#include "UXmlDBViewForm.h"
 
 int TX64BlobDBViewFormSelector::DefaultPageIndex() const {
   return IndexOfViewer<TAlterBlobHexDBViewForm>();
@@ -18,11 +20,13 @@ int TX64BlobDBViewFormSelector::DefaultPageIndex() const {
 void TX64BlobDBViewFormSelector::CreateViewers() {
   AddViewer<TMemoDBViewForm>(0);
   AddViewer<TSimpleRichDBViewForm>(1);
+  AddViewer<TXmlDBViewForm>(2);
   AddViewer<THtmlDBViewForm>(3);
   AddViewer<TJsonDBViewForm>(8);
   AddViewer<TAlterImageDBViewForm>(4);
   AddViewer<TPdfDBViewForm>(7);
   AddViewer<TAlterBlobHexDBViewForm>(5);
+  AddViewer<TExtDBViewForm>(6);
   SetActivePage(0);
 }
 

@@ -84,7 +84,8 @@ TEST_F(FieldEditorTest, EditorsOfTheThreeKindsShowTheirTabs) {
         captions << pages->tabText(i);
     return captions;
   };
-  EXPECT_EQ(tabs(lob), QStringList({"Text", "Rich", "Html", "JSON", "Image", "PDF", "Hex"}));
+  EXPECT_EQ(tabs(lob), QStringList({"Text", "Rich", "Xml", "Html", "JSON", "Image", "PDF", "Hex",
+                                    "Open With"}));
   EXPECT_EQ(tabs(text), QStringList{"Text"});
   EXPECT_EQ(tabs(bytes), QStringList{"Hex"});
   EXPECT_EQ(lob.Form()->windowTitle(), "Field Data Editor");
