@@ -17,6 +17,7 @@
 #include "USupportSettings.h"
 #include "UTableCreator.h"
 #include "UTableInfo.h"
+#include "UTarnwickOptionDlg.h"
 
 TDialogFactory::TDialogFactory(QWidget* owner) : FOwner(owner) {}
 
@@ -52,7 +53,7 @@ void TDialogFactory::ShowSupportInfo() {
 }
 
 void TDialogFactory::ShowOptions() {
-  ShowNotAvailable(QStringLiteral("The options dialog"), FOwner);
+  TTarnwickOptionDlg(FOwner).exec();
 }
 
 void TDialogFactory::ShowBatchFileDialog() {

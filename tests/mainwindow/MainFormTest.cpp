@@ -187,15 +187,11 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"actExportLob", "Export LOB"},
-               {"actImportLob", "Import LOB"},
-               {"actMergeLOBs", "Merge LOBs to a file"},
-               {"actCreateBatchFile", "Creating batch files"},
-               {"ScheduledTasks1", "Scheduled Tasks"},
-               {"Options1", "The options dialog"},
-               {"Upgrade1", "Checking for upgrades"},
-               {"actOpenImportTask", "Import Lob Task"},
-               {"actOpenExportTask", "Export Lob Task"}};
+  } cases[] = {
+      {"actExportLob", "Export LOB"},           {"actImportLob", "Import LOB"},
+      {"actMergeLOBs", "Merge LOBs to a file"}, {"actCreateBatchFile", "Creating batch files"},
+      {"ScheduledTasks1", "Scheduled Tasks"},   {"Upgrade1", "Checking for upgrades"},
+      {"actOpenImportTask", "Import Lob Task"}, {"actOpenExportTask", "Export Lob Task"}};
   for (const TCase& c : cases) {
     SelectNode("Tables", "docs");
     Boxes.Shown.clear();
