@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int NodeRole = Qt::UserRole;
-constexpr int PopulatedRole = Qt::UserRole + 1;
 // Attribute rows: the attribute's index, or -1 for a single element's row.
 constexpr int AttributeRole = Qt::UserRole;
 
@@ -90,6 +89,8 @@ TXmlForm::TXmlForm(QWidget* parent) : QWidget(parent) {
   stXmlTree->setHeaderLabels({QStringLiteral("Tag"), QStringLiteral("Value")});
   stXmlTree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
   stXmlTree->setContextMenuPolicy(Qt::CustomContextMenu);
+  // Deep trees indent the tags; the column follows them.
+  stXmlTree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   tbarElement = new QToolBar(pnLeft);
   tbarElement->setObjectName(QStringLiteral("tbarElement"));
   left->addWidget(tbarElement);
@@ -121,8 +122,6 @@ TXmlForm::TXmlForm(QWidget* parent) : QWidget(parent) {
   CreateActions();
   stXmlTree->installEventFilter(this);
   stAttributes->installEventFilter(this);
-  ConnectGuarded(stXmlTree, &QTreeWidget::itemExpanded, this,
-                 [this](QTreeWidgetItem* item) { Populate(item); });
   ConnectGuarded(stXmlTree, &QTreeWidget::currentItemChanged, this,
                  [this](QTreeWidgetItem* item) { Select(NodeOf(item)); });
   ConnectGuarded(stXmlTree, &QTreeWidget::itemChanged, this, &TXmlForm::TreeItemChanged);
@@ -249,24 +248,20 @@ QTreeWidgetItem* TXmlForm::AddItem(QTreeWidgetItem* parent, TXmlNode* node) {
   item->setText(1, CellText(node->NodeValue()));
   item->setIcon(0, KindIcon(node->Kind));
   item->setFlags(item->flags() | Qt::ItemIsEditable);
-  bool children = false;
-  for (const TXmlNode* c : node->VisibleChildren())
-    children = children || Shown(c);
-  item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
-                                         : QTreeWidgetItem::DontShowIndicator);
   FItems.insert(node, item);
+  // The whole tree is made at once: the view does not take new rows while
+  // it lays out an expanding branch.
+  Populate(item);
   return item;
 }
 
 void TXmlForm::Populate(QTreeWidgetItem* item) {
-  if (!item || item->data(0, PopulatedRole).toBool())
-    return;
+  const bool filling = FFilling;
   FFilling = true;
-  item->setData(0, PopulatedRole, true);
   for (TXmlNode* c : NodeOf(item)->VisibleChildren())
     if (Shown(c))
       AddItem(item, c);
-  FFilling = false;
+  FFilling = filling;
 }
 
 void TXmlForm::RebuildTree() {
@@ -305,12 +300,9 @@ void TXmlForm::Refresh(TXmlNode* parent) {
     const QSignalBlocker quiet(stXmlTree);
     qDeleteAll(item->takeChildren());
   }
-  item->setData(0, PopulatedRole, false);
   item->setText(1, CellText(parent->NodeValue()));
-  FFilling = false;
   Populate(item);
-  item->setChildIndicatorPolicy(item->childCount() ? QTreeWidgetItem::ShowIndicator
-                                                   : QTreeWidgetItem::DontShowIndicator);
+  FFilling = false;
   item->setExpanded(true);
   if (selectedBelow && FItems.contains(FSelectedNode))
     stXmlTree->setCurrentItem(FItems.value(FSelectedNode));
