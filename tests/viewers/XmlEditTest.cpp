@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QtTest/QTest>
 
 #include "CellEditor.h"
@@ -173,4 +174,18 @@ TEST(XmlDocument, KeepsAttributeOrderAndRefusesExternalEntities) {
   EXPECT_FALSE(QString::fromUtf8(doc.Save()).contains("root:")) << "nothing read from disk";
   EXPECT_FALSE(doc.Load("<r>"));
   EXPECT_FALSE(doc.Error().isEmpty());
+}
+
+// The whole tree is there at once, and expanding it all is safe.
+TEST(XmlForm, ShowsTheWholeTreeAndExpandsSafely) {
+  TXmlForm form;
+  ASSERT_TRUE(form.Document().Load("<a><b><c><d>x</d></c></b><b2/></a>"));
+  form.RebuildTree();
+  form.show();
+  form.stXmlTree->expandAll();
+  QTreeWidgetItemIterator it(form.stXmlTree);
+  QStringList tags;
+  for (; *it; ++it)
+    tags << (*it)->text(0);
+  EXPECT_EQ(tags, QStringList({"A", "B", "C", "D", "B2"}));
 }
