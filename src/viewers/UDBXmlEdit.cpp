@@ -53,6 +53,7 @@ void TDBXmlEdit::LoadValue() {
   const QByteArray bytes = raw.data() ? QByteArray(raw.data(), raw.size()) : field->AsBytes();
   if (FForm->Document().Load(bytes)) {
     FLoaded = true;
+    FShownText = DocumentText();
     FForm->RebuildTree();
   } else {
     FForm->RebuildTree();
@@ -71,8 +72,10 @@ void TDBXmlEdit::WriteBack() {
     return;
   // Only a changed document makes an edit, so browsing the tree never
   // leaves a row to be saved.
+  // The document as written may differ from the stored text in its blanks
+  // and quotes alone; that is no change of the user's.
   const QString text = DocumentText();
-  if (text == field->AsString())
+  if (text == field->AsString() || (text == FShownText && !FDataLink.Editing()))
     return;
   if (!FDataLink.Edit())
     return;

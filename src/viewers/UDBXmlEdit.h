@@ -35,5 +35,7 @@ private:
   TXmlForm* FForm;
   TPgDataLink FDataLink;
   bool FLoaded = false;
+  // The document as it was written right after loading.
+  QString FShownText;
   bool FWriting = false;
 };

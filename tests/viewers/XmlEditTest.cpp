@@ -140,6 +140,24 @@ TEST_F(XmlEditTest, EmptyValueIsNeverOverwritten) {
   EXPECT_TRUE(error.startsWith("(") && error.endsWith(")")) << error.toStdString();
 }
 
+// Looking around the tree changes nothing, also when the stored text is
+// laid out otherwise than the editor writes it.
+TEST_F(XmlEditTest, BrowsingChangesNothing) {
+  Connect();
+  const QString value = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<r>\n  <a x='1'/>\n</r>\n";
+  InsertRow(1, value, "b");
+  OpenQuery();
+  OnXml([&](QWidget*, TXmlForm* f) {
+    f->stXmlTree->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
+      QTest::keyClick(f->stXmlTree, key);
+    QTest::keyClick(f->stAttributes, Qt::Key_Down);
+    EXPECT_EQ(Query->State(), dsBrowse);
+  });
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << Boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(StoredMemo(), value.trimmed());
+}
+
 // The display options: leaf elements in the attribute list only, readable
 // output from the next write on.
 TEST_F(XmlEditTest, DisplayOptions) {
