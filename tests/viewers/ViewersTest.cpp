@@ -18,6 +18,7 @@
 #include "UDBViewForm.h"
 #include "UDBViewFormSelector.h"
 #include "UDrumlett.h"
+#include "UExtDBViewForm.h"
 #include "UFieldEditForm.h"
 #include "UFontUtil.h"
 #include "UHexView.h"
@@ -32,6 +33,7 @@
 #include "USimpleRichDBViewForm.h"
 #include "UStorage.h"
 #include "UStreamUtil.h"
+#include "UXmlDBViewForm.h"
 #include "ViewerFixture.h"
 
 #define signals Q_SIGNALS
@@ -74,7 +76,11 @@ TEST(ViewerFilters, EachViewerOffersItsFiles) {
   TJsonDBViewForm json;
   TPdfDBViewForm pdf;
   TAlterBlobHexDBViewForm hex;
+  TXmlDBViewForm xml;
+  TExtDBViewForm openWith;
   const std::pair<TDBViewForm*, QString> cases[] = {
+      {&xml, "Xml file (*.xml)|*.xml"},
+      {&openWith, "All (*.*)|*.*"},
       {&text, "Text file (*.txt)|*.txt|All (*.*)|*.*"},
       {&rich, "Rich text file (*.rtf)|*.rtf|Txet file (*.txt)|*.txt|All (*.*)|*.*"},
       {&html, "Html file (*.htm;*.html)|*.htm;*.html|Text file (*.txt)|*.txt|All (*.*)|*.*"},
@@ -395,4 +401,42 @@ TEST_F(ViewersTest, PdfShowsFromMemory) {
   });
   EXPECT_EQ(Boxes.FileRequests.value(0).Filter, "Pdf file (*.pdf);;All (*.*)");
   EXPECT_EQ(StoredBlob(2), ReadFile(loaded));
+}
+
+// The tabs without a file format of their own save and load the value's
+// bytes, each offering its own file types.
+TEST_F(ViewersTest, EveryTabSavesAndLoadsTheValue) {
+  Connect();
+  InsertRow(1, "<r>x</r>", "b");
+  OpenQuery();
+  struct TCase {
+    QString Tab, Filter;
+  } cases[] = {
+      {"Rich", "Rich text file (*.rtf);;Txet file (*.txt);;All (*.*)"},
+      {"Xml", "Xml file (*.xml)"},
+      {"Html", "Html file (*.htm *.html);;Text file (*.txt);;All (*.*)"},
+      {"JSON", "Json file (*.js *.json);;Text file (*.txt);;All (*.*)"},
+      {"Hex", "All (*.*)"},
+      {"Open With", "All (*.*)"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Tab.toStdString());
+    const QString saved = TTestEnv::Home() + "/saved-" + c.Tab;
+    const QByteArray content = "<r>" + c.Tab.toUtf8() + "</r>";
+    const QString loaded = WriteFile("load-" + c.Tab, content);
+    Boxes.FileRequests.clear();
+    Boxes.FileAnswers = {saved, loaded};
+    Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+    const QByteArray before = Stored(QStringLiteral("select memo from %1.t").arg(Schema)).toUtf8();
+    OnTab("memo", c.Tab, [&](QWidget* w) {
+      Click(w, "tbSave");
+      Click(w, "tbOpen");
+    });
+    EXPECT_EQ(ReadFile(saved), before);
+    ASSERT_EQ(Boxes.FileRequests.size(), 2);
+    EXPECT_EQ(Boxes.FileRequests[0].Filter, c.Filter);
+    EXPECT_EQ(Boxes.FileRequests[1].Filter, c.Filter);
+    EXPECT_EQ(Stored(QStringLiteral("select memo from %1.t").arg(Schema)), content);
+    OpenQuery();
+  }
 }
