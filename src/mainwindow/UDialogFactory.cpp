@@ -5,18 +5,22 @@
 #include "UAboutBox.h"
 #include "UAppSettings.h"
 #include "UBatchFileCreator.h"
+#include "UBinaryEditor.h"
 #include "UCreateTableDlg.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UDesktopLauncher.h"
+#include "UDrumlett.h"
 #include "UMainForm.h"
 #include "UMessageService.h"
 #include "UNewTableCreator.h"
 #include "UStartTaskDlg.h"
+#include "UStringEditor.h"
 #include "USupportInfoForm.h"
 #include "USupportSettings.h"
 #include "UTableCreator.h"
 #include "UTableInfo.h"
+#include "UTarnwickOptionDlg.h"
 
 TDialogFactory::TDialogFactory(QWidget* owner) : FOwner(owner) {}
 
@@ -81,7 +85,7 @@ void TDialogFactory::ShowSupportInfo() {
 }
 
 void TDialogFactory::ShowOptions() {
-  ShowNotAvailable(QStringLiteral("The options dialog"), FOwner);
+  TTarnwickOptionDlg(FOwner).exec();
 }
 
 void TDialogFactory::ShowBatchFileDialog() {
@@ -132,7 +136,15 @@ void TDialogFactory::OpenSupportMail() {
     TDesktopLauncher::Open(QUrl(QStringLiteral("mailto:") + address), FOwner);
 }
 
-std::unique_ptr<TGridFieldEditor> TDialogFactory::CreateFieldEditor(TGridFieldEditorKind,
+std::unique_ptr<TGridFieldEditor> TDialogFactory::CreateFieldEditor(TGridFieldEditorKind kind,
                                                                     QWidget* owner) {
-  return std::make_unique<TFieldPreviewEditor>(owner);
+  switch (kind) {
+  case TGridFieldEditorKind::String:
+    return std::make_unique<TStringEditor>(owner);
+  case TGridFieldEditorKind::Binary:
+    return std::make_unique<TBinaryEditor>(owner);
+  case TGridFieldEditorKind::Lob:
+    break;
+  }
+  return std::make_unique<TDrumlett>(owner);
 }

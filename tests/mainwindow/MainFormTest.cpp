@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
   struct TCase {
     const char* Action;
     QString Feature;
-  } cases[] = {{"Options1", "The options dialog"}, {"Upgrade1", "Checking for upgrades"}};
+  } cases[] = {{"Upgrade1", "Checking for upgrades"}};
   for (const TCase& c : cases) {
     Boxes.Shown.clear();
     Action(c.Action)->trigger();

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -13,6 +14,7 @@
 #include "UDataGridDelegate.h"
 #include "UDataSetGridModel.h"
 #include "UGridFieldEditor.h"
+#include "UHexView.h"
 #include "UMainForm.h"
 #include "UPgQuery.h"
 #include "UQsci.h"
@@ -354,28 +356,37 @@ TEST_F(SqlFormTest, CellClicksOpenTheFieldEditors) {
   struct TCase {
     int Row, Column;
     bool Button;
-    QString Caption, Start;
+    QString Caption, Tab, Start;
   } cases[] = {
-      {0, 2, false, "Column: body", "8 bytes\n00000000  89 50 4e 47 0d 0a 1a 0a"},
-      {2, 2, false, "Column: body", "NULL"}, // no value: the editor still opens
-      {1, 1, true, "Column: name", "5 bytes\n00000000  65 6d 70 74 79"},
+      // Only a PNG's signature: no picture, so its bytes.
+      {0, 2, false, "Column: body", "Hex", "00000000  89 50 4E 47 0D 0A 1A 0A"},
+      {2, 2, false, "Column: body", "Hex", ""}, // no value: the editor still opens
+      {1, 1, true, "Column: name", "Text", "empty"},
   };
   for (const TCase& c : cases) {
     const QModelIndex index = f->GridModel->index(c.Row, c.Column);
     QRect cell = grid->visualRect(index);
     const QPoint at = c.Button ? TDataGridDelegate::ButtonRect(cell).center() : cell.center();
-    QString caption, text;
+    QString caption, tab, text;
     bool gridEnabled = true;
     const bool opened =
         WithModal([&] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at); },
                   [&](QWidget* w) {
                     caption = w->windowTitle();
-                    text = w->findChild<QPlainTextEdit*>("memValue")->toPlainText();
+                    auto* pages = w->findChild<QTabWidget*>("pgcData");
+                    tab = pages->tabText(pages->currentIndex());
+                    QWidget* page = pages->currentWidget();
+                    if (auto* hex = page->findChild<THexView*>("HexEditor"))
+                      text = hex->LineText(0);
+                    else if (auto* memo = page->findChild<QPlainTextEdit*>("DBMemo"))
+                      text = memo->toPlainText();
                     gridEnabled = grid->isEnabled();
                   });
     ASSERT_TRUE(opened) << "row " << c.Row << " column " << c.Column;
     EXPECT_EQ(caption, c.Caption);
-    EXPECT_TRUE(text.startsWith(c.Start)) << qPrintable(text);
+    EXPECT_EQ(tab, c.Tab);
+    EXPECT_TRUE(c.Start.isEmpty() ? text.isEmpty() : text.startsWith(c.Start))
+        << "row " << c.Row << ": " << qPrintable(text);
     EXPECT_FALSE(gridEnabled) << "the grid waits while the editor runs";
     EXPECT_TRUE(grid->isEnabled());
     EXPECT_EQ(f->DataSetSql->RecNo(), c.Row + 1);
@@ -420,17 +431,4 @@ TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {
   In<TDBNavigator>(f, "dbnvgr1")->nbFirst->click();
   EXPECT_EQ(f->DataSetSql->RecNo(), 1);
   EXPECT_FALSE(In<TDBNavigator>(f, "dbnvgr1")->nbPrior->isEnabled());
-}
-
-TEST(FieldPreview, DescribesSizeAndFirstBytes) {
-  EXPECT_EQ(TFieldPreviewEditor::DescribeValue(true, 0, {}), "NULL (no value)");
-  EXPECT_EQ(TFieldPreviewEditor::DescribeValue(false, 0, {}), "0 bytes\n");
-  const QByteArray head("%PDF-1.4\n\x01\x02 more bytes", 23);
-  const QString text = TFieldPreviewEditor::DescribeValue(false, 100000, head);
-  EXPECT_TRUE(text.startsWith(QLocale().toString(100000) + " bytes, the first 23 shown\n"))
-      << qPrintable(text);
-  EXPECT_TRUE(text.contains("00000000  25 50 44 46 2d 31 2e 34 0a 01 02 20 6d 6f 72 65  "
-                            "%PDF-1.4... more\n"))
-      << qPrintable(text);
-  EXPECT_TRUE(text.contains("00000010  20 62 79 74 65 73 00")) << qPrintable(text);
 }

@@ -1,0 +1,190 @@
+// Opens a 1 GB bytea value in the field data editor, as a click on its grid
+// cell does, and prints the time until the Hex tab has painted the value and
+// the process's peak memory; the same run on a 16-byte value is the
+// baseline. Each run is a process of its own.
+//
+//   bench_viewer [MB]            both runs (default 1000 MB, the largest
+//                                value PostgreSQL takes is just under 1 GiB)
+//   bench_viewer --scenario ID   one run on the row ID (used by the above)
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+
+#include "UDrumlett.h"
+#include "UException.h"
+#include "UFieldEditForm.h"
+#include "UHexView.h"
+#include "UPgConnection.h"
+#include "UPgDataSource.h"
+#include "UPgQuery.h"
+
+namespace {
+
+const char* const Table = "sv_bench_viewer.docs";
+
+long PeakRssKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return -1;
+}
+
+void Connect(TPgConnection& c) {
+  c.SetServer(qEnvironmentVariable("PGHOST", "127.0.0.1"));
+  c.SetPort(qEnvironmentVariableIntValue("PGPORT"));
+  c.SetUsername(qEnvironmentVariable("PGUSER", "postgres"));
+  c.SetPassword(qEnvironmentVariable("PGPASSWORD"));
+  c.SetDatabase(qEnvironmentVariable("PGDATABASE", "postgres"));
+  c.SetUseUnicode(true);
+  c.Open();
+}
+
+// Row 1: the large value, row 2: 16 bytes. The large value is doubled up
+// from a 1/64 part on the server, stored uncompressed.
+void EnsureTable(TPgConnection& c, qint64 bytes) {
+  try {
+    if (c.SelectValue(QStringLiteral("select octet_length(body) from %1 where id = 1")
+                          .arg(QLatin1String(Table)))
+            .toLongLong() == bytes)
+      return;
+  } catch (const Exception&) {
+  }
+  std::printf("creating a value of %lld bytes (once) ...\n", static_cast<long long>(bytes));
+  std::fflush(stdout);
+  c.ExecSQL(QStringLiteral("create schema if not exists sv_bench_viewer"));
+  c.ExecSQL(QStringLiteral("drop table if exists ") + QLatin1String(Table));
+  c.ExecSQL(QStringLiteral("create unlogged table %1 (id int primary key, body bytea)")
+                .arg(QLatin1String(Table)));
+  c.ExecSQL(QStringLiteral("alter table %1 alter column body set storage external")
+                .arg(QLatin1String(Table)));
+  c.ExecSQL(QStringLiteral("insert into %1 values (1, decode(repeat('0123456789abcdef', "
+                           "$1::int), 'hex')), (2, '\\x000102030405060708090a0b0c0d0e0f')")
+                .arg(QLatin1String(Table)),
+            {int(bytes / 64 / 8)});
+  for (int i = 0; i < 6; ++i)
+    c.ExecSQL(
+        QStringLiteral("update %1 set body = body || body where id = 1").arg(QLatin1String(Table)));
+  c.ExecSQL(QStringLiteral("vacuum ") + QLatin1String(Table));
+}
+
+// One run: the query as the query window holds it, the editor opened on the
+// row, the Hex tab painted once, the window closed.
+int RunScenario(int id) {
+  TPgConnection c;
+  Connect(c);
+  TPgQuery query(&c);
+  query.SetFetchAll(false);
+  query.SetSQL(QStringLiteral("select id, body from %1 where id = %2 order by id")
+                   .arg(QLatin1String(Table))
+                   .arg(id));
+  TPgDataSource source(&query);
+  query.Open();
+  TDrumlett editor(nullptr);
+  editor.SetDataField(QStringLiteral("body"));
+  editor.SetDataSource(&source);
+  const long before = PeakRssKiB();
+  qint64 shownMs = -1;
+  qint64 lines = 0;
+  QString tab;
+  QElapsedTimer t;
+  QTimer::singleShot(0, [&] {
+    TFieldEditForm* window = editor.Form();
+    auto* hex = window->findChild<THexView*>(QStringLiteral("HexEditor"));
+    hex->viewport()->repaint();
+    shownMs = t.elapsed();
+    lines = hex->LineCount();
+    auto* pages = window->findChild<QTabWidget*>(QStringLiteral("pgcData"));
+    tab = pages->tabText(pages->currentIndex());
+    window->close();
+  });
+  t.start();
+  editor.Execute();
+  const qint64 totalMs = t.elapsed();
+  editor.SetDataSource(nullptr);
+  std::printf("RESULT shown_ms=%lld total_ms=%lld lines=%lld tab=%s peak_kib_before=%ld "
+              "peak_kib=%ld\n",
+              static_cast<long long>(shownMs), static_cast<long long>(totalMs),
+              static_cast<long long>(lines), qPrintable(tab), before, PeakRssKiB());
+  return lines > 0 && tab == QLatin1String("Hex") ? 0 : 1;
+}
+
+struct TResult {
+  double ShownMs = 0, TotalMs = 0, PeakMiB = 0;
+  qint64 Lines = 0;
+};
+
+TResult RunChild(int id) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p.start(QCoreApplication::applicationFilePath(),
+          {QStringLiteral("--scenario"), QString::number(id)});
+  p.waitForFinished(-1);
+  TResult r;
+  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+    if (!line.startsWith("RESULT "))
+      continue;
+    for (const QByteArray& kv : line.mid(7).split(' ')) {
+      const QList<QByteArray> pair = kv.split('=');
+      const double v = pair.value(1).toDouble();
+      if (pair[0] == "shown_ms")
+        r.ShownMs = v;
+      else if (pair[0] == "total_ms")
+        r.TotalMs = v;
+      else if (pair[0] == "peak_kib")
+        r.PeakMiB = v / 1024;
+      else if (pair[0] == "lines")
+        r.Lines = qint64(v);
+    }
+  }
+  if (p.exitCode() != 0 || r.Lines == 0)
+    std::fprintf(stderr, "run on row %d failed (exit %d)\n", id, p.exitCode());
+  return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QStringList args = QCoreApplication::arguments();
+  try {
+    if (args.value(1) == QLatin1String("--scenario"))
+      return RunScenario(args.value(2).toInt());
+    const qint64 mb = args.size() > 1 ? qMax(1, args[1].toInt()) : 1000;
+    const qint64 bytes = mb * 1000 * 1000 / 512 * 512;
+    {
+      TPgConnection c;
+      Connect(c);
+      EnsureTable(c, bytes);
+    }
+    const TResult base = RunChild(2);
+    const TResult big = RunChild(1);
+    if (base.Lines == 0 || big.Lines == 0)
+      return 1;
+    const double valueMiB = bytes / 1048576.0;
+    const double limitMiB = 1.2 * valueMiB + 200;
+    std::printf("\nField data editor opened on a bytea value, Hex tab painted\n");
+    std::printf("%-26s %14s %14s %12s\n", "value", "shown (ms)", "closed (ms)", "peak (MiB)");
+    std::printf("%-26s %14.0f %14.0f %12.1f\n", "16 bytes (baseline)", base.ShownMs, base.TotalMs,
+                base.PeakMiB);
+    std::printf("%-26s %14.0f %14.0f %12.1f\n", qPrintable(QStringLiteral("%1 MB").arg(mb)),
+                big.ShownMs, big.TotalMs, big.PeakMiB);
+    std::printf("large / baseline: shown %.2f, peak memory %.2f\n",
+                big.ShownMs / qMax(1.0, base.ShownMs), big.PeakMiB / qMax(1.0, base.PeakMiB));
+    std::printf("peak memory %.0f MiB for a %.0f MiB value: target below 1.2 x value + 200 MiB "
+                "= %.0f MiB (%s)\n",
+                big.PeakMiB, valueMiB, limitMiB, big.PeakMiB < limitMiB ? "met" : "MISSED");
+    return big.PeakMiB < limitMiB ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "bench_viewer: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,26 @@
+#include "UBlobTypeUtil.h"
+
+#include "UPgField.h"
+
+QString ValueHead(const TPgField* field, int chars) {
+  if (!field || field->IsNull())
+    return QString();
+  // A UTF-8 character takes at most four bytes.
+  const qsizetype bytes = qsizetype(chars) * 4;
+  const QByteArrayView raw = field->RawData();
+  if (raw.data())
+    return QString::fromUtf8(raw.first(qMin(raw.size(), bytes))).left(chars);
+  return field->AsString().left(chars);
+}
+
+bool IsRtfValue(const TPgField* field) {
+  if (!field || field->IsNull())
+    return false;
+  return ValueHead(field, 10).contains(QLatin1String("rtf"));
+}
+
+bool IsPdfValue(const TPgField* field) {
+  if (!field || field->IsNull())
+    return false;
+  return ValueHead(field, 4) == QLatin1String("%PDF");
+}

@@ -1,0 +1,227 @@
+#include "UExtDBViewForm.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeDatabase>
+#include <QPushButton>
+#include <QSplitter>
+#include <map>
+
+#include "UDesktopApps.h"
+#include "UException.h"
+#include "UGuardedSlot.h"
+#include "UMessageService.h"
+#include "UOpenWithLauncher.h"
+#include "UPathChooser.h"
+#include "UPgDataLink.h"
+#include "UPgField.h"
+#include "UStorage.h"
+
+const char* const TExtDBViewForm::TempFolderKey = "Software\\quarnel\\drumlett";
+const char* const TExtDBViewForm::TempFolderValue = "tempfolder";
+
+namespace {
+
+QStringList& Formats() {
+  static QStringList list;
+  return list;
+}
+bool FormatsBuilt = false;
+
+// The command of the application the desktop opens files with this
+// extension with; empty when there is none.
+QString OpenCommand(const QString& extension, QString* mimeComment = nullptr) {
+  static const TDesktopApps apps;
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension,
+                                                         QMimeDatabase::MatchExtension);
+  if (mimeComment)
+    *mimeComment = type.comment();
+  if (!type.isValid() || type.isDefault())
+    return QString();
+  QString file = apps.DefaultApplication(type.name());
+  for (const QString& alias : type.aliases())
+    if (file.isEmpty())
+      file = apps.DefaultApplication(alias);
+  return file.isEmpty() ? QString() : TDesktopApps::Command(file);
+}
+
+} // namespace
+
+const QStringList& TExtDBViewForm::FormatList() {
+  return Formats();
+}
+
+TExtDBViewForm::TExtDBViewForm(QWidget* parent)
+    : TDBViewForm(parent, "ExtDBViewForm", QStringLiteral("Open With")) {
+  Panel3 = new QWidget(this);
+  Panel3->setObjectName(QStringLiteral("Panel3"));
+  auto* grid = new QGridLayout(Panel3);
+  Label1 = new QLabel(QStringLiteral("File extention"), Panel3);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  edtExt = new QLineEdit(Panel3);
+  edtExt->setObjectName(QStringLiteral("edtExt"));
+  Label4 = new QLabel(QStringLiteral("Temp folder"), Panel3);
+  Label4->setObjectName(QStringLiteral("Label4"));
+  deTempFolder = new TPathChooser(TPathChooser::TKind::Folder, Panel3);
+  deTempFolder->setObjectName(QStringLiteral("deTempFolder"));
+  btnClear = new QPushButton(QStringLiteral("Clear Temp File"), Panel3);
+  btnClear->setObjectName(QStringLiteral("btnClear"));
+  Label2 = new QLabel(QStringLiteral("Execute with"), Panel3);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  feProgram = new TPathChooser(TPathChooser::TKind::File, Panel3);
+  feProgram->setObjectName(QStringLiteral("feProgram"));
+  btnExe = new QPushButton(QStringLiteral("Open"), Panel3);
+  btnExe->setObjectName(QStringLiteral("btnExe"));
+  btnGet = new QPushButton(QStringLiteral("Show File Format List"), Panel3);
+  btnGet->setObjectName(QStringLiteral("btnGet"));
+  grid->addWidget(Label1, 0, 0);
+  grid->addWidget(edtExt, 0, 1);
+  grid->addWidget(Label4, 0, 2);
+  grid->addWidget(deTempFolder, 0, 3);
+  grid->addWidget(btnClear, 0, 4);
+  grid->addWidget(Label2, 1, 0);
+  grid->addWidget(feProgram, 1, 1, 1, 3);
+  grid->addWidget(btnExe, 1, 4);
+  grid->addWidget(btnGet, 2, 0, 1, 2);
+  Splitter1 = new QSplitter(Qt::Vertical, this);
+  Splitter1->setObjectName(QStringLiteral("Splitter1"));
+  Splitter1->addWidget(Panel3);
+  ListBox1 = new QListWidget(Splitter1);
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  Splitter1->addWidget(ListBox1);
+  Splitter1->setStretchFactor(1, 1);
+  Layout()->addWidget(Splitter1);
+
+  ConnectGuarded(btnGet, &QPushButton::clicked, this, &TExtDBViewForm::btnGetClick);
+  ConnectGuarded(btnExe, &QPushButton::clicked, this, &TExtDBViewForm::btnExeClick);
+  ConnectGuarded(btnClear, &QPushButton::clicked, this, &TExtDBViewForm::btnClearClick);
+  ConnectGuarded(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { ListBox1DblClick(); });
+  ConnectGuarded(feProgram, &TPathChooser::Changed, this, &TExtDBViewForm::feProgramChange);
+  ConnectGuarded(deTempFolder, &TPathChooser::Changed, this, &TExtDBViewForm::deTempFolderChange);
+  FormCreate();
+}
+
+void TExtDBViewForm::FormCreate() {
+  FTempFolder = ReadRegString(QLatin1String(TempFolderKey), QLatin1String(TempFolderValue));
+  if (FTempFolder.isEmpty())
+    FTempFolder = GetAppDataFolder() + QStringLiteral("/drumlett");
+  if (!QFileInfo::exists(FTempFolder))
+    QDir().mkdir(FTempFolder);
+  {
+    const QSignalBlocker quiet(deTempFolder);
+    deTempFolder->SetText(FTempFolder);
+  }
+  if (FormatsBuilt) {
+    ListBox1->addItems(Formats());
+    btnGet->setEnabled(false);
+  }
+}
+
+void TExtDBViewForm::btnGetClick() {
+  if (!FormatsBuilt) {
+    // One entry per registered extension whose type has a description and
+    // a default application, in the order of the extensions.
+    std::map<QString, QString> entries;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes())
+      for (const QString& suffix : type.suffixes()) {
+        const QString extension = u'.' + suffix;
+        QString comment;
+        if (entries.count(extension) || OpenCommand(extension, &comment).trimmed().isEmpty() ||
+            comment.trimmed().isEmpty())
+          continue;
+        entries[extension] = comment + QStringLiteral(" (") + extension + u')';
+      }
+    for (const auto& [extension, entry] : entries)
+      Formats() << entry;
+    FormatsBuilt = true;
+  }
+  ListBox1->clear();
+  ListBox1->addItems(Formats());
+  btnGet->setEnabled(false);
+}
+
+void TExtDBViewForm::ListBox1DblClick() {
+  QListWidgetItem* item = ListBox1->currentItem();
+  if (!item)
+    return;
+  const QString text = item->text();
+  const qsizetype dot = text.lastIndexOf(u'.');
+  if (dot < 0)
+    return;
+  const QString extension = text.mid(dot, text.size() - 1 - dot);
+  edtExt->setText(extension);
+  feProgram->SetText(OpenCommand(extension));
+  FMode = QStringLiteral("system");
+}
+
+void TExtDBViewForm::feProgramChange(const QString& text) {
+  if (!text.isEmpty())
+    FMode = QStringLiteral("select");
+}
+
+void TExtDBViewForm::deTempFolderChange(const QString& text) {
+  if (text.isEmpty())
+    return;
+  FTempFolder = text;
+  WriteRegString(QLatin1String(TempFolderKey), QLatin1String(TempFolderValue), text);
+}
+
+void TExtDBViewForm::WriteTempFile(const QString& fileName) {
+  TPgField* field = Field();
+  if (!field)
+    throw Exception(QStringLiteral("No value to open: the query is closed."));
+  // Never write through a link someone placed in the temp folder.
+  if (QFileInfo(fileName).isSymLink() ||
+      (QFileInfo::exists(fileName) && !QFileInfo(fileName).isFile()))
+    throw Exception(
+        QStringLiteral("\"%1\" is not a regular file; it was not written.").arg(fileName));
+  QFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    throw Exception(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, f.errorString()));
+  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  field->SaveToStream(&f);
+  if (!f.flush())
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+}
+
+void TExtDBViewForm::btnExeClick() {
+  const QString program = feProgram->Text();
+  if (program.isEmpty())
+    return;
+  const QString extension = edtExt->text();
+  if (FMode == QLatin1String("system")) {
+    const QString fileName = FTempFolder + QStringLiteral("/temp") + extension;
+    if (OpenCommand(extension).isEmpty()) {
+      TMessageService::Information(
+          QStringLiteral("The desktop has no application for \"%1\" files.").arg(extension), this);
+      return;
+    }
+    WriteTempFile(fileName);
+    FTempFile = fileName;
+    if (!TOpenWithLauncher::Instance()->OpenDocument(fileName))
+      TMessageService::Information(
+          QStringLiteral("The desktop cannot open \"%1\": no launcher (xdg-open) is installed.")
+              .arg(fileName),
+          this);
+  } else if (FMode == QLatin1String("select")) {
+    const QString fileName =
+        FTempFolder +
+        (extension.isEmpty() ? QStringLiteral("/temp.tmp") : QStringLiteral("/temp") + extension);
+    WriteTempFile(fileName);
+    FTempFile = fileName;
+    // The file is one argument, whatever blanks its path holds.
+    if (!TOpenWithLauncher::Instance()->StartProgram(program, {fileName}))
+      TMessageService::Information(QStringLiteral("Cannot start \"%1\".").arg(program), this);
+  }
+}
+
+void TExtDBViewForm::btnClearClick() {
+  if (!FTempFile.isEmpty() && QFileInfo::exists(FTempFile))
+    QFile::remove(FTempFile);
+}

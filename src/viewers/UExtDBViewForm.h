@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QStringList>
+
+#include "UDBViewForm.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QSplitter;
+class TPathChooser;
+
+// The Open With tab: writes the value to a temporary file and opens it
+// with the desktop's application for an extension ("system") or with a
+// program the user picked ("select"). Nothing is read back.
+class TExtDBViewForm : public TDBViewForm {
+  Q_OBJECT
+public:
+  explicit TExtDBViewForm(QWidget* parent = nullptr);
+
+  // The registry key and value of the chosen temp folder.
+  static const char* const TempFolderKey;
+  static const char* const TempFolderValue;
+
+  QString TempFolder() const { return FTempFolder; }
+  QString TempFile() const { return FTempFile; }
+  QString Mode() const { return FMode; }
+  // The format list of this run, empty until it was built.
+  static const QStringList& FormatList();
+
+  void btnGetClick();
+  void ListBox1DblClick();
+  void btnExeClick();
+  void btnClearClick();
+
+  QWidget* Panel3;
+  QLabel* Label1;
+  QLineEdit* edtExt;
+  QLabel* Label4;
+  TPathChooser* deTempFolder;
+  QPushButton* btnClear;
+  QLabel* Label2;
+  TPathChooser* feProgram;
+  QPushButton* btnExe;
+  QPushButton* btnGet;
+  QSplitter* Splitter1;
+  QListWidget* ListBox1;
+
+private:
+  void FormCreate();
+  void feProgramChange(const QString& text);
+  void deTempFolderChange(const QString& text);
+  // Writes the value to the file, readable by the user only.
+  void WriteTempFile(const QString& fileName);
+
+  QString FTempFolder;
+  QString FTempFile;
+  QString FMode;
+};

@@ -1,0 +1,156 @@
+#include "UFieldEditForm.h"
+
+#include <QAction>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "UCaption.h"
+#include "UDBViewForm.h"
+#include "UDBViewFormSelector.h"
+#include "UGuardedSlot.h"
+#include "UMessageService.h"
+#include "UPgDataLink.h"
+#include "UPgDataSource.h"
+#include "UPgQuery.h"
+
+TFieldEditForm::TFieldEditForm(QWidget* owner) : QDialog(owner) {}
+
+TFieldEditForm::~TFieldEditForm() = default;
+
+void TFieldEditForm::SetDataLink(TPgDataLink* link) {
+  FDataLink = link;
+}
+
+void TFieldEditForm::SetSelector(TDBViewFormSelector* selector) {
+  FSelector = selector;
+  FSelector->SetPageControl(FPageControl);
+  FSelector->CreateViewers();
+  FShownPage = FPageControl->currentIndex();
+}
+
+TDBViewForm* TFieldEditForm::CurrentViewer() const {
+  return FSelector ? FSelector->CurrentViewer() : nullptr;
+}
+
+bool TFieldEditForm::Execute() {
+  if (!FDataLink || !FDataLink->DataSource())
+    return false;
+  if (TPgQuery* q = FDataLink->DataSet(); q && q->Active())
+    q->Cancel();
+  AttachSelectedViewer();
+  QString caption = QStringLiteral("Column: ") + FDataLink->FieldName();
+  if (FDataLink->ReadOnly())
+    caption += QStringLiteral("  (ReadOnly)");
+  SetCaption(this, caption);
+  UpdateLoadAction();
+  UpdateNavigation();
+  if (parentWidget()) {
+    // Centred on the window that opened it.
+    const QRect owner = parentWidget()->window()->frameGeometry();
+    move(owner.center() - rect().center());
+  }
+  exec();
+  // Whatever happens below, the viewer lets go of the record.
+  struct TDetach {
+    TFieldEditForm* Form;
+    ~TDetach() {
+      if (TDBViewForm* viewer = Form->CurrentViewer())
+        viewer->Detach();
+    }
+  } detach{this};
+  if (TDBViewForm* viewer = CurrentViewer())
+    viewer->PostEdits();
+  AskSaveChanges();
+  return true;
+}
+
+void TFieldEditForm::AttachSelectedViewer() {
+  if (TDBViewForm* viewer = CurrentViewer())
+    viewer->Detach();
+  FSelector->SelectViewer();
+  FShownPage = FPageControl->currentIndex();
+  if (TDBViewForm* viewer = CurrentViewer())
+    viewer->Attach(FDataLink);
+  RebindSearchActions();
+}
+
+void TFieldEditForm::RebindSearchActions() {
+  TDBViewForm* viewer = CurrentViewer();
+  QAction* offered[3] = {viewer ? viewer->FindAction() : nullptr,
+                         viewer ? viewer->FindNextAction() : nullptr,
+                         viewer ? viewer->ReplaceAction() : nullptr};
+  for (int i = 0; i < 3; ++i) {
+    FBound[i] = offered[i];
+    if (FSearchItems[i])
+      FSearchItems[i]->setEnabled(offered[i] != nullptr);
+    if (FSearchButtons[i]) {
+      FSearchButtons[i]->setEnabled(offered[i] != nullptr);
+      if (offered[i])
+        offered[i]->setIcon(FSearchButtons[i]->icon());
+    }
+  }
+  // The items and buttons run whatever action they are bound to now.
+  static const char* const bound = "svBoundIndex";
+  for (int i = 0; i < 3; ++i) {
+    for (QObject* o :
+         {static_cast<QObject*>(FSearchItems[i]), static_cast<QObject*>(FSearchButtons[i])}) {
+      if (!o || o->property(bound).isValid())
+        continue;
+      o->setProperty(bound, i);
+      const auto run = [this, i] {
+        if (FBound[i])
+          FBound[i]->trigger();
+      };
+      if (auto* item = qobject_cast<QAction*>(o))
+        ConnectGuarded(item, &QAction::triggered, this, run);
+      else
+        ConnectGuarded(static_cast<QToolButton*>(o), &QToolButton::clicked, this, run);
+    }
+  }
+}
+
+void TFieldEditForm::UpdateNavigation() {
+  TPgQuery* q = FDataLink ? FDataLink->DataSet() : nullptr;
+  const bool active = q && q->Active();
+  if (FPriorAction)
+    FPriorAction->setEnabled(active && !q->Bof() && q->RecNo() > 1);
+  if (FNextAction)
+    FNextAction->setEnabled(active && !q->Eof());
+}
+
+void TFieldEditForm::AskSaveChanges() {
+  if (!FDataLink || !FDataLink->Editing())
+    return;
+  if (TMessageService::ConfirmYesNo(QStringLiteral("Save Changes?"), this, QStringLiteral("Save")))
+    FDataLink->DataSet()->Post();
+  else
+    FDataLink->DataSet()->Cancel();
+}
+
+void TFieldEditForm::MoveTo(void (*step)(TPgDataLink*)) {
+  AskSaveChanges();
+  if (TDBViewForm* viewer = CurrentViewer())
+    viewer->Detach();
+  step(FDataLink);
+  AttachSelectedViewer();
+  update();
+  UpdateNavigation();
+}
+
+void TFieldEditForm::PriorExecute() {
+  MoveTo([](TPgDataLink* link) { link->DataSet()->Prior(); });
+}
+
+void TFieldEditForm::NextExecute() {
+  MoveTo([](TPgDataLink* link) { link->DataSet()->Next(); });
+}
+
+void TFieldEditForm::PageChanged(int index) {
+  // The tab being left copies its edits into the field first.
+  if (FShownPage >= 0 && FShownPage != index)
+    FSelector->LeavePage(FShownPage);
+  FShownPage = index;
+  if (TDBViewForm* viewer = CurrentViewer())
+    viewer->Attach(FDataLink);
+  RebindSearchActions();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+
+class QAction;
+class QTabWidget;
+class QToolButton;
+class TDBViewForm;
+class TDBViewFormSelector;
+class TPgDataLink;
+
+// The field data editor window: one value of the current row, one tab per
+// viewer, prior and next record, and the question "Save Changes?" before a
+// pending edit is left behind.
+class TFieldEditForm : public QDialog {
+  Q_OBJECT
+public:
+  explicit TFieldEditForm(QWidget* owner = nullptr);
+  ~TFieldEditForm() override;
+
+  virtual void SetDataLink(TPgDataLink* link);
+  TPgDataLink* DataLink() const { return FDataLink; }
+  // Gives the selector the page control and lets it create the tabs.
+  void SetSelector(TDBViewFormSelector* selector);
+  TDBViewFormSelector* Selector() const { return FSelector; }
+  TDBViewForm* CurrentViewer() const;
+
+  // Shows the window modally over the current record; false, showing
+  // nothing, without a data source.
+  bool Execute();
+  void AttachSelectedViewer();
+  void RebindSearchActions();
+  void UpdateNavigation();
+  // Posts or cancels a pending edit as the user answers.
+  void AskSaveChanges();
+  void PriorExecute();
+  void NextExecute();
+  // The page control's change handler; the tab being left is done with
+  // first.
+  void PageChanged(int index);
+
+protected:
+  // The caller sets the link's read-only flag after handing the link over,
+  // so what depends on it is set again each time the window is shown.
+  virtual void UpdateLoadAction() {}
+  // Moves to another record: step is the dataset's Prior or Next.
+  void MoveTo(void (*step)(TPgDataLink*));
+
+  TPgDataLink* FDataLink = nullptr;
+  QAction* FPriorAction = nullptr;
+  QAction* FNextAction = nullptr;
+  QTabWidget* FPageControl = nullptr;
+  TDBViewFormSelector* FSelector = nullptr;
+  // The Search menu's items and the tool bar's search buttons: find, find
+  // next, replace.
+  QAction* FSearchItems[3] = {};
+  QToolButton* FSearchButtons[3] = {};
+
+private:
+  // The tab whose viewer is attached; the page control has already moved
+  // on when it reports a change.
+  int FShownPage = -1;
+  QAction* FBound[3] = {};
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArrayView>
+
+class QTextDocument;
+
+// Reads the common part of RTF into a text document: paragraphs and line
+// breaks, bold, italic, underline, strike-out, font face and size, text
+// colour, \uN and \'hh characters. Pictures, tables, style sheets and every
+// other control word or destination it does not know are skipped.
+class TRtfReader {
+public:
+  // The data starts with "{\rtf".
+  static bool IsRtf(QByteArrayView data);
+  // Replaces the document's content.
+  static void Read(QByteArrayView data, QTextDocument* document);
+};

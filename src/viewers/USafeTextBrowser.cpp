@@ -1,0 +1,12 @@
+#include "USafeTextBrowser.h"
+
+TSafeTextBrowser::TSafeTextBrowser(QWidget* parent) : QTextBrowser(parent) {
+  setOpenLinks(false);
+  setOpenExternalLinks(false);
+  setSearchPaths({});
+}
+
+QVariant TSafeTextBrowser::loadResource(int, const QUrl&) {
+  ++FRefused;
+  return QVariant();
+}

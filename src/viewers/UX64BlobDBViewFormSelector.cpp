@@ -1,0 +1,80 @@
+#include "UX64BlobDBViewFormSelector.h"
+
+#include "UAlterBlobHexDBViewForm.h"
+#include "UAlterImageDBViewForm.h"
+#include "UBlobTypeUtil.h"
+#include "UExtDBViewForm.h"
+#include "UHtmlDBViewForm.h"
+#include "UJsonDBViewForm.h"
+#include "UMemoDBViewForm.h"
+#include "UPdfDBViewForm.h"
+#include "UPgDataLink.h"
+#include "UPgField.h"
+#include "USimpleRichDBViewForm.h"
+#include "UXmlDBViewForm.h"
+
+int TX64BlobDBViewFormSelector::DefaultPageIndex() const {
+  return IndexOfViewer<TAlterBlobHexDBViewForm>();
+}
+
+void TX64BlobDBViewFormSelector::CreateViewers() {
+  AddViewer<TMemoDBViewForm>(0);
+  AddViewer<TSimpleRichDBViewForm>(1);
+  AddViewer<TXmlDBViewForm>(2);
+  AddViewer<THtmlDBViewForm>(3);
+  AddViewer<TJsonDBViewForm>(8);
+  AddViewer<TAlterImageDBViewForm>(4);
+  AddViewer<TPdfDBViewForm>(7);
+  AddViewer<TAlterBlobHexDBViewForm>(5);
+  AddViewer<TExtDBViewForm>(6);
+  SetActivePage(0);
+}
+
+int TX64BlobDBViewFormSelector::ChoosePageIndex() {
+  TPgField* field = FDataLink ? FDataLink->Field() : nullptr;
+  if (!field || field->IsNull())
+    return DefaultPageIndex();
+  const auto textOrRich = [&] {
+    return IsRtfValue(field) ? IndexOfViewer<TSimpleRichDBViewForm>()
+                             : IndexOfViewer<TMemoDBViewForm>();
+  };
+  switch (field->DataType()) {
+  // Every text column of a Unicode connection is a wide memo: it is text
+  // like any memo, not bytes.
+  case ftMemo:
+  case ftWideMemo:
+  case ftOraClob:
+    return textOrRich();
+  case ftFmtMemo:
+    return IndexOfViewer<TSimpleRichDBViewForm>();
+  case ftGraphic:
+    return IndexOfViewer<TAlterImageDBViewForm>();
+  case ftBlob:
+  case ftOraBlob: {
+    bool picture = false;
+    if (auto* image = ViewerOfClass<TAlterImageDBViewForm>()) {
+      image->Attach(FDataLink);
+      picture = image->PictureLoaded();
+      image->Detach();
+    }
+    if (picture)
+      return IndexOfViewer<TAlterImageDBViewForm>();
+    return IsRtfValue(field) ? IndexOfViewer<TSimpleRichDBViewForm>() : DefaultPageIndex();
+  }
+  default:
+    return DefaultPageIndex();
+  }
+}
+
+void TX64BlobDBViewFormSelector::SelectViewer() {
+  const int index = ChoosePageIndex();
+  if (index >= 0)
+    SetActivePage(index);
+}
+
+void TX64BlobDBViewFormSelector::LeavePage(int index) {
+  if (TDBViewForm* viewer = Viewer(index)) {
+    viewer->PostEdits();
+    viewer->Detach();
+  }
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "UDBViewFormSelector.h"
+
+// The tabs for large-object columns, chosen by the column's kind and the
+// start of the value.
+class TX64BlobDBViewFormSelector : public TDBViewFormSelector {
+public:
+  // The Hex tab.
+  int DefaultPageIndex() const override;
+  void CreateViewers() override;
+  void SelectViewer() override;
+  void LeavePage(int index) override;
+  // The tab the content rules choose for the current value.
+  int ChoosePageIndex();
+};

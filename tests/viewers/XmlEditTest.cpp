@@ -1,0 +1,209 @@
+#include <QAction>
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest/QTest>
+
+#include "CellEditor.h"
+#include "UDBXmlEdit.h"
+#include "UDrumlett.h"
+#include "UXmlDocument.h"
+#include "UXmlForm.h"
+#include "ViewerFixture.h"
+
+namespace {
+
+class XmlEditTest : public ViewerTest {
+protected:
+  void OnXml(const std::function<void(QWidget*, TXmlForm*)>& act) {
+    TDrumlett editor(nullptr);
+    Bind(editor, "memo");
+    ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
+      ClickTab(w, "Xml");
+      act(w, w->findChild<TXmlForm*>("XmlForm"));
+    }));
+  }
+  QString StoredMemo(int id = 1) const {
+    return Stored(QStringLiteral("select memo from %1.t where id = %2").arg(Schema).arg(id));
+  }
+  // Selects the tree item that shows the node.
+  static void SelectNode(TXmlForm* form, TXmlNode* node) {
+    QTreeWidgetItem* item = form->ItemOf(node);
+    ASSERT_NE(item, nullptr);
+    QTreeWidget* tree = form->stXmlTree;
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+    ASSERT_EQ(form->SelectedNode(), node);
+  }
+  static void SelectAttribute(TXmlForm* form, int row) {
+    QTreeWidget* list = form->stAttributes;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->topLevelItem(row)).center());
+  }
+  static QStringList Attributes(TXmlForm* form) {
+    QStringList rows;
+    for (int i = 0; i < form->stAttributes->topLevelItemCount(); ++i)
+      rows << form->stAttributes->topLevelItem(i)->text(0) + "=" +
+                  form->stAttributes->topLevelItem(i)->text(1);
+    return rows;
+  }
+};
+
+TXmlNode* Child(TXmlNode* node, const QString& name) {
+  for (const auto& c : node->Children)
+    if (c->Name == name)
+      return c.get();
+  return nullptr;
+}
+
+} // namespace
+
+// Every editing action writes the whole document back into the field.
+TEST_F(XmlEditTest, EditingActionsWriteBack) {
+  Connect();
+  InsertRow(1,
+            "<?xml version=\"1.0\"?><BookList><Book id=\"1\" lang=\"en\">Title</Book><Note/>"
+            "</BookList>",
+            "b");
+  OpenQuery();
+  Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+  OnXml([&](QWidget*, TXmlForm* f) {
+    QTreeWidget* tree = f->stXmlTree;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Xml");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Booklist") << "readable names";
+    TXmlNode* root = f->Document().RootElement();
+    tree->expandItem(f->ItemOf(root));
+    TXmlNode* book = Child(root, "Book");
+    SelectNode(f, book);
+    EXPECT_EQ(f->mmXMLSource->toPlainText(), "<Book id=\"1\" lang=\"en\">Title</Book>");
+    EXPECT_EQ(Attributes(f), QStringList({"id=1", "lang=en"}));
+    // Attributes: move down, add, delete with the Delete key.
+    SelectAttribute(f, 0);
+    QTest::mouseClick(f->tbAttributeDown, Qt::LeftButton);
+    QTest::mouseClick(f->tbAttributeAdd, Qt::LeftButton);
+    EXPECT_EQ(Attributes(f), QStringList({"lang=en", "id=1", "attribute="}));
+    SelectAttribute(f, 0);
+    QTest::keyClick(f->stAttributes, Qt::Key_Delete);
+    EXPECT_EQ(Attributes(f), QStringList({"id=1", "attribute="}));
+    // Elements: rename in place, insert after, move up, comment before.
+    tree->setCurrentItem(f->ItemOf(book));
+    QWidget* cell = OpenCellEditor(tree);
+    ASSERT_NE(cell, nullptr);
+    QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(cell, "BookTitle");
+    QTest::keyClick(cell, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view commits the cell queued
+    EXPECT_EQ(book->Name, "BookTitle") << "stored as typed, shown readable";
+    EXPECT_EQ(f->ItemOf(book)->text(0), "Booktitle");
+    In<QAction>(f, "actInsertAfter")->trigger();
+    TXmlNode* note = Child(root, "Note");
+    SelectNode(f, note);
+    QTest::mouseClick(f->tbElementUp, Qt::LeftButton);
+    QTest::mouseClick(f->tbCommentAdd, Qt::LeftButton);
+    // Next to the root element nothing can be inserted, and it stays.
+    SelectNode(f, root);
+    In<QAction>(f, "actInsertBefore")->trigger();
+    QTest::mouseClick(f->tbElementDelete, Qt::LeftButton);
+    EXPECT_EQ(f->Document().RootElement(), root);
+  });
+  EXPECT_EQ(Boxes.Texts(),
+            QStringList({"You cannot insert another root element!", "Save Changes?"}));
+  EXPECT_EQ(StoredMemo(),
+            "<?xml version=\"1.0\"?><BookList><BookTitle id=\"1\" attribute=\"\">Title"
+            "</BookTitle><!--comment--><Note/><element/></BookList>");
+}
+
+// An empty value is never written over, whatever the user does.
+TEST_F(XmlEditTest, EmptyValueIsNeverOverwritten) {
+  Connect();
+  InsertRow(1, "", "b");
+  InsertRow(2, "<a><b>broken</a>", "b");
+  OpenQuery();
+  Boxes.InputAnswers = {{true, "a comment"}, {true, "x.xsl"}};
+  QString error;
+  OnXml([&](QWidget* w, TXmlForm* f) {
+    In<QAction>(f, "actAddComment")->trigger();
+    In<QAction>(f, "actAddStylesheet")->trigger();
+    QTest::keyClick(f->stXmlTree, Qt::Key_Down);
+    QTest::mouseClick(In<QToolButton>(w, "tbNext"), Qt::LeftButton);
+    ClickTab(w, "Xml");
+    error = f->mmXMLSource->toPlainText();
+    In<QAction>(f, "actAddComment")->trigger();
+  });
+  EXPECT_EQ(Boxes.InputPrompts, QStringList({"Comment:", "Stylesheet string:", "Comment:"}));
+  EXPECT_FALSE(Boxes.Texts().contains("Save Changes?")) << "nothing was changed";
+  EXPECT_EQ(StoredMemo(1), "");
+  EXPECT_EQ(StoredMemo(2), "<a><b>broken</a>");
+  EXPECT_TRUE(error.startsWith("(") && error.endsWith(")")) << error.toStdString();
+}
+
+// Looking around the tree changes nothing, also when the stored text is
+// laid out otherwise than the editor writes it.
+TEST_F(XmlEditTest, BrowsingChangesNothing) {
+  Connect();
+  const QString value = "<?xml version='1.0' encoding='ISO-8859-1'?>\n<r>\n  <a x='1'/>\n</r>\n";
+  InsertRow(1, value, "b");
+  OpenQuery();
+  OnXml([&](QWidget*, TXmlForm* f) {
+    f->stXmlTree->setFocus();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Up})
+      QTest::keyClick(f->stXmlTree, key);
+    QTest::keyClick(f->stAttributes, Qt::Key_Down);
+    EXPECT_EQ(Query->State(), dsBrowse);
+  });
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << Boxes.Texts().join('|').toStdString();
+  EXPECT_EQ(StoredMemo(), value.trimmed());
+}
+
+// The display options: leaf elements in the attribute list only, readable
+// output from the next write on.
+TEST_F(XmlEditTest, DisplayOptions) {
+  Connect();
+  InsertRow(1, "<r><leaf>1</leaf><node k=\"v\"><leaf2/></node></r>", "b");
+  OpenQuery();
+  Boxes.Answers = {TMsgResult::Yes};
+  OnXml([&](QWidget*, TXmlForm* f) {
+    In<QAction>(f, "actHideSingle")->trigger();
+    In<QAction>(f, "actSingleAsAttributes")->trigger();
+    TXmlNode* root = f->Document().RootElement();
+    f->stXmlTree->expandItem(f->ItemOf(root));
+    EXPECT_EQ(f->ItemOf(root)->childCount(), 1) << "only the element with an attribute";
+    EXPECT_EQ(f->ItemOf(Child(root, "leaf")), nullptr);
+    SelectNode(f, root);
+    EXPECT_EQ(Attributes(f), QStringList{"leaf=1"});
+    In<QAction>(f, "actReadableOutput")->trigger();
+    SelectAttribute(f, 0);
+    QTest::mouseClick(f->tbAttributeAdd, Qt::LeftButton);
+  });
+  EXPECT_EQ(StoredMemo(), "<r attribute=\"\">\n  <leaf>1</leaf>\n  <node k=\"v\">\n    <leaf2/>\n"
+                          "  </node>\n</r>")
+      << "psql drops the final line break";
+}
+
+TEST(XmlDocument, KeepsAttributeOrderAndRefusesExternalEntities) {
+  TXmlDocument doc;
+  ASSERT_TRUE(doc.Load("<r z=\"1\" a=\"2\" m=\"3\"/>"));
+  EXPECT_EQ(doc.Save(), "<r z=\"1\" a=\"2\" m=\"3\"/>");
+  const QByteArray external = "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><r>&x;</r>";
+  doc.Load(external);
+  EXPECT_FALSE(QString::fromUtf8(doc.Save()).contains("root:")) << "nothing read from disk";
+  EXPECT_FALSE(doc.Load("<r>"));
+  EXPECT_FALSE(doc.Error().isEmpty());
+}
+
+// The whole tree is there at once, and expanding it all is safe.
+TEST(XmlForm, ShowsTheWholeTreeAndExpandsSafely) {
+  TXmlForm form;
+  ASSERT_TRUE(form.Document().Load("<a><b><c><d>x</d></c></b><b2/></a>"));
+  form.RebuildTree();
+  form.show();
+  form.stXmlTree->expandAll();
+  QTreeWidgetItemIterator it(form.stXmlTree);
+  QStringList tags;
+  for (; *it; ++it)
+    tags << (*it)->text(0);
+  EXPECT_EQ(tags, QStringList({"A", "B", "C", "D", "B2"}));
+}
