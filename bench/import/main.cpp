@@ -1,12 +1,13 @@
-// Import benchmark: for two folders of incompressible files, 2,000 files of
-// 256 KiB and 50,000 files of 2 KiB (made once per invocation), runs in turn
+// Import benchmark: for two folders of incompressible files, 1,000 files of
+// 256 KiB and 20,000 files of 2 KiB (made once per invocation), runs in turn
 //   (a) sorvanto with an import task (names from the file names, insert),
 //   (b) the bare libpq floor (bench_import_floor): one binary-parameter
-//       INSERT per file in auto-commit,
-//   (c) psql's binary \copy of a COPY file holding the same names and bytes,
+//       INSERT per file in auto-commit, prepared once,
+//   (c) the same with one unnamed statement per file,
+//   (d) psql's binary \copy of a COPY file holding the same names and bytes,
 // each as a process into an emptied bytea table (storage EXTERNAL), several
-// times, checks every stored value, and prints the medians, the ratios a/b
-// and a/c and the peak memory of (a). Logon from PGHOST, PGPORT, PGUSER,
+// times, checks every stored value, and prints the medians, the ratios of
+// (a) to the others and the peak memory of (a). Logon from PGHOST, PGPORT, PGUSER,
 // PGPASSWORD and PGDATABASE.
 #include <QCryptographicHash>
 #include <QFile>
@@ -179,13 +180,18 @@ int main(int argc, char** argv) {
           Fail(QString("%1 stored %2, expected %3").arg(who, have, expected));
         return run;
       };
-      const TContenders contenders{"sorvanto import task",
-                                   [&] { return measure(program, programEnv, "sorvanto"); },
-                                   [&] { return measure(bare, {}, "the floor"); },
-                                   [&] { return measure(psql, {}, "psql"); }};
+      const QStringList unnamed = bare + QStringList{"unnamed"};
+      const std::vector<TContender> contenders{
+          {"sorvanto import task", [&] { return measure(program, programEnv, "sorvanto"); }, true},
+          {"libpq floor, statement prepared once", [&] { return measure(bare, {}, "the floor"); }},
+          {"libpq, one unnamed statement per file",
+           [&] { return measure(unnamed, {}, "the unnamed floor"); }},
+          {"psql \\copy binary", [&] { return measure(psql, {}, "psql"); }}};
       const QString title =
           QString("%1: %2 files of %3 KiB").arg(table).arg(d.Count).arg(d.Size / 1024);
-      allMet = Compare(title, d.Name, args.Runs, d.Size, contenders) && allMet;
+      allMet = Compare(title, d.Name, args.Runs, d.Size, contenders,
+                       {{0, 1, 1.1}, {0, 2, 0}, {0, 3, 0}}) &&
+               allMet;
       db.Value("drop table " + table);
       QDir(folder).removeRecursively();
       QFile::remove(copyFile);

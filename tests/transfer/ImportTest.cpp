@@ -197,6 +197,20 @@ TEST_F(ImportTest, StatementsNameTheirParametersAfterTheColumns) {
                                            "--\",\"Dir\") values (:p1,:p2,:p3)");
 }
 
+TEST_F(ImportTest, OneStatementIsPlannedPerRunWithTheColumnsTypes) {
+  Exec("create table " + Schema + ".nums (name int, data bytea)");
+  for (int i = 1; i <= 3; ++i)
+    Put(QString("%1.bin").arg(i), Bytes(100 * i, i));
+  Session.Table = "nums";
+  Run();
+  EXPECT_EQ(Status().Converted, 3);
+  // The run's statement stays prepared on the shared connection: one
+  // statement, executed once per file.
+  EXPECT_EQ(Rows("select parameter_types::text, generic_plans + custom_plans from "
+                 "pg_prepared_statements where statement like 'insert into%'"),
+            QStringList{"{integer,bytea}|3"});
+}
+
 TEST_F(ImportTest, ColumnsWithOddNamesImport) {
   Exec("create table " + Schema +
        ".\"Odd\" (\"file name\" text, \"Data\" bytea, \"data\" text, \"x) --\" text)");
