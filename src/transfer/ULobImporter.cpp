@@ -526,7 +526,11 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   // The server drops the connection for a message over its limit: such a
   // file fails alone, before it is read.
   q->ParamByName(FParams.Lob).Clear();
-  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
+  // The other values (a name, a folder) are short: only a file near the
+  // limit needs the message measured.
+  const qint64 largest = f.Size() < TPgBindings::MaxMessageLength / 2
+                             ? TPgBindings::MaxMessageLength
+                             : TPgBindings::MaxMessageLength - q->BindMessageLength();
   if (f.Size() > largest)
     throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
                                    "the server can hold at most %2 bytes here.")

@@ -40,15 +40,19 @@ TRegularFile::~TRegularFile() {
 }
 
 QByteArray TRegularFile::ReadAll() {
-  QByteArray data(FSize, Qt::Uninitialized);
+  // One byte more than the file holds is asked for: a file that grew shows
+  // in the same read, and a small file takes one read only.
+  QByteArray data(FSize + 1, Qt::Uninitialized);
   qint64 done = 0;
-  while (done < FSize) {
-    const qint64 n = Read(data.data() + done, FSize - done);
+  while (done <= FSize) {
+    const qint64 n = Read(data.data() + done, FSize + 1 - done);
     if (n == 0)
       break;
     done += n;
   }
-  CheckWholeRead(done);
+  if (done != FSize)
+    throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
+  data.truncate(FSize);
   return data;
 }
 
