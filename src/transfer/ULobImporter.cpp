@@ -266,6 +266,10 @@ void TLobImporter::Start() {
 }
 
 void TLobImporter::Finish() {
+  // A batched run learns the last files' outcomes when it commits, after
+  // the last record was counted.
+  if (FPipeline)
+    Status()->Converted = qMax<qint64>(0, RecordIndex - Status()->Errors);
   QStringList notes;
   if (FUnmatched > 0)
     notes << QStringLiteral("%1 files matched no row.").arg(FUnmatched);

@@ -45,10 +45,12 @@ QByteArray TRegularFile::ReadAll() {
   QByteArray data(FSize + 1, Qt::Uninitialized);
   qint64 done = 0;
   while (done <= FSize) {
-    const qint64 n = Read(data.data() + done, FSize + 1 - done);
-    if (n == 0)
-      break;
+    const qint64 asked = FSize + 1 - done;
+    const qint64 n = Read(data.data() + done, asked);
     done += n;
+    // A regular file reads short only at its end.
+    if (n < asked)
+      break;
   }
   if (done != FSize)
     throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));

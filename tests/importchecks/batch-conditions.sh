@@ -19,15 +19,20 @@ batch_task() {
   printf 'BatchCommit=1\r\nBatchFiles=%s\r\n' "$1" >> "$work/t.ilt"
 }
 
-# 1. One bad file in the middle of a batch of 100.
+# 1. A bad file in the middle of a batch of 100, and one as the run's last
+# file (its failure is learnt at the final commit).
 printf 'thirteen byte' > "$in/f00150x.bin"
+printf 'thirteen byte' > "$in/f19999x.bin"
 batch_task 100
 run_import "$work/t.ilt"
-[ "$rc" -eq 3 ] || fail "failing file: exit code $rc, expected 3"
+[ "$rc" -eq 3 ] || fail "failing files: exit code $rc, expected 3"
 log_has "$in/f00150x.bin"
+log_has "$in/f19999x.bin"
 log_has "violates check constraint"
-[ "$(stored)" = "$(cat "$work/all")" ] || fail "failing file: the other files are not all stored whole"
-rm "$in/f00150x.bin"
+log_has "] $count records    Elapsed: "
+log_has ".  2 rows can not convert."
+[ "$(stored)" = "$(cat "$work/all")" ] || fail "failing files: the other files are not all stored whole"
+rm "$in/f00150x.bin" "$in/f19999x.bin"
 
 # 2. The server ends the connection in the middle of a batch of 500.
 sql "truncate $table"
