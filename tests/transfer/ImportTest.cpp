@@ -689,3 +689,48 @@ TEST_F(ImportTest, LargeFilesArriveWholeInPieces) {
   }
   Session.ImportType = 0;
 }
+
+TEST_F(ImportTest, AResumedInsertSkipsNamesAlreadyStored) {
+  Exec("create table " + Schema + ".nums (name int, data bytea)");
+  Exec("insert into " + Schema + ".nums values (7, '\\x00')");
+  Exec("create table " + Schema + ".words (name text, data bytea)");
+  Exec("insert into " + Schema + ".words values ($1, '\\x00'), ('{x}', '\\x00')",
+       {QString("a\"b\\c,d")});
+  const struct {
+    QString table;
+    QStringList files;
+    QStringList rows; // name|size, in name order
+    int skipped, errors;
+  } cases[] = {
+      // "007" is 7 as the column compares it; "x9" is no number and a
+      // number out of the column's range cannot be looked up with the
+      // others: both fail as they would without resuming.
+      {"nums", {"007.bin", "8.bin", "x9.bin", "99999999999.bin"}, {"7|1", "8|3"}, 1, 2},
+      // Quotes, backslashes, commas and braces reach the lookup unaltered.
+      {"words",
+       {"a\"b\\c,d.bin", "{x}.bin", "NULL.bin", "e.bin"},
+       {"NULL|3", "a\"b\\c,d|1", "e|3", "{x}|1"},
+       2,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(In).removeRecursively();
+    for (const QString& f : c.files)
+      Put(f, "abc");
+    Session.Table = c.table;
+    Session.SkipExistingNames = true;
+    Run();
+    EXPECT_EQ(Rows("select name, octet_length(data) from " + Schema + "." + c.table +
+                   " order by name::text collate \"C\""),
+              c.rows);
+    EXPECT_EQ(Status().Skipped, c.skipped);
+    EXPECT_EQ(Status().Errors, c.errors);
+    const QStringList log = TakeLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(QString("%1 files were skipped: their name is already in the "
+                                            "column \"name\".")
+                                        .arg(c.skipped)))
+        << qPrintable(log.last());
+  }
+}
