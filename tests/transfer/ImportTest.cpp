@@ -734,3 +734,51 @@ TEST_F(ImportTest, AResumedInsertSkipsNamesAlreadyStored) {
         << qPrintable(log.last());
   }
 }
+
+TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
+  Exec("create table " + Schema + ".docs (name text unique, data bytea)");
+  std::map<QString, QByteArray> files;
+  for (int i = 1; i <= 9; ++i)
+    files[QString("f%1.bin").arg(i)] = Bytes(100 * i, i);
+  // A large file goes by COPY inside the batch; a duplicate name fails alone
+  // while later files are in flight.
+  files["f4.bin"] = Bytes((17 << 20) + 1, 44);
+  Exec("insert into " + Schema + ".docs values ('f6', '\\x00')");
+  for (const auto& [name, data] : files)
+    Put(name, data);
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  Session.BatchFiles = 4;
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+  EXPECT_TRUE(errors[0].startsWith(In + "/f6.bin\r\nduplicate key value")) << qPrintable(errors[0]);
+  QStringList expected{"f6|" + Md5(QByteArray(1, '\0'))};
+  for (const auto& [name, data] : files)
+    if (name != "f6.bin")
+      expected << name.left(name.indexOf('.')) + "|" + Md5(data);
+  expected.sort();
+  EXPECT_EQ(Rows("select name, md5(data) from " + Schema + ".docs order by name"), expected);
+  EXPECT_EQ(Status().Converted, 8);
+  EXPECT_EQ(Status().Errors, 1);
+  EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_IDLE);
+
+  // Update mode: each file's rows are counted from its own reply.
+  Exec("insert into " + Schema + ".docs values ('g1', null)");
+  Exec("alter table " + Schema + ".docs drop constraint docs_name_key");
+  Exec("insert into " + Schema + ".docs values ('f2', null)");
+  QDir(In).removeRecursively();
+  Put("f1.bin", "one");
+  Put("f2.bin", "two");
+  Put("none.bin", "x");
+  Session.ImportType = 1;
+  TakeLog();
+  Run();
+  EXPECT_EQ(Rows("select count(*) from " + Schema + ".docs where data = 'two'"), QStringList{"2"});
+  EXPECT_EQ(Rows("select count(*) from " + Schema + ".docs where data = 'one'"), QStringList{"1"});
+  EXPECT_EQ(Importer->UnsettledFiles(), 2);
+  const QStringList log = TakeLog();
+  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log.mid(0, 4), (QStringList{In + "/f2.bin", "2 rows match \"f2\"", In + "/none.bin",
+                                        "no row matches \"none\" in field \"name\""}));
+}
