@@ -222,7 +222,13 @@ void TImportPipeline::RunAlone(const std::function<void()>& work) {
 void TImportPipeline::Commit() {
   Leave();
   if (FInTransaction) {
-    FConnection->ExecSimple("commit");
+    try {
+      FConnection->ExecSimple("commit");
+    } catch (const std::exception&) {
+      if (FConnection->IsBroken())
+        FInDoubtThrough = FLastSent;
+      throw;
+    }
     FInTransaction = false;
   }
   FCommittedThrough = FLastSent;

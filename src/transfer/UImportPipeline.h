@@ -56,6 +56,9 @@ public:
   qint64 BatchBytes() const { return FBatchBytes; }
   // The last file of the last commit; -1 before the first.
   qint64 CommittedThrough() const { return FCommittedThrough; }
+  // The last file of a batch whose commit got no answer (the connection
+  // was lost while committing): whether it is kept is unknown. -1 if none.
+  qint64 InDoubtThrough() const { return FInDoubtThrough; }
 
 private:
   struct TInFlight {
@@ -96,4 +99,5 @@ private:
   qint64 FBatchBytes = 0;
   qint64 FLastSent = -1;
   qint64 FCommittedThrough = -1;
+  qint64 FInDoubtThrough = -1;
 };

@@ -74,6 +74,11 @@ next=$(sed -n 's/.*Not imported: the other [0-9]* files, from "\([^"]*\)" on.*/\
 [ "$next" = "$in/$(sed -n "$((committed + 1))p" "$work/all" | cut -d' ' -f1).bin" ] ||
   fail "the first file not imported in the log is $next"
 [ $((committed % 500)) -eq 0 ] || fail "$committed files committed: not whole batches"
-[ "$(stored)" = "$(head -n "$committed" "$work/all")" ] ||
-  fail "the table does not hold exactly the $committed committed files"
+have=$(stored)
+if [ "$have" != "$(head -n "$committed" "$work/all")" ]; then
+  # Ended while committing: the log says the next batch may be kept too.
+  grep -qF 'whether they are in the table is unknown' <<< "$line" &&
+    [ "$have" = "$(head -n $((committed + 500)) "$work/all")" ] ||
+    fail "the table does not hold exactly the $committed committed files"
+fi
 echo "batched import: failing file and terminated connection: ok ($committed committed)"
