@@ -300,15 +300,22 @@ inline bool Compare(const QString& title, const char* name, int runs, qint64 lar
     }
     std::printf("\n");
   }
+  // The ratio of the fastest runs too: on a busy machine it shows what the
+  // programs cost when nothing else ran (the targets go by the medians).
+  const auto fastest = [&](size_t i) {
+    return *std::min_element(times[i].begin(), times[i].end());
+  };
   for (const TRatioTarget& t : targets) {
     const double ratio = median[t.Of] / median[t.Over];
+    const double best = fastest(t.Of) / fastest(t.Over);
     const bool ok = t.Max <= 0 || ratio <= t.Max;
     met = met && ok;
     if (t.Max > 0)
-      std::printf("  %c/%c = %.2f (target <= %.2f) %s\n", char('a' + t.Of), char('a' + t.Over),
-                  ratio, t.Max, ok ? "met" : "MISSED");
+      std::printf("  %c/%c = %.2f (target <= %.2f) %s   [fastest runs: %.2f]\n", char('a' + t.Of),
+                  char('a' + t.Over), ratio, t.Max, ok ? "met" : "MISSED", best);
     else
-      std::printf("  %c/%c = %.2f\n", char('a' + t.Of), char('a' + t.Over), ratio);
+      std::printf("  %c/%c = %.2f   [fastest runs: %.2f]\n", char('a' + t.Of), char('a' + t.Over),
+                  ratio, best);
   }
   std::fflush(stdout);
   return met;
