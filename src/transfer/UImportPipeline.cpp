@@ -12,6 +12,10 @@ TImportPipeline::TImportPipeline(TPgConnection* connection, QByteArray statement
 
 TImportPipeline::~TImportPipeline() {
   Abandon();
+  if (FConnection->IsOpen() && !FConnection->IsBroken()) {
+    FConnection->Unprepare(FSavepoint);
+    FConnection->Unprepare(FRelease);
+  }
 }
 
 void TImportPipeline::ThrowLost() {
@@ -24,6 +28,11 @@ void TImportPipeline::Enter() {
   if (!FInTransaction) {
     FConnection->ExecSimple("begin");
     FInTransaction = true;
+  }
+  // Every file takes a savepoint and its release: planned once.
+  if (FSavepoint.isEmpty()) {
+    FSavepoint = FConnection->Prepare("savepoint sv_file", nullptr);
+    FRelease = FConnection->Prepare("release savepoint sv_file", nullptr);
   }
   if (PQenterPipelineMode(FConnection->Handle()) != 1)
     ThrowLost();
@@ -64,11 +73,11 @@ void TImportPipeline::Send(qint64 file, qint64 size, TPgBindings& values) {
   Enter();
   pg_conn* conn = FConnection->Handle();
   const int n = values.Count();
-  SendCommand("savepoint sv_file");
-  if (PQsendQueryPrepared(conn, FStatement.constData(), n, n ? values.Values() : nullptr,
-                          n ? values.Lengths() : nullptr, n ? values.Formats() : nullptr, 0) != 1)
+  if (PQsendQueryPrepared(conn, FSavepoint.constData(), 0, nullptr, nullptr, nullptr, 0) != 1 ||
+      PQsendQueryPrepared(conn, FStatement.constData(), n, n ? values.Values() : nullptr,
+                          n ? values.Lengths() : nullptr, n ? values.Formats() : nullptr, 0) != 1 ||
+      PQsendQueryPrepared(conn, FRelease.constData(), 0, nullptr, nullptr, nullptr, 0) != 1)
     ThrowLost();
-  SendCommand("release savepoint sv_file");
   FInFlight.push_back({file, size});
   ++FOpenFiles;
   FOpenBytes += size;

@@ -89,6 +89,7 @@ private:
 
   TPgConnection* FConnection;
   QByteArray FStatement;
+  QByteArray FSavepoint, FRelease; // prepared on first use
   std::deque<TInFlight> FInFlight;
   int FGroups = 0; // groups in flight that end with a sync point
   int FOpenFiles = 0;

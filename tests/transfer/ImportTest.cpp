@@ -762,6 +762,9 @@ TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
   EXPECT_EQ(Status().Converted, 8);
   EXPECT_EQ(Status().Errors, 1);
   EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_IDLE);
+  EXPECT_EQ(Rows("select count(*) from pg_prepared_statements where statement like '%savepoint%'"),
+            QStringList{"0"})
+      << "the run's own statements do not stay on the shared connection";
 
   // Update mode: each file's rows are counted from its own reply.
   Exec("insert into " + Schema + ".docs values ('g1', null)");
