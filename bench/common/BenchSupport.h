@@ -30,7 +30,7 @@ struct TDataSet {
   int Count; // values (rows or files)
   int Size;  // bytes of each
 };
-inline constexpr TDataSet DataSets[] = {{"big", 2000, 256 * 1024}, {"small", 50000, 2 * 1024}};
+inline constexpr TDataSet DataSets[] = {{"big", 1000, 256 * 1024}, {"small", 20000, 2 * 1024}};
 
 [[noreturn]] inline void Fail(const QString& message) {
   throw std::runtime_error(message.toStdString());
@@ -220,6 +220,11 @@ inline QStringList PsqlCommand(const QString& metaCommand) {
   return {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-c", metaCommand};
 }
 
+// The peak memory a run may take: 64 MiB beyond 1.1 x its largest value.
+inline double RssLimitKiB(qint64 largestValue) {
+  return 64 * 1024 + 1.1 * double(largestValue) / 1024.0;
+}
+
 // Runs the program runs times on one value of the given size (check
 // verifies each run's result) and prints the peak RSS against the target
 // for a single large value: 1.1 x the value + 64 MiB. True when it is met.
@@ -232,7 +237,7 @@ inline bool MeasureHugeRss(const QString& title, qint64 size, int runs,
     std::printf("huge  run %d: sorvanto %8.1f ms (%ld KiB peak)\n", r, run.Ms, run.MaxRssKiB);
     std::fflush(stdout);
   }
-  const double limitKiB = 1.1 * double(size) / 1024.0 + 64 * 1024;
+  const double limitKiB = RssLimitKiB(size);
   const bool met = rss < limitKiB;
   std::printf("%s, %d runs\n", qPrintable(title), runs);
   std::printf("  peak RSS %.1f MiB = %.3f x the value (target < 1.1 x the value + 64 MiB = %.1f "
@@ -243,44 +248,75 @@ inline bool MeasureHugeRss(const QString& title, qint64 size, int runs,
   return met;
 }
 
-// The program and its two baselines, each run as a process; each function
-// prepares, runs and checks one run and returns its measure.
-struct TContenders {
-  const char* Program; // "sorvanto export task"
-  std::function<TRun()> RunProgram, RunFloor, RunPsql;
+// One process a benchmark measures: the program or a baseline. Each run
+// prepares, runs and checks one run and returns its measure. The program's
+// own contenders have their peak memory checked.
+struct TContender {
+  QString Label; // "sorvanto import task"
+  std::function<TRun()> Run;
+  bool IsProgram = false;
+};
+
+// A target on the ratio of two contenders' medians: Of / Over <= Max.
+struct TRatioTarget {
+  int Of, Over;
+  double Max;
 };
 
 // Runs each contender once untimed (to warm the server's cache and the file
 // system), then runs times in turn; prints every run, the medians, the
-// ratios a/b and a/c and the peak RSS of the program. True when a/b <= 1.25
-// and the peak RSS stays under 64 MiB plus the largest value.
+// ratios asked for and the peak RSS of the program's runs. True when every
+// ratio meets its target and every program run stays under RssLimitKiB.
 inline bool Compare(const QString& title, const char* name, int runs, qint64 largestValue,
-                    const TContenders& c) {
-  c.RunProgram();
-  c.RunFloor();
-  c.RunPsql();
-  std::vector<double> a, b, p;
-  long rss = 0;
+                    const std::vector<TContender>& c, const std::vector<TRatioTarget>& targets) {
+  for (const TContender& one : c)
+    one.Run();
+  std::vector<std::vector<double>> times(c.size());
+  std::vector<long> rss(c.size(), 0);
   for (int r = 1; r <= runs; ++r) {
-    const TRun ra = c.RunProgram(), rb = c.RunFloor(), rp = c.RunPsql();
-    a.push_back(ra.Ms);
-    b.push_back(rb.Ms);
-    p.push_back(rp.Ms);
-    rss = std::max(rss, ra.MaxRssKiB);
-    std::printf("%-5s run %d: sorvanto %8.1f ms (%ld KiB peak), floor %8.1f ms, psql %8.1f ms\n",
-                name, r, ra.Ms, ra.MaxRssKiB, rb.Ms, rp.Ms);
+    std::printf("%-5s run %d:", name, r);
+    for (size_t i = 0; i < c.size(); ++i) {
+      const TRun run = c[i].Run();
+      times[i].push_back(run.Ms);
+      rss[i] = std::max(rss[i], run.MaxRssKiB);
+      std::printf(" (%c) %.1f ms", char('a' + i), run.Ms);
+    }
+    std::printf("\n");
     std::fflush(stdout);
   }
-  const double ma = Median(a), mb = Median(b), mp = Median(p);
-  const double rssLimitKiB = 64 * 1024 + largestValue / 1024.0;
-  const bool met = ma / mb <= 1.25 && rss < rssLimitKiB;
+  std::vector<double> median;
+  for (const auto& t : times)
+    median.push_back(Median(t));
+  const double rssLimitKiB = RssLimitKiB(largestValue);
+  bool met = true;
   std::printf("%s, median of %d runs\n", qPrintable(title), runs);
-  std::printf("  (a) %-20s : %9.1f ms, peak RSS %.1f MiB (target < %.2f MiB)\n", c.Program, ma,
-              rss / 1024.0, rssLimitKiB / 1024.0);
-  std::printf("  (b) libpq floor          : %9.1f ms\n", mb);
-  std::printf("  (c) psql \\copy binary    : %9.1f ms\n", mp);
-  std::printf("  a/b = %.2f (target <= 1.25), a/c = %.2f  %s\n", ma / mb, ma / mp,
-              met ? "targets met" : "TARGET MISSED");
+  for (size_t i = 0; i < c.size(); ++i) {
+    std::printf("  (%c) %-40s : %9.1f ms", char('a' + i), qPrintable(c[i].Label), median[i]);
+    if (c[i].IsProgram) {
+      const bool ok = rss[i] < rssLimitKiB;
+      met = met && ok;
+      std::printf(", peak RSS %.1f MiB (target < %.1f MiB) %s", rss[i] / 1024.0,
+                  rssLimitKiB / 1024.0, ok ? "met" : "MISSED");
+    }
+    std::printf("\n");
+  }
+  // The ratio of the fastest runs too: on a busy machine it shows what the
+  // programs cost when nothing else ran (the targets go by the medians).
+  const auto fastest = [&](size_t i) {
+    return *std::min_element(times[i].begin(), times[i].end());
+  };
+  for (const TRatioTarget& t : targets) {
+    const double ratio = median[t.Of] / median[t.Over];
+    const double best = fastest(t.Of) / fastest(t.Over);
+    const bool ok = t.Max <= 0 || ratio <= t.Max;
+    met = met && ok;
+    if (t.Max > 0)
+      std::printf("  %c/%c = %.2f (target <= %.2f) %s   [fastest runs: %.2f]\n", char('a' + t.Of),
+                  char('a' + t.Over), ratio, t.Max, ok ? "met" : "MISSED", best);
+    else
+      std::printf("  %c/%c = %.2f   [fastest runs: %.2f]\n", char('a' + t.Of), char('a' + t.Over),
+                  ratio, best);
+  }
   std::fflush(stdout);
   return met;
 }

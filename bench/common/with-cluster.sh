@@ -23,5 +23,7 @@ trap cleanup EXIT
 port=$(pg_free_port)
 password="sv-bench-$RANDOM$RANDOM"
 pg_create "$root/data" "$root/sock" postgres "$password"
-pg_start "$root/data" "$root/sock" "$port" "$root/server.log"
+# As the figures the targets come from: no waiting for the disk at commits,
+# so the runs measure the programs, not the disk.
+pg_start "$root/data" "$root/sock" "$port" "$root/server.log" -c fsync=off
 PGHOST=127.0.0.1 PGPORT=$port PGUSER=postgres PGPASSWORD=$password PGDATABASE=postgres "$@"

@@ -1,5 +1,5 @@
 // Export benchmark: for two tables of incompressible bytea (storage
-// EXTERNAL), 2,000 rows of 256 KiB and 50,000 rows of 2 KiB, runs in turn
+// EXTERNAL), 1,000 rows of 256 KiB and 20,000 rows of 2 KiB, runs in turn
 //   (a) sorvanto with an export task (names from a column, fixed extension),
 //   (b) the bare libpq floor (bench_export_floor), one file per row,
 //   (c) psql's binary \copy of the same values to /dev/null,
@@ -139,23 +139,26 @@ int main(int argc, char** argv) {
       const QStringList bare{args.Floor, table, out};
       const QStringList psql = PsqlCommand("\\copy (select data from " + table +
                                            ") to '/dev/null' with (format binary)");
-      const TContenders contenders{"sorvanto export task",
-                                   [&] {
-                                     EmptyFolder(out);
-                                     const TRun run = Spawn(program, programEnv);
-                                     CheckFolder(out, t, "sorvanto");
-                                     return run;
-                                   },
-                                   [&] {
-                                     EmptyFolder(out);
-                                     const TRun run = Spawn(bare);
-                                     CheckFolder(out, t, "the floor");
-                                     return run;
-                                   },
-                                   [&] { return Spawn(psql); }};
+      const std::vector<TContender> contenders{{"sorvanto export task",
+                                                [&] {
+                                                  EmptyFolder(out);
+                                                  const TRun run = Spawn(program, programEnv);
+                                                  CheckFolder(out, t, "sorvanto");
+                                                  return run;
+                                                },
+                                                true},
+                                               {"libpq floor",
+                                                [&] {
+                                                  EmptyFolder(out);
+                                                  const TRun run = Spawn(bare);
+                                                  CheckFolder(out, t, "the floor");
+                                                  return run;
+                                                }},
+                                               {"psql \\copy binary", [&] { return Spawn(psql); }}};
       const QString title =
           QString("%1: %2 rows of %3 KiB").arg(table).arg(t.Count).arg(t.Size / 1024);
-      allMet = Compare(title, t.Name, args.Runs, t.Size, contenders) && allMet;
+      allMet =
+          Compare(title, t.Name, args.Runs, t.Size, contenders, {{0, 1, 1.1}, {0, 2, 0}}) && allMet;
     }
     allMet = MeasureOneHugeValue(db, args, programEnv) && allMet;
     return allMet;

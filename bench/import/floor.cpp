@@ -1,7 +1,10 @@
 // The floor of an import: libpq alone reads every "*.bin" file of FOLDER and
 // inserts it with one binary-parameter INSERT (name, data) into TABLE, each
-// statement in auto-commit, which is what one statement per file costs.
-// Logon from libpq's environment (PGHOST, PGPORT, ...).
+// statement in auto-commit, which is what one statement per file costs. The
+// statement is prepared once and executed per file; with "unnamed" as third
+// argument every file is sent as a statement of its own (PQexecParams), which
+// the server plans anew for each value. Logon from libpq's environment
+// (PGHOST, PGPORT, ...).
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -38,8 +41,9 @@ bool ReadFile(const std::string& path, std::vector<char>& buffer) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: bench_import_floor TABLE FOLDER\n");
+  const bool unnamed = argc == 4 && std::strcmp(argv[3], "unnamed") == 0;
+  if (argc != 3 && !unnamed) {
+    std::fprintf(stderr, "usage: bench_import_floor TABLE FOLDER [unnamed]\n");
     return 2;
   }
   PGconn* conn = PQconnectdb("");
@@ -49,6 +53,14 @@ int main(int argc, char** argv) {
   }
   const std::string sql = std::string("insert into ") + argv[1] + " (name, data) values ($1, $2)";
   const std::string folder = std::string(argv[2]) + "/";
+  if (!unnamed) {
+    PGresult* p = PQprepare(conn, "ins", sql.c_str(), 2, nullptr);
+    if (PQresultStatus(p) != PGRES_COMMAND_OK) {
+      std::fprintf(stderr, "%s", PQresultErrorMessage(p));
+      return 1;
+    }
+    PQclear(p);
+  }
   DIR* dir = opendir(folder.c_str());
   if (!dir) {
     std::perror(folder.c_str());
@@ -68,7 +80,8 @@ int main(int argc, char** argv) {
     const char* values[] = {name.c_str(), data.data()};
     const int lengths[] = {int(name.size()), int(data.size())};
     const int formats[] = {0, 1};
-    PGresult* r = PQexecParams(conn, sql.c_str(), 2, nullptr, values, lengths, formats, 0);
+    PGresult* r = unnamed ? PQexecParams(conn, sql.c_str(), 2, nullptr, values, lengths, formats, 0)
+                          : PQexecPrepared(conn, "ins", 2, values, lengths, formats, 0);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) {
       std::fprintf(stderr, "%s", PQresultErrorMessage(r));
       ++failed;

@@ -1,12 +1,14 @@
-// Import benchmark: for two folders of incompressible files, 2,000 files of
-// 256 KiB and 50,000 files of 2 KiB (made once per invocation), runs in turn
+// Import benchmark: for two folders of incompressible files, 1,000 files of
+// 256 KiB and 20,000 files of 2 KiB (made once per invocation), runs in turn
 //   (a) sorvanto with an import task (names from the file names, insert),
 //   (b) the bare libpq floor (bench_import_floor): one binary-parameter
-//       INSERT per file in auto-commit,
-//   (c) psql's binary \copy of a COPY file holding the same names and bytes,
+//       INSERT per file in auto-commit, prepared once,
+//   (c) the same with one unnamed statement per file,
+//   (d) psql's binary \copy of a COPY file holding the same names and bytes,
+//   (e) sorvanto with the same task in batched mode (BatchCommit=1),
 // each as a process into an emptied bytea table (storage EXTERNAL), several
-// times, checks every stored value, and prints the medians, the ratios a/b
-// and a/c and the peak memory of (a). Logon from PGHOST, PGPORT, PGUSER,
+// times, checks every stored value, and prints the medians, the ratios of
+// (a) to the others and the peak memory of (a). Logon from PGHOST, PGPORT, PGUSER,
 // PGPASSWORD and PGDATABASE.
 #include <QCryptographicHash>
 #include <QFile>
@@ -94,13 +96,15 @@ void ResetTable(TDb& db, const QString& table) {
   }
 }
 
-QString WriteTask(const QString& work, const TDataSet& d, const QString& folder) {
+// extra: more task keys ("BatchCommit=1\r\n").
+QString WriteTask(const QString& work, const TDataSet& d, const QString& folder,
+                  const QString& extra = QString()) {
   return WriteTaskFile(
-      work + "/" + d.Name + ".ilt",
+      work + "/" + d.Name + (extra.isEmpty() ? "" : "-x") + ".ilt",
       QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
               "IncludeSubFolder=0\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
-              "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n")
-          .arg(Schema, d.Name, folder));
+              "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n%4")
+          .arg(Schema, d.Name, folder, extra));
 }
 
 // One file of 1 GB into a bytea table, runs times: the program must hold
@@ -167,6 +171,8 @@ int main(int argc, char** argv) {
       const QString expected = MakeFiles(d, folder, copyFile);
       const QString task = WriteTask(args.Work, d, folder);
       const QStringList program = ProgramCommand(args, task);
+      const QStringList batched =
+          ProgramCommand(args, WriteTask(args.Work, d, folder, "BatchCommit=1\r\n"));
       const QStringList bare{args.Floor, table, folder};
       const QStringList psql = PsqlCommand("\\copy " + table + " (name, data) from '" + copyFile +
                                            "' with (format binary)");
@@ -179,13 +185,20 @@ int main(int argc, char** argv) {
           Fail(QString("%1 stored %2, expected %3").arg(who, have, expected));
         return run;
       };
-      const TContenders contenders{"sorvanto import task",
-                                   [&] { return measure(program, programEnv, "sorvanto"); },
-                                   [&] { return measure(bare, {}, "the floor"); },
-                                   [&] { return measure(psql, {}, "psql"); }};
+      const QStringList unnamed = bare + QStringList{"unnamed"};
+      const std::vector<TContender> contenders{
+          {"sorvanto import task", [&] { return measure(program, programEnv, "sorvanto"); }, true},
+          {"libpq floor, statement prepared once", [&] { return measure(bare, {}, "the floor"); }},
+          {"libpq, one unnamed statement per file",
+           [&] { return measure(unnamed, {}, "the unnamed floor"); }},
+          {"psql \\copy binary", [&] { return measure(psql, {}, "psql"); }},
+          {"sorvanto import task, BatchCommit=1",
+           [&] { return measure(batched, programEnv, "sorvanto batched"); }, true}};
       const QString title =
           QString("%1: %2 files of %3 KiB").arg(table).arg(d.Count).arg(d.Size / 1024);
-      allMet = Compare(title, d.Name, args.Runs, d.Size, contenders) && allMet;
+      allMet = Compare(title, d.Name, args.Runs, d.Size, contenders,
+                       {{0, 1, 1.1}, {0, 2, 0}, {0, 3, 0}, {4, 3, d.Size < 65536 ? 2.0 : 1.2}}) &&
+               allMet;
       db.Value("drop table " + table);
       QDir(folder).removeRecursively();
       QFile::remove(copyFile);

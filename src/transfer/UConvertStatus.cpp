@@ -10,6 +10,7 @@ void TConvertStatus::Start(double startTick) {
   Converted = 0;
   Errors = 0;
   Replaced = 0;
+  Skipped = 0;
   Message.clear();
   LastError.clear();
   SummaryNote.clear();

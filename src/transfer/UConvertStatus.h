@@ -18,6 +18,10 @@ public:
   // Records whose result a later record replaced (a file written again by a
   // later row): the run did not keep everything it did.
   qint64 Replaced = 0;
+  // Records left as an earlier run made them, because the task asked to
+  // resume (a file already there, a name already stored). Counted in
+  // Converted too: the job holds them.
+  qint64 Skipped = 0;
   double StartTick = 0;
   QString Message;
   QString LastError;

@@ -145,6 +145,20 @@ int TExportFiles::OpenTemp(const QByteArray& folder, QByteArray& temp) {
   return fd;
 }
 
+bool TExportFiles::LinkUnnamed(int fd, const QByteArray& path) {
+  // By the descriptor itself where the process may (no path walk through
+  // /proc), else through /proc.
+  if (FLinkByDescriptor) {
+    if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+      return true;
+    if (errno != EPERM && errno != ENOENT && errno != EINVAL)
+      return false;
+    FLinkByDescriptor = false;
+  }
+  const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+  return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool TExportFiles::Save(const QString& folder, const QString& path,
                         const std::function<QString(int fd)>& write) {
   const QByteArray native = QFile::encodeName(path);
@@ -155,17 +169,20 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
     Sweep(nativeFolder);
 
   // A FIFO, device, folder or link under the name would block the run or
-  // lead the value elsewhere: only a regular file is replaced.
+  // lead the value elsewhere: only a regular file is replaced. Most names
+  // are new: an unnamed file learns that its name is taken when it links
+  // it, so only then is the name looked at.
   bool rewritten = false;
-  struct stat st;
-  const bool exists = ::lstat(native.constData(), &st) == 0;
-  if (exists) {
+  const auto examine = [&]() -> QString {
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+      return QString();
     if (!S_ISREG(st.st_mode))
-      throw Exception(
-          QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
-              .arg(path));
+      return QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
+          .arg(path);
     rewritten = WrittenBefore(st.st_dev, st.st_ino);
-  }
+    return QString();
+  };
 
   // An unnamed file (O_TMPFILE) costs no rename for a new name, and a run
   // killed while writing it leaves nothing behind. File systems without it
@@ -177,13 +194,17 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
       FUnnamed = false;
   }
   QByteArray temp;
-  if (fd < 0 && !FUnnamed)
+  if (fd < 0 && !FUnnamed) {
+    if (const QString refused = examine(); !refused.isEmpty())
+      throw Exception(refused);
     fd = OpenTemp(nativeFolder, temp);
+  }
   if (fd < 0)
     throw Exception(
         QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
 
   QString error = write(fd);
+  QString refused;
   struct stat written;
   if (error.isEmpty() && ::fstat(fd, &written) != 0)
     error = qt_error_string(errno);
@@ -191,16 +212,13 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   if (error.isEmpty() && temp.isEmpty()) {
     // The whole value is there: a new name is linked at once, an existing
     // file is replaced through a named temporary file.
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (!exists &&
-        ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, native.constData(), AT_SYMLINK_FOLLOW) == 0)
+    if (LinkUnnamed(fd, native))
       named = true;
-    else if (!exists && errno != EEXIST)
+    else if (errno != EEXIST)
       error = qt_error_string(errno);
-    else {
+    else if (refused = examine(); refused.isEmpty()) {
       temp = TempPath(nativeFolder);
-      if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temp.constData(), AT_SYMLINK_FOLLOW) !=
-          0) {
+      if (!LinkUnnamed(fd, temp)) {
         error = qt_error_string(errno);
         temp.clear();
       }
@@ -208,6 +226,8 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   }
   if (::close(fd) != 0 && error.isEmpty())
     error = qt_error_string(errno);
+  if (!refused.isEmpty())
+    throw Exception(refused);
   if (error.isEmpty() && !named && ::rename(temp.constData(), native.constData()) != 0)
     error = qt_error_string(errno);
   if (!error.isEmpty()) {

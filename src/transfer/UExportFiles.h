@@ -47,6 +47,9 @@ private:
   // (-1 and an empty name when it cannot be made).
   static QByteArray TempPath(const QByteArray& folder);
   static int OpenTemp(const QByteArray& folder, QByteArray& temp);
+  // Gives the unnamed file on the descriptor the name path; false with
+  // errno set when it cannot.
+  bool LinkUnnamed(int fd, const QByteArray& path);
   bool WrittenBefore(dev_t device, ino_t inode) const;
   void NoteWritten(dev_t device, ino_t inode);
 
@@ -57,4 +60,5 @@ private:
   // sweep.
   TInt64Set FSwept;
   bool FUnnamed = true;
+  bool FLinkByDescriptor = true;
 };

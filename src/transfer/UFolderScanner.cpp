@@ -102,7 +102,14 @@ struct TEntry {
 
 // What an entry is, following a link to see what it leads to; a link to a
 // folder is told apart, as it is never descended.
-TEntry Classify(int dirFd, QByteArray name) {
+TEntry Classify(int dirFd, QByteArray name, unsigned char type) {
+  // The folder's own entry type spares a look at each plain file or folder
+  // (opening a file checks again that it is a regular file); links and
+  // anything else are looked at.
+  if (type == DT_REG)
+    return {std::move(name), TKind::File, QString()};
+  if (type == DT_DIR)
+    return {std::move(name), TKind::Folder, QString()};
   struct stat st {};
   if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return {std::move(name), TKind::Other, ErrnoText(errno)};
@@ -203,7 +210,7 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
     const QByteArray name(e->d_name);
     if (name == "." || name == "..")
       continue;
-    entries.push_back(Classify(dirfd(dir), name));
+    entries.push_back(Classify(dirfd(dir), name, e->d_type));
   }
   closedir(dir);
   std::sort(entries.begin(), entries.end(),

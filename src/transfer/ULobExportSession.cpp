@@ -22,7 +22,7 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          NameType == o->NameType && NameField == o->NameField && ExtType == o->ExtType &&
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField;
+         SubField == o->SubField && SkipSameSize == o->SkipSameSize;
 }
 
 void TLobExportSession::WriteToFile(const QString& path) const {
@@ -43,6 +43,7 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("SubFolderCreateType"), SubFolderCreateType);
   ini.WriteInteger(s, QStringLiteral("SubCount"), SubCount);
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
+  WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -63,6 +64,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
     subType = r.Boolean(QStringLiteral("CreateSubFolder")) ? 1 : 0;
   }
   const int subCount = r.Integer(QStringLiteral("SubCount"));
+  const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
 
   FromType = fromType;
   Schema = r.Text(QStringLiteral("Schema"));
@@ -79,6 +81,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SetSubFolderCreateType(subType);
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
+  SkipSameSize = skipSameSize;
 }
 
 bool TLobExportSession::IsBlank() const {

@@ -22,6 +22,9 @@ public:
   quint8 SubFolderCreateType = 0; // 0 none, 1 per SubCount rows, 2 per SubField value
   int SubCount = 0;
   QString SubField;
+  // Resuming a run: a row whose file already exists with the value's size
+  // is skipped (task key "SkipSameSize"; off unless the task says 1).
+  bool SkipSameSize = false;
 
   // Any value but 1 and 2 is stored as 0.
   void SetSubFolderCreateType(int value);

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <libpq-fe.h>
+#include <sys/stat.h>
 
 #include "UDBDictionary.h"
 #include "UException.h"
@@ -10,6 +11,7 @@
 #include "UPgConnection.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgTypeMap.h"
 #include "UStringUtils.h"
 
 namespace {
@@ -57,10 +59,34 @@ QString TLobExporter::BuildExportSelect() const {
   return BuildTableSelect(Catalog()->QuoteName(s.LobField), QString());
 }
 
+qint64 TLobExporter::SliceFrom() const {
+  // A resumed run reads a value only for a file it writes: every value
+  // comes apart from its row.
+  return ExportSession->SkipSameSize ? -1 : LargeValueSize;
+}
+
+QString TLobExporter::LengthExpression(const QString& lob, quint32 typeOid) {
+  // The file holds a text value in the client encoding.
+  if (typeOid == PgOid::Bytea)
+    return QStringLiteral("octet_length(%1)").arg(lob);
+  return QStringLiteral("octet_length(convert_to(%1::text, pg_client_encoding()))").arg(lob);
+}
+
+QString TLobExporter::BuildSizedSelect(quint32 lobTypeOid) const {
+  const TLobExportSession& s = *ExportSession;
+  const QString lob = Catalog()->QuoteName(s.LobField);
+  if (s.Query.isEmpty())
+    return BuildTableSelect(lob, u',' + LengthExpression(lob, lobTypeOid) + QStringLiteral(" as ") +
+                                     LengthAlias);
+  return QStringLiteral("select sv_q.*,") +
+         LengthExpression(QStringLiteral("sv_q.") + lob, lobTypeOid) + QStringLiteral(" as ") +
+         LengthAlias + QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
+}
+
 QString TLobExporter::BuildSlicedSelect() const {
   const QString lob = Catalog()->QuoteName(ExportSession->LobField);
   const QString large =
-      QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(LargeValueSize));
+      QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(SliceFrom()));
   return BuildTableSelect(
       QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
       QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
@@ -111,6 +137,14 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
+  } else if (s.SkipSameSize) {
+    // The files already there are compared by size: the size comes with
+    // each row, computed by the server.
+    q->Close();
+    q->SetSQL(BuildExportSelect());
+    q->Describe();
+    OpenStream(BuildSizedSelect(LobFieldByName(s.LobField)->TypeOid()), s.Query.isEmpty());
+    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
   } else {
     OpenStream(BuildExportSelect(), s.Query.isEmpty());
   }
@@ -151,6 +185,10 @@ void TLobExporter::AfterRun() {
 
 void TLobExporter::Finish() {
   Status()->Replaced = FRewritten;
+  if (Status()->Skipped > 0)
+    Status()->SummaryNote =
+        QStringLiteral("%1 rows were skipped: their files were there with the value's size.")
+            .arg(Status()->Skipped);
   if (FRewritten > 0) {
     Status()->Message =
         QStringLiteral("%1 files were written by more than one row; each holds the value of its "
@@ -228,6 +266,10 @@ void TLobExporter::SaveCurrentLob() {
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
+  if (s.SkipSameSize && HasFileOfValueSize(path)) {
+    ++Status()->Skipped;
+    return;
+  }
   bool rewritten = false;
   try {
     rewritten = FFiles.Save(folder, path, [this](int fd) { return WriteValue(fd); });
@@ -238,9 +280,17 @@ void TLobExporter::SaveCurrentLob() {
     NoteRewrite(path);
 }
 
+bool TLobExporter::HasFileOfValueSize(const QString& path) const {
+  // NULL gives an empty file.
+  const qint64 size = FLengthColumn->IsNull() ? 0 : FLengthColumn->AsLargeInt();
+  struct stat st;
+  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
+         qint64(st.st_size) == size;
+}
+
 QString TLobExporter::WriteValue(int fd) {
   if (FLobColumn->IsNull()) {
-    if (FLengthColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > LargeValueSize)
+    if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),
                           FLengthColumn->AsLargeInt(), fd);
     return QString();

@@ -55,6 +55,14 @@ protected:
 
 private:
   QString BuildTableSelect(const QString& lob, const QString& extra) const;
+  // Values from this size on come apart from their rows.
+  qint64 SliceFrom() const;
+  // The run's statement with the size of each value as its file would have
+  // it, for a run that skips files already there.
+  QString BuildSizedSelect(quint32 lobTypeOid) const;
+  static QString LengthExpression(const QString& lob, quint32 typeOid);
+  // A regular file of the current value's size is at path.
+  bool HasFileOfValueSize(const QString& path) const;
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;

@@ -17,7 +17,9 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          NameField == o->NameField && FolderField == o->FolderField &&
          LoadFolder == o->LoadFolder && Ext == o->Ext && ImportType == o->ImportType &&
          ExtType == o->ExtType && IncludeSubFolder == o->IncludeSubFolder &&
-         IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField;
+         IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
+         SkipExistingNames == o->SkipExistingNames && BatchCommit == o->BatchCommit &&
+         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -35,6 +37,10 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("ImportType"), ImportType);
   ini.WriteInteger(s, QStringLiteral("ExtType"), ExtType);
   ini.WriteString(s, QStringLiteral("Ext"), Ext);
+  WriteOptionalBool(ini, s, QStringLiteral("SkipExistingNames"), SkipExistingNames);
+  WriteOptionalBool(ini, s, QStringLiteral("BatchCommit"), BatchCommit);
+  WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
+  WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
@@ -42,6 +48,15 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const bool includeSubFolder = r.Boolean(QStringLiteral("IncludeSubFolder"));
   const bool hasFolderField = r.Boolean(QStringLiteral("HasFolderField"));
   const bool includeNameExt = r.Boolean(QStringLiteral("IncludeNameExt"));
+  const bool skipExistingNames = r.Boolean(QStringLiteral("SkipExistingNames"));
+  const bool batchCommit = r.Boolean(QStringLiteral("BatchCommit"));
+  const int batchFiles = r.Integer(QStringLiteral("BatchFiles"), DefaultBatchFiles);
+  const int batchMiB = r.Integer(QStringLiteral("BatchMiB"), DefaultBatchMiB);
+  // A batch of no files would never commit.
+  if (batchFiles < 1)
+    r.RefuseValue(QStringLiteral("BatchFiles"), QStringLiteral("a whole number of at least 1"));
+  if (batchMiB < 1)
+    r.RefuseValue(QStringLiteral("BatchMiB"), QStringLiteral("a whole number of at least 1"));
   const int importType =
       r.Choice(QStringLiteral("ImportType"), {QStringLiteral("insert"), QStringLiteral("update")});
   const int extType =
@@ -59,6 +74,10 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   ImportType = importType;
   ExtType = extType;
   Ext = r.Text(QStringLiteral("Ext"));
+  SkipExistingNames = skipExistingNames;
+  BatchCommit = batchCommit;
+  BatchFiles = batchFiles;
+  BatchMiB = batchMiB;
 }
 
 bool TLobImportSession::IsBlank() const {

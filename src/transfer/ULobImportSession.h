@@ -19,6 +19,18 @@ public:
   int ImportType = 0; // 0 insert, 1 update
   int ExtType = 0;    // the dialog's choice; the importer reads Ext only
   QString Ext;
+  // Resuming an insert run: a file whose name value is already in the name
+  // column is skipped (task key "SkipExistingNames"; off unless set to 1).
+  bool SkipExistingNames = false;
+  // Batched import: files are committed BatchFiles files or BatchMiB MiB at
+  // a time, whichever comes first, each file under a savepoint (task keys
+  // "BatchCommit", "BatchFiles", "BatchMiB"). Off by default: then every
+  // file takes effect on its own.
+  bool BatchCommit = false;
+  int BatchFiles = DefaultBatchFiles;
+  int BatchMiB = DefaultBatchMiB;
+  static constexpr int DefaultBatchFiles = 500;
+  static constexpr int DefaultBatchMiB = 64;
 
   bool SameAs(const TTaskSession& other) const override;
   void WriteToFile(const QString& path) const override;

@@ -6,11 +6,14 @@
 #include "UException.h"
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
+#include "UImportPipeline.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
+#include "UNameLookup.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
+#include "UPgParam.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
@@ -164,6 +167,7 @@ void TLobImporter::ProbeColumns() {
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
+  FNameTypeOid = q->Fields(1)->TypeOid();
   CheckLobType(q->Fields(0));
   FStreamLoader.reset();
   if (TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
@@ -240,21 +244,62 @@ void TLobImporter::Start() {
   q->Prepare();
   FParams = ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
+  FLookup.reset();
+  FStored.clear();
+  FLookedUpFrom = 0;
+  FPipeline.reset();
+  FSentNames.clear();
+  if (ImportSession->BatchCommit) {
+    FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
+    FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
+    FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {
+      FileFailed(file, message, state);
+    };
+    FPipeline->OnResend = [this](qint64 file) { Resend(file); };
+  }
+  if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
+    FLookup = std::make_unique<TNameLookup>(
+        q->Connection(), Catalog()->QualifiedName(ImportSession->Schema, ImportSession->Table),
+        Catalog()->QuoteName(ImportSession->NameField), FNameTypeOid);
   ScanFolder();
   TLobConverter::Start();
 }
 
 void TLobImporter::Finish() {
+  // A batched run learns the last files' outcomes when it commits, after
+  // the last record was counted.
+  if (FPipeline)
+    Status()->Converted = qMax<qint64>(0, RecordIndex - Status()->Errors);
   QStringList notes;
   if (FUnmatched > 0)
     notes << QStringLiteral("%1 files matched no row.").arg(FUnmatched);
   if (FAmbiguous > 0)
     notes << QStringLiteral("%1 files matched more than one row.").arg(FAmbiguous);
+  if (Status()->Skipped > 0)
+    notes << QStringLiteral("%1 files were skipped: their name is already in the column \"%2\".")
+                 .arg(Status()->Skipped)
+                 .arg(ImportSession->NameField);
   Status()->SummaryNote = notes.join(u' ');
   TLobConverter::Finish();
 }
 
+void TLobImporter::AfterLoop() {
+  if (!FPipeline)
+    return;
+  try {
+    FPipeline->Commit();
+  } catch (const std::exception&) {
+    CheckConnection();
+    throw;
+  }
+}
+
 void TLobImporter::AfterRun() {
+  // A batch the run did not commit is not kept.
+  FPipeline.reset();
+  FSentNames.clear();
+  FLookup.reset();
+  FStored.clear();
   FStreamLoader.reset();
   FDateParser.reset();
   FScanner.reset();
@@ -279,12 +324,85 @@ void TLobImporter::CountTotal() {
 
 void TLobImporter::ConvertOneRecord() {
   TLobConverter::ConvertOneRecord();
+  CheckConnection();
+  const TLobImportSession& s = *ImportSession;
+  if (FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
+                    FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20)) {
+    try {
+      FPipeline->Commit();
+    } catch (const std::exception&) {
+      CheckConnection();
+      throw;
+    }
+  }
+}
+
+void TLobImporter::CheckConnection() {
   // Without a server every later file would fail the same way.
-  if (TPgConnection* c = DBQuery()->Connection(); c && c->IsBroken())
+  TPgConnection* c = DBQuery()->Connection();
+  if (!c || !c->IsBroken())
+    return;
+  const qint64 count = FScanner->FileCount;
+  if (!FPipeline)
     throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
                                    "%1 of %2 files were imported.")
                         .arg(FImported)
-                        .arg(FScanner->FileCount));
+                        .arg(count));
+  // Files go in list order: those up to the last commit are kept.
+  const qint64 through = FPipeline->CommittedThrough();
+  QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
+  if (through < 0)
+    message +=
+        QStringLiteral("No file was committed: none of the %1 files was imported.").arg(count);
+  else
+    message += QStringLiteral("Committed: the first %1 of %2 files, up to and including \"%3\" "
+                              "(less any reported as failed). Not imported: the other %4 files, "
+                              "from \"%5\" on.")
+                   .arg(through + 1)
+                   .arg(count)
+                   .arg(FScanner->Files[through].Path)
+                   .arg(count - through - 1)
+                   .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
+  if (const qint64 doubt = FPipeline->InDoubtThrough(); doubt > through)
+    message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
+                              "were being committed: whether they are in the table is unknown.")
+                   .arg(FScanner->Files[through + 1].Path, FScanner->Files[doubt].Path);
+  throw Exception(message);
+}
+
+void TLobImporter::FileDone(qint64 file, qint64 rows) {
+  ++FImported;
+  const QString nameValue = FSentNames.take(file);
+  if (ImportSession->ImportType != 0 && rows == 0)
+    ReportUnmatched(FScanner->Files[file].Path, nameValue);
+  else if (ImportSession->ImportType != 0 && rows > 1)
+    ReportAmbiguous(FScanner->Files[file].Path, nameValue, rows);
+}
+
+void TLobImporter::FileFailed(qint64 file, const QString& message, const QString& sqlState) {
+  FSentNames.remove(file);
+  ++Status()->Errors;
+  const QString path = FScanner->Files[file].Path;
+  HandleError(sqlState == TruncationState ? path + QStringLiteral("\r\nThe LOB file size is big "
+                                                                  "then LOB Max Column Size.\r\n")
+                                          : path,
+              message);
+}
+
+void TLobImporter::Resend(qint64 file) {
+  // Without a server the file stays with those not imported.
+  if (DBQuery()->Connection()->IsBroken())
+    return;
+  // The file's turn again, as when it came first.
+  const qint64 current = RecordIndex;
+  RecordIndex = file;
+  try {
+    ImportOneFile(FScanner->Files[file]);
+  } catch (const std::exception& e) {
+    ++Status()->Errors;
+    HandleError(ErrorContext(e), e);
+  }
+  RecordIndex = current;
 }
 
 void TLobImporter::ConvertCurrentRecord() {
@@ -303,30 +421,85 @@ QString TLobImporter::ErrorContext(const std::exception& error) {
   return path;
 }
 
-QString TLobImporter::SetNameParam(const QString& nameValue) {
-  TPgParam& param = DBQuery()->ParamByName(FParams.Name);
+QString TLobImporter::NameParamText(const QString& nameValue, QString& format,
+                                    QString* compared) const {
+  if (compared)
+    *compared = nameValue;
   if (IsNumericKind(NameKind)) {
     const QString digits = QString(nameValue).remove(u'_');
     qint64 number = 0;
     if (!TryStrToInt64(digits, number))
       throw Exception(u'"' + digits + QStringLiteral("\" can not insert to field \"") +
                       ImportSession->NameField + u'"');
-    param.SetAsInteger(number);
-    return digits;
+    if (compared)
+      *compared = digits;
+    return QString::number(number);
   }
   if (IsDateKind(NameKind)) {
-    QString format = DetectedFormat;
-    if (format.isEmpty()) {
-      format = FDateParser->DetectFormat(nameValue);
+    QString f = format;
+    if (f.isEmpty()) {
+      f = FDateParser->DetectFormat(nameValue);
       // A name of no known layout fails alone; the next file may set it.
-      if (format != QLatin1String(CannotDetectFormat))
-        DetectedFormat = format;
+      if (f != QLatin1String(CannotDetectFormat))
+        format = f;
     }
-    param.SetAsString(FDateParser->ParseDateTime(nameValue, format).ToSqlText());
-  } else {
-    param.SetAsString(nameValue);
+    return FDateParser->ParseDateTime(nameValue, f).ToSqlText();
   }
   return nameValue;
+}
+
+QString TLobImporter::SetNameParam(const QString& nameValue) {
+  TPgParam& param = DBQuery()->ParamByName(FParams.Name);
+  QString compared;
+  const QString text = NameParamText(nameValue, DetectedFormat, &compared);
+  if (IsNumericKind(NameKind))
+    param.SetAsInteger(text.toLongLong());
+  else
+    param.SetAsString(text);
+  return compared;
+}
+
+QString TLobImporter::FileNameOf(const TScannedFile& file) const {
+  const qsizetype slash = file.NativePath.lastIndexOf('/');
+  return StorableText(file.NativePath.mid(slash + 1),
+                      file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
+}
+
+bool TLobImporter::AlreadyStored() {
+  if (!FLookup)
+    return false;
+  if (RecordIndex < FLookedUpFrom || RecordIndex >= FLookedUpFrom + qint64(FStored.size()))
+    LookUpFrom(RecordIndex);
+  return FStored[RecordIndex - FLookedUpFrom];
+}
+
+void TLobImporter::LookUpFrom(qint64 first) {
+  const qint64 end = qMin<qint64>(first + LookupBatch, FScanner->FileCount);
+  QStringList values;
+  std::vector<int> at; // index into values, -1 for a file that will fail anyway
+  // The date layout is learnt as the files' turns would learn it.
+  QString format = DetectedFormat;
+  for (qint64 i = first; i < end; ++i) {
+    const TScannedFile& file = FScanner->Files[i];
+    try {
+      if (!file.Problem.isEmpty())
+        throw Exception(file.Problem);
+      const QString nameValue =
+          NameValueOf(FileNameOf(file), NameKind, ImportSession->IncludeNameExt);
+      const QString text = NameParamText(nameValue, format);
+      at.push_back(int(values.size()));
+      values << text;
+    } catch (const std::exception&) {
+      at.push_back(-1);
+    }
+  }
+  if (FPipeline)
+    FPipeline->Pause();
+  const std::vector<bool> stored = FLookup->Stored(values);
+  FLookedUpFrom = first;
+  FStored.assign(at.size(), false);
+  for (size_t k = 0; k < at.size(); ++k)
+    FStored[k] = at[k] >= 0 && stored[at[k]];
 }
 
 QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
@@ -348,9 +521,11 @@ QString TLobImporter::StorableText(const QByteArray& native, const QString& show
 void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const TLobImportSession& s = *ImportSession;
   TPgQuery* q = DBQuery();
-  const qsizetype slash = file.NativePath.lastIndexOf('/');
-  const QString fileName = StorableText(
-      file.NativePath.mid(slash + 1), file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
+  if (AlreadyStored()) {
+    ++Status()->Skipped;
+    return;
+  }
+  const QString fileName = FileNameOf(file);
   const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
     q->ParamByName(FParams.Folder)
@@ -359,7 +534,11 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   // The server drops the connection for a message over its limit: such a
   // file fails alone, before it is read.
   q->ParamByName(FParams.Lob).Clear();
-  const qint64 largest = TPgBindings::MaxMessageLength - q->BindMessageLength();
+  // The other values (a name, a folder) are short: only a file near the
+  // limit needs the message measured.
+  const qint64 largest = f.Size() < TPgBindings::MaxMessageLength / 2
+                             ? TPgBindings::MaxMessageLength
+                             : TPgBindings::MaxMessageLength - q->BindMessageLength();
   if (f.Size() > largest)
     throw Exception(QStringLiteral("The file is too large to import: %1 bytes; a value sent to "
                                    "the server can hold at most %2 bytes here.")
@@ -368,10 +547,21 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   qint64 rows = 0;
   if (FStreamLoader && f.Size() >= TLobStreamLoader::Threshold) {
     const QString lob = TLobStreamLoader::ValueExpression();
-    rows =
-        FStreamLoader->Import(f, s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob), *q);
+    const QString sql = s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob);
+    if (FPipeline)
+      FPipeline->RunAlone([&] { rows = FStreamLoader->Import(f, sql, *q); });
+    else
+      rows = FStreamLoader->Import(f, sql, *q);
   } else {
     LoadLobParam(f);
+    if (FPipeline) {
+      // The outcome comes with a later reply (FileDone, FileFailed).
+      TPgBindings values;
+      values.AddParams(q->Params(), q->Session());
+      FSentNames.insert(RecordIndex, nameValue);
+      FPipeline->Send(RecordIndex, f.Size(), values);
+      return;
+    }
     rows = q->Execute();
   }
   ++FImported;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <memory>
+#include <vector>
 
 #include "UFieldType.h"
 #include "ULobConverter.h"
@@ -9,6 +11,8 @@
 class TDateFormatParser;
 class TFolderScanner;
 class TLobStreamLoader;
+class TNameLookup;
+class TImportPipeline;
 class TRegularFile;
 struct TScannedFile;
 class TLobImportSession;
@@ -52,6 +56,9 @@ public:
   // Lists the files of the run.
   void ScanFolder();
 
+  // Files whose names are looked up at once when resuming.
+  static constexpr int LookupBatch = 1000;
+
   static bool IsNumericKind(TFieldType kind);
   static bool IsDateKind(TFieldType kind);
   // The name value of a file name for a name column of the kind.
@@ -67,6 +74,7 @@ protected:
   void BeforeRun() override;
   void Start() override;
   void Finish() override;
+  void AfterLoop() override;
   void AfterRun() override;
   bool HasNext() override;
   void Next() override;
@@ -90,15 +98,39 @@ private:
   // stored under an altered name.
   QString StorableText(const QByteArray& native, const QString& shown, const char* what) const;
   void CheckLobType(const TPgField* lob);
+  // The text the name column's parameter gets for the name value; format is
+  // the run's date layout, set by the first name that shows one. compared
+  // gets the value as reported (digits without "_" for numbers). Throws
+  // for a value the column cannot take.
+  QString NameParamText(const QString& nameValue, QString& format,
+                        QString* compared = nullptr) const;
   // Sets the name column's parameter from the name value; returns the value
-  // as compared (digits without "_" for numbers).
+  // as compared.
   QString SetNameParam(const QString& nameValue);
+  QString FileNameOf(const TScannedFile& file) const;
+  // Resuming: whether the current file's name value is stored already,
+  // asked for LookupBatch files at a time.
+  bool AlreadyStored();
+  void LookUpFrom(qint64 first);
+  // A lost connection ends the run, saying which files were imported (for
+  // a batched run: which were committed and which not).
+  void CheckConnection();
+  // The outcomes of a batched run's files, and a file sent again.
+  void FileDone(qint64 file, qint64 rows);
+  void FileFailed(qint64 file, const QString& message, const QString& sqlState);
+  void Resend(qint64 file);
   void ReportUnmatched(const QString& path, const QString& nameValue);
   void ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows);
 
   std::unique_ptr<TFolderScanner> FScanner;
   std::unique_ptr<TDateFormatParser> FDateParser;
   std::unique_ptr<TLobStreamLoader> FStreamLoader; // none when the type cannot stream
+  std::unique_ptr<TNameLookup> FLookup;            // only when resuming an insert run
+  std::unique_ptr<TImportPipeline> FPipeline;      // only for a batched run
+  QHash<qint64, QString> FSentNames;               // name values of files in flight
+  std::vector<bool> FStored;                       // of the files from FLookedUpFrom on
+  qint64 FLookedUpFrom = 0;
+  quint32 FNameTypeOid = 0;
   TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;

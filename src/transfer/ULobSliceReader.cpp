@@ -37,6 +37,7 @@ void TLobSliceReader::End() noexcept {
   } catch (...) {
   }
   FSibling.reset();
+  FSliceStatement.clear();
 }
 
 void TLobSliceReader::Open() {
@@ -47,6 +48,12 @@ void TLobSliceReader::Open() {
   id.replace(u'\'', QStringLiteral("''"));
   FSibling->ExecSimple("begin isolation level repeatable read read only");
   FSibling->ExecSimple("set transaction snapshot '" + id.toUtf8() + '\'');
+  // A large value takes several slices and a run may have many: the slice
+  // statement is planned once per connection.
+  TPgBindings types;
+  for (int i = 0; i < 4; ++i)
+    types.AddNull();
+  FSliceStatement = FSibling->Prepare(FSibling->Session().EncodeText(FSql), &types);
 }
 
 QString TLobSliceReader::Write(const QString& tableOid, const QString& ctid, qint64 length,
@@ -67,7 +74,6 @@ QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& cti
                                      int fd) {
   // Names travel in the connection's client encoding.
   const auto encode = [&](const QString& text) { return FSibling->Session().EncodeText(text); };
-  const QByteArray sql = encode(FSql);
   const auto rowBindings = [&] {
     TPgBindings b;
     b.AddText(tableOid.toLatin1());
@@ -93,7 +99,7 @@ QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& cti
     TPgBindings b = rowBindings();
     b.AddText(QByteArray::number(done + 1));
     b.AddText(QByteArray::number(want));
-    const TPgResultPtr r = FSibling->Exec(sql, &b, 1);
+    const TPgResultPtr r = FSibling->ExecPrepared(FSliceStatement, &b, 1);
     if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
       return QStringLiteral("The row was not found again to read its value.");
     const qint64 got = PQgetlength(r.get(), 0, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -48,4 +49,5 @@ private:
   QString FSnapshotId;
   QString FSql, FCompressedSql;
   std::unique_ptr<TPgConnection> FSibling;
+  QByteArray FSliceStatement;
 };

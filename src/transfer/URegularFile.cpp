@@ -40,15 +40,21 @@ TRegularFile::~TRegularFile() {
 }
 
 QByteArray TRegularFile::ReadAll() {
-  QByteArray data(FSize, Qt::Uninitialized);
+  // One byte more than the file holds is asked for: a file that grew shows
+  // in the same read, and a small file takes one read only.
+  QByteArray data(FSize + 1, Qt::Uninitialized);
   qint64 done = 0;
-  while (done < FSize) {
-    const qint64 n = Read(data.data() + done, FSize - done);
-    if (n == 0)
-      break;
+  while (done <= FSize) {
+    const qint64 asked = FSize + 1 - done;
+    const qint64 n = Read(data.data() + done, asked);
     done += n;
+    // A regular file reads short only at its end.
+    if (n < asked)
+      break;
   }
-  CheckWholeRead(done);
+  if (done != FSize)
+    throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
+  data.truncate(FSize);
   return data;
 }
 

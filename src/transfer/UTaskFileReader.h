@@ -25,9 +25,11 @@ public:
   // message ("insert", "update").
   int Choice(const QString& key, const QStringList& meanings, int def = 0) const;
 
+  // Refuses the key's value, saying what it should be.
+  [[noreturn]] void RefuseValue(const QString& key, const QString& expected) const;
+
 private:
   [[noreturn]] static void Fail(const QString& path, const QString& reason);
-  [[noreturn]] void RefuseValue(const QString& key, const QString& expected) const;
 
   QString FPath;
   // Lower-case key -> value; the first of repeated keys wins.

@@ -71,3 +71,19 @@ QString TTaskSession::OneLine(const QString& text) {
   t.replace(u'\r', u' ');
   return t;
 }
+
+void TTaskSession::WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
+                                     bool value) {
+  if (value)
+    ini.WriteBool(section, key, true);
+  else if (ini.ValueExists(section, key))
+    ini.DeleteKey(section, key);
+}
+
+void TTaskSession::WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
+                                        int value, int def) {
+  if (value != def)
+    ini.WriteInteger(section, key, value);
+  else if (ini.ValueExists(section, key))
+    ini.DeleteKey(section, key);
+}

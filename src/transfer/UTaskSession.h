@@ -47,4 +47,10 @@ protected:
   static QString RecentPath(const QString& path);
   // Multi-line texts are stored on one line: each line break becomes a blank.
   static QString OneLine(const QString& text);
+  // Keys of options that are off by default appear only when set, so a
+  // task that uses none of them is written with the classic keys alone.
+  static void WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
+                                bool value);
+  static void WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
+                                   int value, int def);
 };

@@ -46,3 +46,24 @@ sql() {
   PGPASSWORD=$PGPASSWORD psql -X -q -t -A -h "$PGHOST" -p "$PGPORT" -U "$PGUSER" -d "$PGDATABASE" \
     -v ON_ERROR_STOP=1 -c "$1"
 }
+
+# shared_table NAME: the logon of the shared test cluster, and a table of
+# that name dropped at the end.
+shared_table() {
+  set -a
+  . "$statedir/pg.env"
+  set +a
+  table=$1
+  cleanup_extra() { sql "drop table if exists $table" >/dev/null 2>&1 || true; }
+}
+
+# random_files FOLDER COUNT SIZE: f00000.bin ... of incompressible bytes.
+random_files() {
+  mkdir -p "$1"
+  head -c $(($2 * $3)) /dev/urandom | split -b "$3" -a 5 -d --additional-suffix=.bin - "$1/f"
+}
+
+# digests FOLDER: "name md5" of each .bin file, in name order.
+digests() {
+  (cd "$1" && md5sum -- *.bin | awk '{ sub(/\.bin$/, "", $2); print $2 " " $1 }' | sort)
+}

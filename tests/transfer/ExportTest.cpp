@@ -540,3 +540,62 @@ TEST_F(ExportTest, AFolderThatCannotBeWrittenFailsTheRunOnce) {
   Run();
   EXPECT_EQ(RegularFilesUnder(Out).size(), 2u);
 }
+
+TEST_F(ExportTest, AResumedRunSkipsFilesThatHaveTheValuesSize) {
+  Exec("create table " + Schema + ".b (id int, data bytea)");
+  Exec("create table " + Schema + ".x (id int, data text)");
+  std::map<QString, QByteArray> bytes, texts;
+  for (int i = 1; i <= 5; ++i) {
+    const QByteArray b = i == 5 ? QByteArray() : Bytes(1000 * i, i);
+    // Text whose size in the file differs from its character count.
+    const QString t = QString(i * 10, QChar(0x00FC));
+    Exec("insert into " + Schema + ".b values ($1, $2)", {i, i == 5 ? QVariant() : QVariant(b)});
+    Exec("insert into " + Schema + ".x values ($1, $2)", {i, t});
+    bytes[QString("%1.bin").arg(i)] = b;
+    texts[QString("%1.bin").arg(i)] = t.toUtf8();
+  }
+  const struct {
+    QString name, table, query;
+    const std::map<QString, QByteArray>& expected;
+  } cases[] = {
+      {"bytea table", "b", "", bytes},
+      {"text table", "x", "", texts},
+      {"query", "", "select id, data from " + Schema + ".b where id > 0;", bytes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.name));
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Use(c.table, "id", "bin");
+    Session.Query = c.query;
+    Session.SkipSameSize = false;
+    Run();
+    ASSERT_EQ(FilesUnder(Out), c.expected);
+    // A file of another size and a missing file are written again; a file
+    // of the value's size stays as it is, whatever it holds.
+    QFile::resize(Out + "/2.bin", 7);
+    QFile::remove(Out + "/3.bin");
+    QFile same(Out + "/4.bin");
+    ASSERT_TRUE(same.open(QIODevice::ReadWrite));
+    same.write("z");
+    same.close();
+    std::map<QString, QByteArray> kept = c.expected;
+    kept["4.bin"][0] = 'z';
+    Session.SkipSameSize = true;
+    int valuesRead = 0;
+    Run([&](TLobExporter& e) { e.Slices.OnSlice = [&] { ++valuesRead; }; });
+    EXPECT_EQ(FilesUnder(Out), kept);
+    EXPECT_EQ(Status().Converted, 5);
+    EXPECT_EQ(Status().Skipped, 3);
+    EXPECT_EQ(Status().Errors, 0);
+    if (c.name == "bytea table")
+      EXPECT_EQ(valuesRead, 2) << "only the values of the files written are read";
+    const QStringList log = LogLines(Log);
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(
+        ".  3 rows were skipped: their files were there with the value's size."))
+        << qPrintable(log.last());
+    QFile::remove(Log);
+    EXPECT_TRUE(Idle());
+  }
+}

@@ -197,6 +197,20 @@ TEST_F(ImportTest, StatementsNameTheirParametersAfterTheColumns) {
                                            "--\",\"Dir\") values (:p1,:p2,:p3)");
 }
 
+TEST_F(ImportTest, OneStatementIsPlannedPerRunWithTheColumnsTypes) {
+  Exec("create table " + Schema + ".nums (name int, data bytea)");
+  for (int i = 1; i <= 3; ++i)
+    Put(QString("%1.bin").arg(i), Bytes(100 * i, i));
+  Session.Table = "nums";
+  Run();
+  EXPECT_EQ(Status().Converted, 3);
+  // The run's statement stays prepared on the shared connection: one
+  // statement, executed once per file.
+  EXPECT_EQ(Rows("select parameter_types::text, generic_plans + custom_plans from "
+                 "pg_prepared_statements where statement like 'insert into%'"),
+            QStringList{"{integer,bytea}|3"});
+}
+
 TEST_F(ImportTest, ColumnsWithOddNamesImport) {
   Exec("create table " + Schema +
        ".\"Odd\" (\"file name\" text, \"Data\" bytea, \"data\" text, \"x) --\" text)");
@@ -674,4 +688,100 @@ TEST_F(ImportTest, LargeFilesArriveWholeInPieces) {
     }
   }
   Session.ImportType = 0;
+}
+
+TEST_F(ImportTest, AResumedInsertSkipsNamesAlreadyStored) {
+  Exec("create table " + Schema + ".nums (name int, data bytea)");
+  Exec("insert into " + Schema + ".nums values (7, '\\x00')");
+  Exec("create table " + Schema + ".words (name text, data bytea)");
+  Exec("insert into " + Schema + ".words values ($1, '\\x00'), ('{x}', '\\x00')",
+       {QString("a\"b\\c,d")});
+  const struct {
+    QString table;
+    QStringList files;
+    QStringList rows; // name|size, in name order
+    int skipped, errors;
+  } cases[] = {
+      // "007" is 7 as the column compares it; "x9" is no number and a
+      // number out of the column's range cannot be looked up with the
+      // others: both fail as they would without resuming.
+      {"nums", {"007.bin", "8.bin", "x9.bin", "99999999999.bin"}, {"7|1", "8|3"}, 1, 2},
+      // Quotes, backslashes, commas and braces reach the lookup unaltered.
+      {"words",
+       {"a\"b\\c,d.bin", "{x}.bin", "NULL.bin", "e.bin"},
+       {"NULL|3", "a\"b\\c,d|1", "e|3", "{x}|1"},
+       2,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(In).removeRecursively();
+    for (const QString& f : c.files)
+      Put(f, "abc");
+    Session.Table = c.table;
+    Session.SkipExistingNames = true;
+    Run();
+    EXPECT_EQ(Rows("select name, octet_length(data) from " + Schema + "." + c.table +
+                   " order by name::text collate \"C\""),
+              c.rows);
+    EXPECT_EQ(Status().Skipped, c.skipped);
+    EXPECT_EQ(Status().Errors, c.errors);
+    const QStringList log = TakeLog();
+    ASSERT_FALSE(log.isEmpty());
+    EXPECT_TRUE(log.last().endsWith(QString("%1 files were skipped: their name is already in the "
+                                            "column \"name\".")
+                                        .arg(c.skipped)))
+        << qPrintable(log.last());
+  }
+}
+
+TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
+  Exec("create table " + Schema + ".docs (name text unique, data bytea)");
+  std::map<QString, QByteArray> files;
+  for (int i = 1; i <= 9; ++i)
+    files[QString("f%1.bin").arg(i)] = Bytes(100 * i, i);
+  // A large file goes by COPY inside the batch; a duplicate name fails alone
+  // while later files are in flight.
+  files["f4.bin"] = Bytes((17 << 20) + 1, 44);
+  Exec("insert into " + Schema + ".docs values ('f6', '\\x00')");
+  for (const auto& [name, data] : files)
+    Put(name, data);
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  Session.BatchFiles = 4;
+  QStringList errors;
+  Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+  ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+  EXPECT_TRUE(errors[0].startsWith(In + "/f6.bin\r\nduplicate key value")) << qPrintable(errors[0]);
+  QStringList expected{"f6|" + Md5(QByteArray(1, '\0'))};
+  for (const auto& [name, data] : files)
+    if (name != "f6.bin")
+      expected << name.left(name.indexOf('.')) + "|" + Md5(data);
+  expected.sort();
+  EXPECT_EQ(Rows("select name, md5(data) from " + Schema + ".docs order by name"), expected);
+  EXPECT_EQ(Status().Converted, 8);
+  EXPECT_EQ(Status().Errors, 1);
+  EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_IDLE);
+  EXPECT_EQ(Rows("select count(*) from pg_prepared_statements where statement like '%savepoint%'"),
+            QStringList{"0"})
+      << "the run's own statements do not stay on the shared connection";
+
+  // Update mode: each file's rows are counted from its own reply.
+  Exec("insert into " + Schema + ".docs values ('g1', null)");
+  Exec("alter table " + Schema + ".docs drop constraint docs_name_key");
+  Exec("insert into " + Schema + ".docs values ('f2', null)");
+  QDir(In).removeRecursively();
+  Put("f1.bin", "one");
+  Put("f2.bin", "two");
+  Put("none.bin", "x");
+  Session.ImportType = 1;
+  TakeLog();
+  Run();
+  EXPECT_EQ(Rows("select count(*) from " + Schema + ".docs where data = 'two'"), QStringList{"2"});
+  EXPECT_EQ(Rows("select count(*) from " + Schema + ".docs where data = 'one'"), QStringList{"1"});
+  EXPECT_EQ(Importer->UnsettledFiles(), 2);
+  const QStringList log = TakeLog();
+  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
+  EXPECT_EQ(log.mid(0, 4), (QStringList{In + "/f2.bin", "2 rows match \"f2\"", In + "/none.bin",
+                                        "no row matches \"none\" in field \"name\""}));
 }

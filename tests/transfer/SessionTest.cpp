@@ -142,6 +142,14 @@ TEST(TaskSession, ValuesThatDoNotFitTheirKeyAreRefused) {
       {"k.elt", "[Export]\r\nExtType=1.0\r\n",
        "ExtType=1.0, it must be 0 (extension column) or 1 (fixed extension)"},
       {"l.elt", "[Import]\r\nTable=t\r\n", "it has no [Export] section"},
+      {"n.ilt", "[Import]\r\nBatchFiles=0\r\n",
+       "BatchFiles=0, it must be a whole number of at least 1"},
+      {"o.ilt", "[Import]\r\nBatchMiB=-5\r\n",
+       "BatchMiB=-5, it must be a whole number of at least 1"},
+      {"p.ilt", "[Import]\r\nSkipExistingNames=sometimes\r\n",
+       "SkipExistingNames=sometimes, it must be 1 or 0 (or true/false, yes/no)"},
+      {"q.elt", "[Export]\r\nSkipSameSize=2x\r\n",
+       "SkipSameSize=2x, it must be 1 or 0 (or true/false, yes/no)"},
       {"m.elt", "", "it has no [Export] section"},
       {"none.elt", nullptr, "it does not exist"},
       {"folder.ilt", nullptr, "it is a folder"},
@@ -237,6 +245,42 @@ TEST(TaskSession, ImportFileFormat) {
   l.LoadFromFile(f);
   EXPECT_TRUE(l.SameAs(s));
   EXPECT_EQ(l.GetDescription(), "From : /data/in\r\nTo : docs");
+}
+
+TEST(TaskSession, ResumeAndBatchKeysAppearOnlyWhenSet) {
+  const QString f = TTestEnv::Home() + "/resume.ilt";
+  TLobImportSession s;
+  s.Table = "docs";
+  s.SaveToFile(f);
+  EXPECT_FALSE(Read(f).contains("Skip")) << "a task without the options keeps the classic keys";
+  EXPECT_FALSE(Read(f).contains("Batch"));
+  s.SkipExistingNames = true;
+  s.BatchCommit = true;
+  s.BatchFiles = 20;
+  s.SaveToFile(f);
+  EXPECT_TRUE(Read(f).endsWith("SkipExistingNames=1\r\nBatchCommit=1\r\nBatchFiles=20\r\n"))
+      << qPrintable(Read(f));
+  TLobImportSession l;
+  l.LoadFromFile(f);
+  EXPECT_TRUE(l.SameAs(s));
+  EXPECT_EQ(l.BatchMiB, 64);
+  // Switched off again, the keys go: an old key=1 must not turn them on.
+  s.SkipExistingNames = false;
+  s.BatchCommit = false;
+  s.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  s.SaveToFile(f);
+  l.LoadFromFile(f);
+  EXPECT_TRUE(l.SameAs(s));
+  EXPECT_FALSE(Read(f).contains("Batch"));
+
+  const QString e = TTestEnv::Home() + "/resume.elt";
+  TLobExportSession x;
+  x.SkipSameSize = true;
+  x.SaveToFile(e);
+  TLobExportSession y;
+  y.LoadFromFile(e);
+  EXPECT_TRUE(y.SkipSameSize);
+  EXPECT_TRUE(y.SameAs(x));
 }
 
 TEST(TaskSession, RecentListsKeepTheTenNewest) {

@@ -89,7 +89,19 @@ TEST_F(SlicedExportTest, LargeValuesComeInSlicesToTheByte) {
   // is decompressed from the value's start.
   slices += 16 - SlicesOf(5 * Large);
   Use("t", "id", "bin");
-  RunSliced();
+  // The second connection plans the slice statement once for all slices.
+  std::set<QString> prepared;
+  RunSliced([&](TLobExporter& e) {
+    e.Slices.OnSlice = [&] {
+      NoteSlice(e);
+      prepared.insert(e.Slices.Connection()
+                          ->SelectValue("select string_agg(name, ',') from pg_prepared_statements "
+                                        "where statement like 'select substring(%'")
+                          .toString());
+    };
+  });
+  EXPECT_EQ(prepared.size(), 1u) << "one prepared slice statement for every slice";
+  EXPECT_FALSE(prepared.begin()->isEmpty()) << "the slices are read by a prepared statement";
   EXPECT_EQ(FilesUnder(Out), expected);
   EXPECT_EQ(Status().Converted, id);
   EXPECT_EQ(Status().Errors, 0);

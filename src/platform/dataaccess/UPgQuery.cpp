@@ -152,8 +152,11 @@ void TPgQuery::Close() {
 
 qint64 TPgQuery::Execute() {
   Close();
-  const QByteArray sql = EncodedSql();
+  if (!FConnection)
+    throw Exception(QStringLiteral("The query has no connection."));
   TPgResultPtr r;
+  // A prepared statement needs only its values: its text is not encoded
+  // again for every run.
   if (Prepared()) {
     TPgBindings b;
     b.AddParams(FParams, FConnection->Session());
@@ -163,7 +166,7 @@ qint64 TPgQuery::Execute() {
   } else {
     TPgBindings b;
     b.AddParams(FParams, FConnection->Session());
-    r = FConnection->Exec(sql, &b, 1);
+    r = FConnection->Exec(EncodedSql(), &b, 1);
   }
   FRowsAffected = TPgConnection::RowsAffected(r.get());
   if (AfterExecute)

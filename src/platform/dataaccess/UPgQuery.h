@@ -84,6 +84,8 @@ public:
   // the values. Lasts until the text or the connection changes.
   void Prepare();
   bool Prepared() const { return !FPreparedName.isEmpty(); }
+  // The server's name of the prepared statement; empty when not prepared.
+  const QByteArray& PreparedName() const { return FPreparedName; }
   // The length of the message that would carry the current values to the
   // server (see TPgBindings::MaxMessageLength).
   qint64 BindMessageLength() const;
