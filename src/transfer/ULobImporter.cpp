@@ -7,6 +7,8 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "UImportPipeline.h"
+#include "ULargeObjectColumn.h"
+#include "ULargeObjectLoader.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
 #include "UNameLookup.h"
@@ -18,6 +20,8 @@
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
 #include "UStringUtils.h"
+
+#include <libpq-fe.h>
 
 namespace {
 
@@ -168,15 +172,37 @@ void TLobImporter::ProbeColumns() {
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   FNameTypeOid = q->Fields(1)->TypeOid();
-  CheckLobType(q->Fields(0));
   FStreamLoader.reset();
-  if (TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
+  FObjectLoader.reset();
+  FLargeObjects = IsLargeObjectColumn(q->Fields(0));
+  if (FLargeObjects) {
+    FLobAsText = false;
+    FObjectLoader = std::make_unique<TLargeObjectLoader>();
+  } else {
+    CheckLobType(q->Fields(0));
+  }
+  if (!FLargeObjects && TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
     FStreamLoader = std::make_unique<TLobStreamLoader>(
         q->Connection(), q->Fields(0)->TypeOid(),
         QStringLiteral("select ") + catalog->QuoteName(s.LobField) + QStringLiteral(" from ") +
             catalog->QualifiedName(s.Schema, s.Table));
   q->Close();
   DetectedFormat.clear();
+}
+
+bool TLobImporter::IsLargeObjectColumn(const TPgField* lob) const {
+  const TLobImportSession& s = *ImportSession;
+  const bool isOid = lob->TypeOid() == PgOid::Oid;
+  if (s.LargeObject == TTaskSession::LargeObjectDetect)
+    return isOid &&
+           TLargeObjectColumn::Detect(*DBQuery()->Connection(),
+                                      Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+  // Only an oid names an object; other numbers would name any object.
+  if (s.LargeObject != 0 && !isOid)
+    throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
+                                   "no oid column.")
+                        .arg(s.LobField));
+  return s.LargeObject != 0;
 }
 
 void TLobImporter::CheckLobType(const TPgField* lob) {
@@ -297,6 +323,7 @@ void TLobImporter::AfterRun() {
   FLookup.reset();
   FStored.clear();
   FStreamLoader.reset();
+  FObjectLoader.reset();
   FDateParser.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
@@ -523,6 +550,11 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     q->ParamByName(FParams.Folder)
         .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
   TRegularFile f(file.NativePath, file.Path);
+  if (FLargeObjects) {
+    // The file travels in pieces, never in one message.
+    Settle(file.Path, nameValue, ImportAsObject(f));
+    return;
+  }
   // The server drops the connection for a message over its limit: such a
   // file fails alone, before it is read.
   q->ParamByName(FParams.Lob).Clear();
@@ -556,11 +588,45 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     }
     rows = q->Execute();
   }
+  Settle(file.Path, nameValue, rows);
+}
+
+void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 rows) {
   ++FImported;
-  if (s.ImportType != 0 && rows == 0)
-    ReportUnmatched(file.Path, nameValue);
-  else if (s.ImportType != 0 && rows > 1)
-    ReportAmbiguous(file.Path, nameValue, rows);
+  if (ImportSession->ImportType != 0 && rows == 0)
+    ReportUnmatched(path, nameValue);
+  else if (ImportSession->ImportType != 0 && rows > 1)
+    ReportAmbiguous(path, nameValue, rows);
+}
+
+qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
+  TPgQuery* q = DBQuery();
+  TPgConnection& c = *q->Connection();
+  qint64 rows = 0;
+  const auto run = [&] {
+    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(c, file)));
+    rows = q->Execute();
+  };
+  if (FPipeline) {
+    FPipeline->RunAlone(run);
+    return rows;
+  }
+  // The object and the row that refers to it take effect together or not
+  // at all. A transaction the connection is in already stays open.
+  const bool own = PQtransactionStatus(c.Handle()) == PQTRANS_IDLE;
+  c.ExecSimple(own ? "begin" : "savepoint sv_file");
+  try {
+    run();
+    c.ExecSimple(own ? "commit" : "release savepoint sv_file");
+  } catch (...) {
+    try {
+      if (c.IsOpen() && !c.IsBroken() && PQtransactionStatus(c.Handle()) != PQTRANS_IDLE)
+        c.ExecSimple(own ? "rollback" : "rollback to savepoint sv_file; release savepoint sv_file");
+    } catch (...) {
+    }
+    throw;
+  }
+  return rows;
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {
