@@ -61,3 +61,9 @@ bool TLargeObjectColumn::Detect(TPgConnection& conn, quint32 tableOid, int attnu
       conn.Exec(QByteArray(KindSql) + "a.attrelid = $1::oid and a.attnum = $2::int2", &b, 0);
   return FromKindRow(conn, r);
 }
+
+QString TLargeObjectColumn::MissingExpression(const QString& ref) {
+  return QStringLiteral("(%1 is not null and not exists (select from "
+                        "pg_catalog.pg_largeobject_metadata sv_m where sv_m.oid = %1))")
+      .arg(ref);
+}

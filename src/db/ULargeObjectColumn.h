@@ -19,4 +19,7 @@ public:
   // The column given by its table's oid and attribute number, as a result
   // column tells its origin; false for computed columns (tableOid 0).
   static bool Detect(TPgConnection& conn, quint32 tableOid, int attnum);
+  // A select-list expression, true when the reference ref (SQL) is not
+  // NULL but names no existing object.
+  static QString MissingExpression(const QString& ref);
 };

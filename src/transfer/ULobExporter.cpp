@@ -186,14 +186,11 @@ bool TLobExporter::IsLargeObjectColumn() {
 QString TLobExporter::BuildLargeObjectSelect() const {
   const TLobExportSession& s = *ExportSession;
   const QString lob = Catalog()->QuoteName(s.LobField);
-  const QString missing =
-      QStringLiteral(
-          "(%1 is not null and not exists (select from pg_catalog.pg_largeobject_metadata "
-          "sv_m where sv_m.oid = %1)) as ") +
-      MissingAlias;
+  const QString as = QStringLiteral(" as ") + MissingAlias;
   if (s.Query.isEmpty())
-    return BuildTableSelect(lob, u',' + missing.arg(lob));
-  return QStringLiteral("select sv_q.*,") + missing.arg(QStringLiteral("sv_q.") + lob) +
+    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
+  return QStringLiteral("select sv_q.*,") +
+         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
          QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
 }
 
