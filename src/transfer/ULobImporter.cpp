@@ -7,6 +7,7 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "UImportPipeline.h"
+#include "ULargeObjectBatch.h"
 #include "ULargeObjectColumn.h"
 #include "ULargeObjectLoader.h"
 #include "ULobImportSession.h"
@@ -20,8 +21,6 @@
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
 #include "UStringUtils.h"
-
-#include <libpq-fe.h>
 
 namespace {
 
@@ -275,7 +274,14 @@ void TLobImporter::Start() {
   FLookedUpFrom = 0;
   FPipeline.reset();
   FSentNames.clear();
-  if (ImportSession->BatchCommit) {
+  FObjectBatch.reset();
+  if (FLargeObjects)
+    // Objects are written by calls that cannot run in a pipeline: such
+    // files are batched by transactions alone.
+    FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), ImportSession->BatchCommit,
+                                                       ImportSession->BatchFiles,
+                                                       qint64(ImportSession->BatchMiB) << 20);
+  else if (ImportSession->BatchCommit) {
     FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
     FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
     FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {
@@ -306,6 +312,14 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterLoop() {
+  if (FObjectBatch) {
+    try {
+      FObjectBatch->Commit();
+    } catch (const std::exception&) {
+      CheckConnection();
+      throw;
+    }
+  }
   if (!FPipeline)
     return;
   try {
@@ -319,6 +333,7 @@ void TLobImporter::AfterLoop() {
 void TLobImporter::AfterRun() {
   // A batch the run did not commit is not kept.
   FPipeline.reset();
+  FObjectBatch.reset();
   FSentNames.clear();
   FLookup.reset();
   FStored.clear();
@@ -349,6 +364,14 @@ void TLobImporter::ConvertOneRecord() {
   TLobConverter::ConvertOneRecord();
   CheckConnection();
   const TLobImportSession& s = *ImportSession;
+  if (FObjectBatch) {
+    try {
+      FObjectBatch->CommitIfFull();
+    } catch (const std::exception&) {
+      CheckConnection();
+      throw;
+    }
+  }
   if (FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
                     FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20)) {
     try {
@@ -366,13 +389,15 @@ void TLobImporter::CheckConnection() {
   if (!c || !c->IsBroken())
     return;
   const qint64 count = FScanner->FileCount;
-  if (!FPipeline)
+  const bool batched = FPipeline || (FObjectBatch && FObjectBatch->Batched());
+  if (!batched)
     throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
                                    "%1 of %2 files were imported.")
                         .arg(FImported)
                         .arg(count));
   // Files go in list order: those up to the last commit are kept.
-  const qint64 through = FPipeline->CommittedThrough();
+  const qint64 through =
+      FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
   QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
   if (through < 0)
     message +=
@@ -601,31 +626,11 @@ void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 
 
 qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
   TPgQuery* q = DBQuery();
-  TPgConnection& c = *q->Connection();
   qint64 rows = 0;
-  const auto run = [&] {
-    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(c, file)));
+  FObjectBatch->Run(RecordIndex, file.Size(), [&] {
+    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
     rows = q->Execute();
-  };
-  if (FPipeline) {
-    FPipeline->RunAlone(run);
-    return rows;
-  }
-  // The object and the row that refers to it take effect together or not
-  // at all. A transaction the connection is in already stays open.
-  const bool own = PQtransactionStatus(c.Handle()) == PQTRANS_IDLE;
-  c.ExecSimple(own ? "begin" : "savepoint sv_file");
-  try {
-    run();
-    c.ExecSimple(own ? "commit" : "release savepoint sv_file");
-  } catch (...) {
-    try {
-      if (c.IsOpen() && !c.IsBroken() && PQtransactionStatus(c.Handle()) != PQTRANS_IDLE)
-        c.ExecSimple(own ? "rollback" : "rollback to savepoint sv_file; release savepoint sv_file");
-    } catch (...) {
-    }
-    throw;
-  }
+  });
   return rows;
 }
 

@@ -9,6 +9,7 @@
 #include "ULobConverter.h"
 
 class TDateFormatParser;
+class TLargeObjectBatch;
 class TLargeObjectLoader;
 class TFolderScanner;
 class TLobStreamLoader;
@@ -97,8 +98,8 @@ private:
   bool UsesFolderField() const;
   void ImportOneFile(const TScannedFile& file);
   // Writes the file into a new large object and runs the statement with its
-  // oid, in one transaction (under a savepoint inside a batch), so a file
-  // that fails leaves no object behind. Returns the rows affected.
+  // oid as one unit of FObjectBatch, so a file that fails leaves no object
+  // behind. Returns the rows affected.
   qint64 ImportAsObject(TRegularFile& file);
   bool IsLargeObjectColumn(const TPgField* lob) const;
   // Counts the file imported and reports an update that matched no row or
@@ -139,6 +140,7 @@ private:
   std::unique_ptr<TDateFormatParser> FDateParser;
   std::unique_ptr<TLobStreamLoader> FStreamLoader;   // none when the type cannot stream
   std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
+  std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
   std::unique_ptr<TNameLookup> FLookup;              // only when resuming an insert run
   std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
   QHash<qint64, QString> FSentNames;                 // name values of files in flight

@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <set>
 
 #include "ExportFixture.h"
 #include "UConvertStatus.h"
@@ -162,6 +163,25 @@ TEST_F(LargeObjectTest, AFileThatFailsLeavesNoObjectBehind) {
                   .toString(),
               "good=good");
   }
+
+  // A batch of two files commits them together: another connection sees
+  // the rows two at a time.
+  Exec("delete from " + Schema + ".t");
+  for (int i = 1; i <= 4; ++i)
+    Put(QString("more%1.txt").arg(i), "more");
+  Imports.BatchCommit = true;
+  Imports.BatchFiles = 2;
+  auto other = OpenTestConnection();
+  std::set<int> seen;
+  Import([&](TLobImporter& i) {
+    i.Status()->OnProgress = [&] {
+      seen.insert(other->SelectValue("select count(*) from " + Schema + ".t").toInt());
+    };
+  });
+  EXPECT_EQ(Importer->Status()->Errors, 1);
+  EXPECT_EQ(Connection()->SelectValue("select count(*) from " + Schema + ".t").toInt(), 5);
+  EXPECT_EQ(seen, (std::set<int>{0, 2, 4})) << "bad, good, more1 ... more4: good and more1 first";
+  Exec("delete from " + Schema + ".t");
 
   // Update mode writes a new object into the matching row.
   QDir(In).removeRecursively();
