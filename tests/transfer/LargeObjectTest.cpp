@@ -1,4 +1,5 @@
 #include <QCryptographicHash>
+#include <QThread>
 #include <set>
 
 #include "ExportFixture.h"
@@ -258,4 +259,46 @@ TEST_F(LargeObjectTest, OidColumnsAreFoundFromTheirValuesAndTheTaskKeyForcesEith
                               ".refs where id = 2 and data is not null")
                 .toString(),
             "two");
+}
+
+TEST_F(LargeObjectTest, ALostConnectionInABatchSaysWhichFilesWereCommitted) {
+  Exec("create table " + Schema + ".t (name text, data oid)");
+  for (int i = 1; i <= 5; ++i)
+    Put(QString("a%1.txt").arg(i), "a");
+  Imports.Table = "t";
+  Imports.BatchCommit = true;
+  Imports.BatchFiles = 2;
+  auto other = OpenTestConnection();
+  const int pid = PQbackendPID(Connection()->Handle());
+  try {
+    Import([&](TLobImporter& i) {
+      i.Status()->OnProgress = [&] {
+        // The third file is in the open batch.
+        if (i.Status()->Converted != 3)
+          return;
+        other->SelectValue("select pg_terminate_backend($1)", {pid});
+        while (other->SelectValue("select count(*) from pg_stat_activity where pid = $1", {pid})
+                   .toInt() > 0)
+          QThread::msleep(10);
+      };
+    });
+    ADD_FAILURE() << "the run did not stop";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The connection to the server was lost; the run stopped. Committed: the "
+                           "first 2 of 5 files, up to and including \"" +
+                               In +
+                               "/a2.txt\" (less any reported as failed). Not imported: the "
+                               "other 3 files, from \"" +
+                               In + "/a3.txt\" on.");
+  }
+  EXPECT_EQ(other->SelectValue("select string_agg(name, ',' order by name) from " + Schema + ".t")
+                .toString(),
+            "a1,a2");
+  EXPECT_EQ(other
+                ->SelectValue("select count(*) from " + Schema +
+                              ".t join pg_largeobject_metadata m on m.oid = data")
+                .toInt(),
+            2);
+  Connection()->Close();
+  Connection()->Open();
 }
