@@ -302,3 +302,26 @@ TEST_F(LargeObjectTest, ALostConnectionInABatchSaysWhichFilesWereCommitted) {
   Connection()->Close();
   Connection()->Open();
 }
+
+TEST_F(LargeObjectTest, UpdatesIntoAnLoColumnWithItsTriggerLeaveNoOldObject) {
+  Exec("create table " + Schema + ".docs (name text, data lo)");
+  Exec("create trigger docs_data before update or delete on " + Schema +
+       ".docs for each row execute function lo_manage(data)");
+  const qint64 old = NewObject("old");
+  Exec("insert into " + Schema + ".docs values ('a', $1)", {old});
+  Put("a.txt", "new");
+  Imports.Table = "docs";
+  Imports.ImportType = 1;
+  const qint64 before = Objects();
+  Import();
+  EXPECT_EQ(Importer->Status()->Errors, 0) << qPrintable(Importer->Status()->LastError);
+  EXPECT_EQ(Objects(), before) << "the trigger unlinked the object the row referred to before";
+  EXPECT_EQ(Connection()
+                ->SelectValue("select count(*) from pg_largeobject_metadata where oid = $1", {old})
+                .toInt(),
+            0);
+  EXPECT_EQ(Connection()
+                ->SelectValue("select convert_from(lo_get(data), 'UTF8') from " + Schema + ".docs")
+                .toString(),
+            "new");
+}
