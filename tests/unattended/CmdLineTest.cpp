@@ -480,5 +480,8 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
     EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some records failed\n"));
+    EXPECT_TRUE(
+        r.StdOut.contains("  LargeObject=1|0      export and import: LobField refers to large"))
+        << "the task key of large-object columns is listed";
   }
 }
