@@ -25,14 +25,34 @@ protected:
     Imports.LobField = "data";
     Imports.NameField = "name";
     Imports.LoadFolder = In;
-    // Test processes may ask for the module at the same time.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      try {
-        Exec("create extension if not exists lo");
-        break;
-      } catch (const EPgError&) {
-      }
-    }
+    // Large objects belong to a database: one of the test's own keeps the
+    // counts free of other tests' objects.
+    Database = QStringLiteral("sv_lo_%1").arg(QCoreApplication::applicationPid());
+    TTestEnv::Psql("drop database if exists " + Database + " with (force)");
+    TTestEnv::Psql("create database " + Database);
+    Connection()->Close();
+    Connection()->SetDatabase(Database);
+    Connection()->Open();
+    FreshSchema(*Connection(), Schema);
+    Exec("create extension lo");
+  }
+
+  void TearDown() override {
+    if (Database.isEmpty())
+      return;
+    Connection()->Close();
+    TTestEnv::Psql("drop database if exists " + Database + " with (force)");
+    // The schema the fixture made in the shared database.
+    TTestEnv::Psql("drop schema if exists \"" + Schema + "\" cascade");
+  }
+
+  // Another connection to the test's database.
+  std::unique_ptr<TPgConnection> OpenOther() {
+    auto c = std::make_unique<TPgConnection>();
+    ApplyTestLogon(*c);
+    c->SetDatabase(Database);
+    c->Open();
+    return c;
   }
 
   void Put(const QString& name, const QByteArray& data) {
@@ -64,6 +84,7 @@ protected:
   TLobImportSession Imports;
   std::unique_ptr<TLobImporter> Importer;
   QString In;
+  QString Database;
 };
 
 const qint64 Piece = qint64(1) << 20;
@@ -172,7 +193,7 @@ TEST_F(LargeObjectTest, AFileThatFailsLeavesNoObjectBehind) {
     Put(QString("more%1.txt").arg(i), "more");
   Imports.BatchCommit = true;
   Imports.BatchFiles = 2;
-  auto other = OpenTestConnection();
+  auto other = OpenOther();
   std::set<int> seen;
   Import([&](TLobImporter& i) {
     i.Status()->OnProgress = [&] {
@@ -268,7 +289,7 @@ TEST_F(LargeObjectTest, ALostConnectionInABatchSaysWhichFilesWereCommitted) {
   Imports.Table = "t";
   Imports.BatchCommit = true;
   Imports.BatchFiles = 2;
-  auto other = OpenTestConnection();
+  auto other = OpenOther();
   const int pid = PQbackendPID(Connection()->Handle());
   try {
     Import([&](TLobImporter& i) {
