@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the export and the import benchmark in turn (each on a private
-# cluster of its own) and prints their summaries together at the end.
+# Runs the export, the import and the large-object benchmark in turn (each
+# on a private cluster of its own) and prints their summaries together at
+# the end.
 #   bench/run-transfer.sh BUILD_DIR [runs]
 # SV_BENCH_RUNS sets the runs when no second argument is given.
 set -uo pipefail
@@ -10,7 +11,7 @@ runs=${2:-${SV_BENCH_RUNS:-3}}
 log=$(mktemp /tmp/sv-bench-transfer.XXXXXX)
 trap 'rm -f "$log"' EXIT
 rc=0
-for b in export import; do
+for b in export import largeobjects; do
   "$here/$b/run.sh" "$build" "$runs" 2>&1 | tee -a "$log"
   code=${PIPESTATUS[0]}
   [ "$code" -eq 0 ] || rc=$code

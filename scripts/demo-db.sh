@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Creates (once) and starts the embedded demo database: a private
 # PostgreSQL cluster under the data folder, on a loopback port of its own,
-# with the database "demo" and its table public.documents.
+# with the database "demo", its table public.documents and the same files
+# as large objects in public.scans.
 #   demo-db.sh start [SAMPLES_DIR]   (default SAMPLES_DIR: build/samples)
 #   demo-db.sh stop
 #   demo-db.sh env                   prints the PG* values of the demo logon

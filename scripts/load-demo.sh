@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fills public.documents of the database named by PGDATABASE (connection from
-# the PG* environment) with the generated sample files, once.
+# Fills public.documents (values in bytea) and public.scans (the same files
+# as large objects) of the database named by PGDATABASE (connection from the
+# PG* environment) with the generated sample files, once.
 #   load-demo.sh SAMPLES_DIR
 set -euo pipefail
 samples=${1:?samples folder (build/samples)}
@@ -21,6 +22,38 @@ create table if not exists public.documents (
   note text
 );
 SQL
+
+# The same files as large objects, referred to from an lo column (an oid
+# column where the server lacks the contrib module lo), once.
+load_scans() {
+  local kind=oid
+  if psql_q -c "create extension if not exists lo" 2>/dev/null; then kind=lo; fi
+  psql_q -c "create table if not exists public.scans (id serial primary key, name text, ext text, mime text, data $kind)"
+  if [ "$kind" = lo ]; then
+    # The module's trigger unlinks an object its row no longer refers to.
+    psql_q -c "create or replace trigger scans_data before update or delete on public.scans for each row execute function lo_manage(data)"
+  fi
+  local n
+  n=$(psql -X -At -c "select count(*) from public.scans")
+  if [ "$n" != "0" ]; then
+    echo "scans already holds $n rows"
+    return
+  fi
+  local i=1
+  {
+    echo "begin;"
+    while IFS=$'\t' read -r name ext folder mime note; do
+      [ -n "$name" ] || continue
+      printf '\\set b64_%d %s\n' "$i" "$(base64 -w0 "$samples/$name.$ext")"
+      printf "insert into public.scans (name, ext, mime, data) values ('%s', '%s', '%s', lo_from_bytea(0, decode(:'b64_%d', 'base64')));\n" \
+        "$name" "$ext" "$mime" "$i"
+      i=$((i + 1))
+    done < "$manifest"
+    echo "commit;"
+  } | psql_q
+  echo "scans loaded: $(psql -X -At -c "select count(*) from public.scans") rows"
+}
+load_scans
 
 count=$(psql -X -At -c "select count(*) from public.documents")
 if [ "$count" != "0" ]; then

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -319,6 +320,26 @@ inline bool Compare(const QString& title, const char* name, int runs, qint64 lar
   }
   std::fflush(stdout);
   return met;
+}
+
+// An empty folder, with earlier runs' writes on disk so they do not slow
+// the next one.
+inline void EmptyFolder(const QString& folder) {
+  QDir(folder).removeRecursively();
+  QDir().mkpath(folder);
+  sync();
+}
+
+// Fails unless the folder holds one file of the data set's size per value.
+inline void CheckFolder(const QString& folder, const TDataSet& t, const char* who) {
+  qint64 files = 0, bytes = 0;
+  for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
+    it.next();
+    ++files;
+    bytes += it.fileInfo().size();
+  }
+  if (files != t.Count || bytes != qint64(t.Count) * t.Size)
+    Fail(QString("%1 wrote %2 files, %3 bytes").arg(who).arg(files).arg(bytes));
 }
 
 } // namespace bench

@@ -51,23 +51,6 @@ void EnsureTable(TDb& db, const TDataSet& t) {
   db.Value("vacuum analyze " + q);
 }
 
-void EmptyFolder(const QString& folder) {
-  QDir(folder).removeRecursively();
-  QDir().mkpath(folder);
-  sync(); // earlier runs' writes must not slow the next one
-}
-
-void CheckFolder(const QString& folder, const TDataSet& t, const char* who) {
-  qint64 files = 0, bytes = 0;
-  for (QDirIterator it(folder, QDir::Files); it.hasNext();) {
-    it.next();
-    ++files;
-    bytes += it.fileInfo().size();
-  }
-  if (files != t.Count || bytes != qint64(t.Count) * t.Size)
-    Fail(QString("%1 wrote %2 files, %3 bytes").arg(who).arg(files).arg(bytes));
-}
-
 QString WriteTask(const QString& dir, const TDataSet& t, const QString& out) {
   return WriteTaskFile(
       dir + "/" + t.Name + ".elt",

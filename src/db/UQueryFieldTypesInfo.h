@@ -18,7 +18,9 @@ public:
   TPgQuery* Query() const { return FQuery.get(); }
   // Fills the lists from the columns the statement returns. The statement is
   // described by the server, not run, so no row is read and nothing it would
-  // do happens; its errors (missing table, syntax) reach the caller.
+  // do happens; its errors (missing table, syntax) reach the caller. An oid
+  // column read straight from a table counts with the large-object columns
+  // when it refers to large objects.
   void LoadQuery(const QString& sql);
 
 private:

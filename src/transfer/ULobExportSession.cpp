@@ -22,7 +22,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          NameType == o->NameType && NameField == o->NameField && ExtType == o->ExtType &&
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField && SkipSameSize == o->SkipSameSize;
+         SubField == o->SubField && SkipSameSize == o->SkipSameSize &&
+         LargeObject == o->LargeObject;
 }
 
 void TLobExportSession::WriteToFile(const QString& path) const {
@@ -44,6 +45,7 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("SubCount"), SubCount);
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
   WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
+  WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -65,6 +67,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   }
   const int subCount = r.Integer(QStringLiteral("SubCount"));
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
+  const int largeObject = ReadLargeObject(r);
 
   FromType = fromType;
   Schema = r.Text(QStringLiteral("Schema"));
@@ -82,6 +85,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
   SkipSameSize = skipSameSize;
+  LargeObject = largeObject;
 }
 
 bool TLobExportSession::IsBlank() const {

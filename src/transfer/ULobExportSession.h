@@ -29,6 +29,11 @@ public:
   // Any value but 1 and 2 is stored as 0.
   void SetSubFolderCreateType(int value);
 
+  // Whether LobField holds references to large objects (task key
+  // "LargeObject"): 1 yes, 0 no; missing, the run finds out when it starts
+  // (LargeObjectDetect).
+  int LargeObject = LargeObjectDetect;
+
   bool SameAs(const TTaskSession& other) const override;
   void WriteToFile(const QString& path) const override;
   bool IsBlank() const override;

@@ -7,6 +7,7 @@
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UFileUtils.h"
+#include "ULargeObjectColumn.h"
 #include "ULobExportSession.h"
 #include "UPgConnection.h"
 #include "UPgField.h"
@@ -25,6 +26,7 @@ QString RemoveFinalSemicolon(const QString& sql) {
 const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
 const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
 const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
+const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
 
 // A path part that would name the folder itself or its parent.
 QString SafePart(const QString& part) {
@@ -124,10 +126,15 @@ void TLobExporter::BeforeRun() {
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFiles.Clear();
   TExportFiles::CheckFolder(s.UnloadFolder);
-  FLengthColumn = FTableOidColumn = FCtidColumn = nullptr;
+  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FMissingObjects = 0;
   Slices.End();
+  Objects.End();
   TPgQuery* q = DBQuery();
-  if (CanSlice()) {
+  FLargeObjects = IsLargeObjectColumn();
+  if (FLargeObjects) {
+    OpenLargeObjectStream();
+  } else if (CanSlice()) {
     QString snapshotId;
     OpenStream(BuildSlicedSelect(), true, &snapshotId);
     if (snapshotId.isEmpty())
@@ -154,7 +161,59 @@ void TLobExporter::BeforeRun() {
     FExtColumn = q->FieldByName(s.ExtField);
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
-  FLobColumn = LobFieldByName(s.LobField);
+  FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : LobFieldByName(s.LobField);
+}
+
+bool TLobExporter::IsLargeObjectColumn() {
+  const TLobExportSession& s = *ExportSession;
+  if (s.LargeObject != TTaskSession::LargeObjectDetect)
+    return s.LargeObject != 0;
+  TPgQuery* q = DBQuery();
+  TPgConnection* c = q->Connection();
+  if (!c)
+    throw Exception(QStringLiteral("There is no database connection."));
+  if (s.Query.isEmpty())
+    return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+  // A query's column is one when it comes straight from such a column.
+  q->Close();
+  q->SetSQL(BuildExportSelect());
+  q->Describe();
+  const TPgField* f = q->FieldByName(s.LobField);
+  return f->TypeOid() == PgOid::Oid &&
+         TLargeObjectColumn::Detect(*c, f->TableOid(), f->TableColumn());
+}
+
+QString TLobExporter::BuildLargeObjectSelect() const {
+  const TLobExportSession& s = *ExportSession;
+  const QString lob = Catalog()->QuoteName(s.LobField);
+  const QString as = QStringLiteral(" as ") + MissingAlias;
+  if (s.Query.isEmpty())
+    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
+  return QStringLiteral("select sv_q.*,") +
+         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
+         QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
+}
+
+void TLobExporter::OpenLargeObjectStream() {
+  const TLobExportSession& s = *ExportSession;
+  TPgQuery* q = DBQuery();
+  q->Close();
+  q->SetSQL(BuildExportSelect());
+  q->Describe();
+  // Only an oid names an object; other numbers would name any object.
+  if (q->FieldByName(s.LobField)->TypeOid() != PgOid::Oid)
+    throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
+                                   "no oid column.")
+                        .arg(s.LobField));
+  QString snapshotId;
+  OpenStream(BuildLargeObjectSelect(), s.Query.isEmpty(), &snapshotId);
+  // The objects are read on a second connection, which must see what the
+  // rows see.
+  if (snapshotId.isEmpty())
+    throw Exception(QStringLiteral("Large objects can be exported only while the connection is "
+                                   "not inside a transaction of its own."));
+  Objects.Start(q->Connection(), snapshotId);
+  FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
 }
 
 bool TLobExporter::CanSlice() const {
@@ -180,6 +239,7 @@ bool TLobExporter::CanSlice() const {
 void TLobExporter::AfterRun() {
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
+  Objects.End();
   TLobConverter::AfterRun();
 }
 
@@ -189,6 +249,13 @@ void TLobExporter::Finish() {
     Status()->SummaryNote =
         QStringLiteral("%1 rows were skipped: their files were there with the value's size.")
             .arg(Status()->Skipped);
+  if (FMissingObjects > 0) {
+    const QString note =
+        QStringLiteral("%1 files are empty: the large object their row refers to does not exist.")
+            .arg(FMissingObjects);
+    Status()->SummaryNote =
+        Status()->SummaryNote.isEmpty() ? note : Status()->SummaryNote + u' ' + note;
+  }
   if (FRewritten > 0) {
     Status()->Message =
         QStringLiteral("%1 files were written by more than one row; each holds the value of its "
@@ -278,17 +345,49 @@ void TLobExporter::SaveCurrentLob() {
   }
   if (rewritten)
     NoteRewrite(path);
+  if (FLargeObjects)
+    NoteEmptyObject(path);
 }
 
-bool TLobExporter::HasFileOfValueSize(const QString& path) const {
-  // NULL gives an empty file.
-  const qint64 size = FLengthColumn->IsNull() ? 0 : FLengthColumn->AsLargeInt();
+void TLobExporter::NoteEmptyObject(const QString& path) {
+  if (FLobColumn->IsNull()) {
+    Status()->Message = QStringLiteral("Serial: %1. The value is NULL: the file %2 is empty.")
+                            .arg(RecordNo())
+                            .arg(path);
+  } else if (FMissingColumn->AsBoolean()) {
+    ++FMissingObjects;
+    Status()->Message =
+        QStringLiteral("Serial: %1. The large object %2 does not exist: the file %3 is empty.")
+            .arg(RecordNo())
+            .arg(quint32(FLobColumn->AsLargeInt()))
+            .arg(path);
+  } else {
+    return;
+  }
+  TConvertStatus::Fire(Status()->OnMessage);
+}
+
+bool TLobExporter::HasFileOfValueSize(const QString& path) {
+  // NULL gives an empty file, and so does a reference to no object.
+  qint64 size = 0;
+  if (!FLargeObjects)
+    size = FLengthColumn->IsNull() ? 0 : FLengthColumn->AsLargeInt();
+  else if (!FLobColumn->IsNull() && !FMissingColumn->AsBoolean())
+    size = Objects.Size(quint32(FLobColumn->AsLargeInt()));
   struct stat st;
   return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
          qint64(st.st_size) == size;
 }
 
+QString TLobExporter::WriteObject(int fd) {
+  if (FLobColumn->IsNull() || FMissingColumn->AsBoolean())
+    return QString();
+  return Objects.Write(quint32(FLobColumn->AsLargeInt()), fd);
+}
+
 QString TLobExporter::WriteValue(int fd) {
+  if (FLargeObjects)
+    return WriteObject(fd);
   if (FLobColumn->IsNull()) {
     if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),

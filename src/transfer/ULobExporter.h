@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "UExportFiles.h"
+#include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 #include "ULobSliceReader.h"
 
@@ -24,6 +25,11 @@ public:
   // (Slices), so that no value is held in memory whole twice.
   qint64 LargeValueSize = 32 << 20;
   TLobSliceReader Slices;
+  // Reads the objects of a column that holds large-object references.
+  TLargeObjectReader Objects;
+  // Rows of the last run whose large object did not exist: each got an
+  // empty file, which does not hold what the row refers to.
+  qint64 MissingObjects() const { return FMissingObjects; }
 
   // The statement of the run: the session's query, or a select of the
   // needed columns of its table with its condition.
@@ -62,10 +68,21 @@ private:
   QString BuildSizedSelect(quint32 lobTypeOid) const;
   static QString LengthExpression(const QString& lob, quint32 typeOid);
   // A regular file of the current value's size is at path.
-  bool HasFileOfValueSize(const QString& path) const;
+  bool HasFileOfValueSize(const QString& path);
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
+  // Whether LobField holds large-object references: as the task says, else
+  // found out from the column (asked once, before the rows stream).
+  bool IsLargeObjectColumn();
+  // The run's statement with, for each row, whether its reference names no
+  // object (the objects are read on a second connection in the run's
+  // snapshot).
+  QString BuildLargeObjectSelect() const;
+  void OpenLargeObjectStream();
+  QString WriteObject(int fd);
+  // The notice for a row whose file is empty for want of an object.
+  void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
   QString CurrentFolder();
   // Writes the current value to the descriptor: its bytes exactly, nothing
@@ -82,6 +99,9 @@ private:
   TPgField* FLengthColumn = nullptr;
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
+  TPgField* FMissingColumn = nullptr;
+  bool FLargeObjects = false;
+  qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   qint64 FRewritten = 0;
 };

@@ -18,8 +18,8 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          LoadFolder == o->LoadFolder && Ext == o->Ext && ImportType == o->ImportType &&
          ExtType == o->ExtType && IncludeSubFolder == o->IncludeSubFolder &&
          IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
-         SkipExistingNames == o->SkipExistingNames && BatchCommit == o->BatchCommit &&
-         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
+         SkipExistingNames == o->SkipExistingNames && LargeObject == o->LargeObject &&
+         BatchCommit == o->BatchCommit && BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -38,6 +38,7 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("ExtType"), ExtType);
   ini.WriteString(s, QStringLiteral("Ext"), Ext);
   WriteOptionalBool(ini, s, QStringLiteral("SkipExistingNames"), SkipExistingNames);
+  WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
   WriteOptionalBool(ini, s, QStringLiteral("BatchCommit"), BatchCommit);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
@@ -49,6 +50,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const bool hasFolderField = r.Boolean(QStringLiteral("HasFolderField"));
   const bool includeNameExt = r.Boolean(QStringLiteral("IncludeNameExt"));
   const bool skipExistingNames = r.Boolean(QStringLiteral("SkipExistingNames"));
+  const int largeObject = ReadLargeObject(r);
   const bool batchCommit = r.Boolean(QStringLiteral("BatchCommit"));
   const int batchFiles = r.Integer(QStringLiteral("BatchFiles"), DefaultBatchFiles);
   const int batchMiB = r.Integer(QStringLiteral("BatchMiB"), DefaultBatchMiB);
@@ -75,6 +77,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   ExtType = extType;
   Ext = r.Text(QStringLiteral("Ext"));
   SkipExistingNames = skipExistingNames;
+  LargeObject = largeObject;
   BatchCommit = batchCommit;
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;

@@ -32,6 +32,11 @@ public:
   static constexpr int DefaultBatchFiles = 500;
   static constexpr int DefaultBatchMiB = 64;
 
+  // Whether LobField holds references to large objects (task key
+  // "LargeObject"): 1 yes, 0 no; missing, the run finds out when it starts
+  // (LargeObjectDetect).
+  int LargeObject = LargeObjectDetect;
+
   bool SameAs(const TTaskSession& other) const override;
   void WriteToFile(const QString& path) const override;
   bool IsBlank() const override;

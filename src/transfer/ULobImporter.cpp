@@ -7,6 +7,9 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "UImportPipeline.h"
+#include "ULargeObjectBatch.h"
+#include "ULargeObjectColumn.h"
+#include "ULargeObjectLoader.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
 #include "UNameLookup.h"
@@ -168,15 +171,37 @@ void TLobImporter::ProbeColumns() {
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   FNameTypeOid = q->Fields(1)->TypeOid();
-  CheckLobType(q->Fields(0));
   FStreamLoader.reset();
-  if (TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
+  FObjectLoader.reset();
+  FLargeObjects = IsLargeObjectColumn(q->Fields(0));
+  if (FLargeObjects) {
+    FLobAsText = false;
+    FObjectLoader = std::make_unique<TLargeObjectLoader>();
+  } else {
+    CheckLobType(q->Fields(0));
+  }
+  if (!FLargeObjects && TLobStreamLoader::CanStream(q->Fields(0)->TypeOid()))
     FStreamLoader = std::make_unique<TLobStreamLoader>(
         q->Connection(), q->Fields(0)->TypeOid(),
         QStringLiteral("select ") + catalog->QuoteName(s.LobField) + QStringLiteral(" from ") +
             catalog->QualifiedName(s.Schema, s.Table));
   q->Close();
   DetectedFormat.clear();
+}
+
+bool TLobImporter::IsLargeObjectColumn(const TPgField* lob) const {
+  const TLobImportSession& s = *ImportSession;
+  const bool isOid = lob->TypeOid() == PgOid::Oid;
+  if (s.LargeObject == TTaskSession::LargeObjectDetect)
+    return isOid &&
+           TLargeObjectColumn::Detect(*DBQuery()->Connection(),
+                                      Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+  // Only an oid names an object; other numbers would name any object.
+  if (s.LargeObject != 0 && !isOid)
+    throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
+                                   "no oid column.")
+                        .arg(s.LobField));
+  return s.LargeObject != 0;
 }
 
 void TLobImporter::CheckLobType(const TPgField* lob) {
@@ -249,7 +274,14 @@ void TLobImporter::Start() {
   FLookedUpFrom = 0;
   FPipeline.reset();
   FSentNames.clear();
-  if (ImportSession->BatchCommit) {
+  FObjectBatch.reset();
+  if (FLargeObjects)
+    // Objects are written by calls that cannot run in a pipeline: such
+    // files are batched by transactions alone.
+    FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), ImportSession->BatchCommit,
+                                                       ImportSession->BatchFiles,
+                                                       qint64(ImportSession->BatchMiB) << 20);
+  else if (ImportSession->BatchCommit) {
     FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
     FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
     FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {
@@ -284,6 +316,14 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterLoop() {
+  if (FObjectBatch) {
+    try {
+      FObjectBatch->Commit();
+    } catch (const std::exception&) {
+      CheckConnection();
+      throw;
+    }
+  }
   if (!FPipeline)
     return;
   try {
@@ -297,10 +337,12 @@ void TLobImporter::AfterLoop() {
 void TLobImporter::AfterRun() {
   // A batch the run did not commit is not kept.
   FPipeline.reset();
+  FObjectBatch.reset();
   FSentNames.clear();
   FLookup.reset();
   FStored.clear();
   FStreamLoader.reset();
+  FObjectLoader.reset();
   FDateParser.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
@@ -326,6 +368,14 @@ void TLobImporter::ConvertOneRecord() {
   TLobConverter::ConvertOneRecord();
   CheckConnection();
   const TLobImportSession& s = *ImportSession;
+  if (FObjectBatch) {
+    try {
+      FObjectBatch->CommitIfFull();
+    } catch (const std::exception&) {
+      CheckConnection();
+      throw;
+    }
+  }
   if (FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
                     FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20)) {
     try {
@@ -343,13 +393,15 @@ void TLobImporter::CheckConnection() {
   if (!c || !c->IsBroken())
     return;
   const qint64 count = FScanner->FileCount;
-  if (!FPipeline)
+  const bool batched = FPipeline || (FObjectBatch && FObjectBatch->Batched());
+  if (!batched)
     throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
                                    "%1 of %2 files were imported.")
                         .arg(FImported)
                         .arg(count));
   // Files go in list order: those up to the last commit are kept.
-  const qint64 through = FPipeline->CommittedThrough();
+  const qint64 through =
+      FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
   QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
   if (through < 0)
     message +=
@@ -531,6 +583,11 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     q->ParamByName(FParams.Folder)
         .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
   TRegularFile f(file.NativePath, file.Path);
+  if (FLargeObjects) {
+    // The file travels in pieces, never in one message.
+    Settle(file.Path, nameValue, ImportAsObject(f));
+    return;
+  }
   // The server drops the connection for a message over its limit: such a
   // file fails alone, before it is read.
   q->ParamByName(FParams.Lob).Clear();
@@ -564,11 +621,25 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     }
     rows = q->Execute();
   }
+  Settle(file.Path, nameValue, rows);
+}
+
+void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 rows) {
   ++FImported;
-  if (s.ImportType != 0 && rows == 0)
-    ReportUnmatched(file.Path, nameValue);
-  else if (s.ImportType != 0 && rows > 1)
-    ReportAmbiguous(file.Path, nameValue, rows);
+  if (ImportSession->ImportType != 0 && rows == 0)
+    ReportUnmatched(path, nameValue);
+  else if (ImportSession->ImportType != 0 && rows > 1)
+    ReportAmbiguous(path, nameValue, rows);
+}
+
+qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
+  TPgQuery* q = DBQuery();
+  qint64 rows = 0;
+  FObjectBatch->Run(RecordIndex, file.Size(), [&] {
+    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
+    rows = q->Execute();
+  });
+  return rows;
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {

@@ -9,6 +9,8 @@
 #include "ULobConverter.h"
 
 class TDateFormatParser;
+class TLargeObjectBatch;
+class TLargeObjectLoader;
 class TFolderScanner;
 class TLobStreamLoader;
 class TNameLookup;
@@ -46,6 +48,10 @@ public:
   // True when the LOB column takes the file as text (text, varchar, char,
   // json, jsonb, xml and domains over them), false for bytea.
   bool LobAsText() const { return FLobAsText; }
+  // True when the LOB column holds large-object references (the task's
+  // setting, else found out by ProbeColumns): each file becomes a new object
+  // and its oid goes into the row.
+  bool LargeObjects() const { return FLargeObjects; }
   // Files of the last run that were imported but not as asked: in update
   // mode, those that matched no row or more than one.
   int UnsettledFiles() const { return FUnmatched + FAmbiguous; }
@@ -91,6 +97,14 @@ private:
   TParamNames ParamNames() const;
   bool UsesFolderField() const;
   void ImportOneFile(const TScannedFile& file);
+  // Writes the file into a new large object and runs the statement with its
+  // oid as one unit of FObjectBatch, so a file that fails leaves no object
+  // behind. Returns the rows affected.
+  qint64 ImportAsObject(TRegularFile& file);
+  bool IsLargeObjectColumn(const TPgField* lob) const;
+  // Counts the file imported and reports an update that matched no row or
+  // several.
+  void Settle(const QString& path, const QString& nameValue, qint64 rows);
   // Reads the file into the LOB column's parameter.
   void LoadLobParam(TRegularFile& file);
   // The text a name or folder value of the file is stored as; throws when
@@ -124,11 +138,13 @@ private:
 
   std::unique_ptr<TFolderScanner> FScanner;
   std::unique_ptr<TDateFormatParser> FDateParser;
-  std::unique_ptr<TLobStreamLoader> FStreamLoader; // none when the type cannot stream
-  std::unique_ptr<TNameLookup> FLookup;            // only when resuming an insert run
-  std::unique_ptr<TImportPipeline> FPipeline;      // only for a batched run
-  QHash<qint64, QString> FSentNames;               // name values of files in flight
-  std::vector<bool> FStored;                       // of the files from FLookedUpFrom on
+  std::unique_ptr<TLobStreamLoader> FStreamLoader;   // none when the type cannot stream
+  std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
+  std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
+  std::unique_ptr<TNameLookup> FLookup;              // only when resuming an insert run
+  std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
+  QHash<qint64, QString> FSentNames;                 // name values of files in flight
+  std::vector<bool> FStored;                         // of the files from FLookedUpFrom on
   qint64 FLookedUpFrom = 0;
   quint32 FNameTypeOid = 0;
   TParamNames FParams;
@@ -136,4 +152,5 @@ private:
   int FAmbiguous = 0;
   qint64 FImported = 0;
   bool FLobAsText = false;
+  bool FLargeObjects = false;
 };

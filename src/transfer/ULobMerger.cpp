@@ -1,7 +1,11 @@
 #include "ULobMerger.h"
 
+#include <unistd.h>
+
 #include "UDBDictionary.h"
 #include "UException.h"
+#include "ULargeObjectColumn.h"
+#include "UPgConnection.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UStringUtils.h"
@@ -18,9 +22,35 @@ QString TLobMerger::BuildMergeSelect() const {
   return sql + QStringLiteral(" where ") + FWhere;
 }
 
+bool TLobMerger::IsLargeObjectColumn() {
+  if (FLargeObject >= 0)
+    return FLargeObject != 0;
+  TPgConnection* c = DBQuery()->Connection();
+  if (!c)
+    throw Exception(QStringLiteral("There is no database connection."));
+  return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(FSchema, FTable), FLobField);
+}
+
 void TLobMerger::BeforeRun() {
   RecordIndex = 0;
-  OpenStream(BuildMergeSelect(), true);
+  FMissingObjects = 0;
+  FObjects.End();
+  FLargeObjects = IsLargeObjectColumn();
+  if (FLargeObjects) {
+    const QString lob = Catalog()->QuoteName(FLobField);
+    QString sql = BuildMergeSelect();
+    // The column's select with, for each row, whether its object is missing.
+    sql.insert(QStringLiteral("select ").size() + lob.size(),
+               u',' + TLargeObjectColumn::MissingExpression(lob));
+    QString snapshotId;
+    OpenStream(sql, true, &snapshotId);
+    if (snapshotId.isEmpty())
+      throw Exception(QStringLiteral("Large objects can be merged only while the connection is "
+                                     "not inside a transaction of its own."));
+    FObjects.Start(DBQuery()->Connection(), snapshotId);
+  } else {
+    OpenStream(BuildMergeSelect(), true);
+  }
   // Unbuffered, so a value that cannot be written fails its own row.
   FOutputStream = std::make_unique<QFile>(FOutputFileName);
   if (!FOutputStream->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
@@ -29,6 +59,7 @@ void TLobMerger::BeforeRun() {
 }
 
 void TLobMerger::AfterRun() {
+  FObjects.End();
   FOutputStream.reset();
   TLobConverter::AfterRun();
 }
@@ -37,7 +68,35 @@ void TLobMerger::ConvertCurrentRecord() {
   TPgField* lob = DBQuery()->Fields(0);
   if (lob->IsNull())
     return;
-  lob->SaveToStream(FOutputStream.get());
+  if (FLargeObjects) {
+    // A missing object is skipped like NULL.
+    if (!MergeObject())
+      return;
+  } else {
+    lob->SaveToStream(FOutputStream.get());
+  }
   if (FOutputStream->write("\r\n", 2) != 2)
     throw Exception(QStringLiteral("Cannot write the value: %1").arg(FOutputStream->errorString()));
+}
+
+bool TLobMerger::MergeObject() {
+  const quint32 oid = quint32(DBQuery()->Fields(0)->AsLargeInt());
+  if (DBQuery()->Fields(1)->AsBoolean()) {
+    ++FMissingObjects;
+    Status()->Message =
+        QStringLiteral(
+            "Serial: %1. The large object %2 does not exist: nothing was written for it.")
+            .arg(RecordNo())
+            .arg(oid);
+    TConvertStatus::Fire(Status()->OnMessage);
+    return false;
+  }
+  const int fd = FOutputStream->handle();
+  const QString error = FObjects.Write(oid, fd);
+  // The file object keeps a place of its own: it goes on after the bytes.
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  if (!error.isEmpty() || end < 0 || !FOutputStream->seek(end))
+    throw Exception(QStringLiteral("Cannot write the value: %1")
+                        .arg(error.isEmpty() ? FOutputStream->errorString() : error));
+  return true;
 }

@@ -4,11 +4,14 @@
 #include <QString>
 #include <memory>
 
+#include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 
 // Writes the large-object values of all rows of a table (optionally
 // filtered) one after the other into one file, each followed by CR LF.
-// NULL values are skipped. It has no task session: its dialog gives it plain
+// NULL values are skipped. A column of large-object references gives the
+// objects' bytes, read in pieces; a reference to no object is skipped with
+// a notice. It has no task session: its dialog gives it plain
 // values and makes a new merger for every run.
 class TLobMerger : public TLobConverter {
 public:
@@ -20,6 +23,12 @@ public:
   void SetWhere(const QString& value) { FWhere = value; }
   void SetLobField(const QString& value) { FLobField = value; }
   void SetOutputFileName(const QString& value) { FOutputFileName = value; }
+  // Whether the column holds large-object references: 1 yes, 0 no, else
+  // (the default) found out when the run starts.
+  void SetLargeObject(int value) { FLargeObject = value; }
+  // Rows of the last run whose large object did not exist (skipped, each
+  // with a notice).
+  qint64 MissingObjects() const { return FMissingObjects; }
 
   // "select" + the column + " from " + the table, then " where " + Where,
   // or " " + Where when it starts with "where".
@@ -31,6 +40,14 @@ protected:
   void ConvertCurrentRecord() override;
 
 private:
+  bool IsLargeObjectColumn();
+  // Writes the current row's object; false when it is missing.
+  bool MergeObject();
+
   QString FSchema, FTable, FWhere, FLobField, FOutputFileName;
   std::unique_ptr<QFile> FOutputStream;
+  int FLargeObject = -1;
+  bool FLargeObjects = false;
+  qint64 FMissingObjects = 0;
+  TLargeObjectReader FObjects;
 };

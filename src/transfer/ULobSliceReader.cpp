@@ -6,6 +6,7 @@
 #include "UExportFiles.h"
 #include "UPgConnection.h"
 #include "UPgParam.h"
+#include "UPgSnapshot.h"
 
 TLobSliceReader::TLobSliceReader() = default;
 
@@ -27,27 +28,14 @@ void TLobSliceReader::Start(const TPgConnection* conn, const QString& snapshotId
 }
 
 void TLobSliceReader::End() noexcept {
-  if (!FSibling)
-    return;
-  try {
-    // Closing ends the transaction too; the rollback says so plainly.
-    if (FSibling->IsOpen() && !FSibling->IsBroken() &&
-        PQtransactionStatus(FSibling->Handle()) != PQTRANS_IDLE)
-      FSibling->ExecSimple("rollback");
-  } catch (...) {
-  }
-  FSibling.reset();
+  TPgSnapshot::CloseReader(FSibling);
   FSliceStatement.clear();
 }
 
 void TLobSliceReader::Open() {
   if (!FConn)
     throw Exception(QStringLiteral("There is no database connection."));
-  FSibling = FConn->OpenSibling();
-  QString id = FSnapshotId;
-  id.replace(u'\'', QStringLiteral("''"));
-  FSibling->ExecSimple("begin isolation level repeatable read read only");
-  FSibling->ExecSimple("set transaction snapshot '" + id.toUtf8() + '\'');
+  FSibling = TPgSnapshot::OpenReader(*FConn, FSnapshotId);
   // A large value takes several slices and a run may have many: the slice
   // statement is planned once per connection.
   TPgBindings types;

@@ -1,5 +1,7 @@
 #include "UTaskSession.h"
 
+#include "UTaskFileReader.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -86,4 +88,9 @@ void TTaskSession::WriteOptionalInteger(TMyIniFile& ini, const QString& section,
     ini.WriteInteger(section, key, value);
   else if (ini.ValueExists(section, key))
     ini.DeleteKey(section, key);
+}
+
+int TTaskSession::ReadLargeObject(const TTaskFileReader& reader) {
+  const QString key = QStringLiteral("LargeObject");
+  return reader.HasValue(key) ? int(reader.Boolean(key)) : LargeObjectDetect;
 }

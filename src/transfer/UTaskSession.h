@@ -7,6 +7,7 @@
 #include "UObject.h"
 
 class TMyIniFile;
+class TTaskFileReader;
 
 // The complete settings of one export or import job and its task file.
 class TTaskSession : public TObject {
@@ -34,6 +35,10 @@ public:
   bool IsModified() const;
   QString GetTitle() const;
 
+  // The large-object setting of a task that does not say: found out when
+  // the run starts.
+  static constexpr int LargeObjectDetect = -1;
+
   // The dialogs' placeholder for an unset folder.
   static const char* const FolderPlaceholder;
 
@@ -51,6 +56,9 @@ protected:
   // task that uses none of them is written with the classic keys alone.
   static void WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
                                 bool value);
+  // The "LargeObject" key: 1 or 0 as a Boolean, LargeObjectDetect when
+  // missing or empty.
+  static int ReadLargeObject(const TTaskFileReader& reader);
   static void WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
                                    int value, int def);
 };

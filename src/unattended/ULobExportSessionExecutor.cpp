@@ -14,3 +14,8 @@ bool TLobExportSessionExecutor::Execute() {
   return RunConverter(QStringLiteral("In TLobExportSessionExecutor.Execute, "),
                       QStringLiteral("Lob Export Has Exception."));
 }
+
+qint64 TLobExportSessionExecutor::FailedRecords() const {
+  const auto* exporter = dynamic_cast<const TLobExporter*>(Converter());
+  return TSessionExecutor::FailedRecords() + (exporter ? exporter->MissingObjects() : 0);
+}

@@ -138,12 +138,28 @@ TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
         QString("select md5(body) from documents where name = '%1' and ext = '%2'").arg(name, ext),
         db);
     EXPECT_EQ(stored, QString::fromLatin1(md5)) << qPrintable(name);
+    EXPECT_EQ(TTestEnv::Psql(QString("select md5(lo_get(data)) from scans where name = '%1' and "
+                                     "ext = '%2'")
+                                 .arg(name, ext),
+                             db),
+              QString::fromLatin1(md5))
+        << "as a large object: " << qPrintable(name);
     ++files;
   }
   EXPECT_EQ(files, 9);
   EXPECT_EQ(TTestEnv::Psql("select count(*) from documents where body is null", db), "3");
   EXPECT_EQ(TTestEnv::Psql("select string_agg(distinct ext, ',' order by ext) from documents", db),
             "gif,html,jpg,json,pdf,png,rtf,txt,xml");
+  EXPECT_EQ(TTestEnv::Psql("select format_type(atttypid, null) from pg_attribute where attrelid = "
+                           "'scans'::regclass and attname = 'data'",
+                           db),
+            "lo");
+  // Loading again adds nothing.
+  p.start("bash", {TTestEnv::SourceDir() + "/scripts/load-demo.sh", SV_SAMPLES_DIR});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from scans", db), "9");
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_largeobject_metadata", db), "9");
   TTestEnv::Psql("drop database " + db);
 }
 

@@ -102,6 +102,17 @@ TEST_F(CatalogTest, SplitsColumnsIntoLargeObjectsAndOthers) {
   EXPECT_EQ(query.AllFields, QStringList({"id", "data"}));
   EXPECT_EQ(TTestEnv::Psql("select count(*) from kinds.\"Mixed\""), "0");
   EXPECT_THROW(query.LoadQuery("selec 1"), EPgError);
+
+  // Columns that refer to large objects are offered with the others of
+  // their kind; an oid column whose values name no objects is not.
+  c->ExecSQL("create table kinds.refs (id int, doc oid, num oid)");
+  c->ExecSQL("insert into kinds.refs values (1, lo_from_bytea(0, 'x'), 4000000000)");
+  table.Load("kinds", "refs");
+  EXPECT_EQ(table.LobFields, QStringList({"doc"}));
+  EXPECT_EQ(table.OtherFields, QStringList({"id", "num"}));
+  query.LoadQuery("select doc, doc as again, doc::int8::oid as computed from kinds.refs");
+  EXPECT_EQ(query.LobFields, QStringList({"doc", "again"}));
+  c->ExecSQL("select lo_unlink(doc) from kinds.refs");
 }
 
 TEST_F(CatalogTest, FactoryHoldsOneClosedConnection) {

@@ -88,3 +88,34 @@ TEST_F(MergeTest, RejectedStatementOrOutputEndsTheRun) {
   }
   EXPECT_EQ(Connection()->SelectValue("select 7").toInt(), 7) << "the connection is free again";
 }
+
+TEST_F(MergeTest, LargeObjectsFollowEachOtherAndMissingOnesAreSkippedWithANotice) {
+  const auto object = [&](const QByteArray& data) {
+    return Connection()->SelectValue("select lo_from_bytea(0, $1)", {data}).toLongLong();
+  };
+  const qint64 gone = object("gone");
+  Exec("select lo_unlink($1)", {gone});
+  Exec("create table " + Schema + ".objs (id int, data oid)");
+  Exec("insert into " + Schema + ".objs values (1, $1), (2, null), (3, $2), (4, $3)",
+       {object(Big), gone, object("B")});
+  const auto run = [&](int largeObject) {
+    auto m = Merger("id > 0 order by id");
+    m->SetTable("objs");
+    m->SetLargeObject(largeObject);
+    QStringList notices;
+    m->Status()->OnMessage = [&] { notices << m->Status()->Message; };
+    m->Execute();
+    return std::make_pair(m->MissingObjects(), notices);
+  };
+  const auto [missing, notices] = run(1);
+  EXPECT_EQ(Merged(), Big + "\r\nB\r\n");
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(notices, QStringList{QString("Serial: 3. The large object %1 does not exist: nothing "
+                                         "was written for it.")
+                                     .arg(gone)});
+
+  // Without the missing one, the column is found to hold references.
+  Exec("delete from " + Schema + ".objs where id = 3");
+  run(-1);
+  EXPECT_EQ(Merged(), Big + "\r\nB\r\n");
+}

@@ -150,6 +150,8 @@ TEST(TaskSession, ValuesThatDoNotFitTheirKeyAreRefused) {
        "SkipExistingNames=sometimes, it must be 1 or 0 (or true/false, yes/no)"},
       {"q.elt", "[Export]\r\nSkipSameSize=2x\r\n",
        "SkipSameSize=2x, it must be 1 or 0 (or true/false, yes/no)"},
+      {"r.elt", "[Export]\r\nLargeObject=auto\r\n",
+       "LargeObject=auto, it must be 1 or 0 (or true/false, yes/no)"},
       {"m.elt", "", "it has no [Export] section"},
       {"none.elt", nullptr, "it does not exist"},
       {"folder.ilt", nullptr, "it is a folder"},
@@ -294,4 +296,36 @@ TEST(TaskSession, RecentListsKeepTheTenNewest) {
   EXPECT_EQ(items[1], TTestEnv::Home() + "/t11.elt");
   EXPECT_FALSE(items.contains(TTestEnv::Home() + "/t1.elt"));
   EXPECT_TRUE(TMRUList("Software\\Quarnel\\Sorvanto\\ImportLobTasks").Items().isEmpty());
+}
+
+TEST(TaskSession, TheLargeObjectKeyIsWrittenOnlyWhenItForcesAChoice) {
+  const QString f = TTestEnv::Home() + "/large.ilt";
+  struct {
+    const char* line; // of the task file
+    int value;
+  } cases[] = {{"", TTaskSession::LargeObjectDetect},
+               {"LargeObject=\r\n", TTaskSession::LargeObjectDetect},
+               {"LargeObject=1\r\n", 1},
+               {"LargeObject=no\r\n", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    QFile::remove(f);
+    {
+      QFile file(f);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      file.write(QByteArray("[Import]\r\nTable=t\r\n") + c.line);
+    }
+    TLobImportSession s;
+    s.LoadFromFile(f);
+    EXPECT_EQ(s.LargeObject, c.value);
+    TLobExportSession e;
+    e.LargeObject = c.value;
+    QFile::remove(f);
+    e.WriteToFile(f);
+    TLobExportSession back;
+    back.LoadFromFile(f);
+    EXPECT_EQ(back.LargeObject, c.value);
+    EXPECT_EQ(Read(f).contains("LargeObject="), c.value != TTaskSession::LargeObjectDetect)
+        << "a task that forces nothing is written with the keys it had before";
+  }
 }

@@ -255,6 +255,44 @@ TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesOrCannotWriteDoNotExitZero) {
                       "\"" + plain + "\", the folder to export to, is not a folder."});
 }
 
+TEST_F(CmdLineTest, AnExportThatFindsAMissingLargeObjectDoesNotExitZero) {
+  TTestEnv::Psql("create table " + Schema + ".refs (id int, data oid); insert into " + Schema +
+                 ".refs values (1, lo_from_bytea(0, 'one')), (2, null)");
+  TLobExportSession s;
+  s.Schema = Schema;
+  s.Table = "refs";
+  s.LobField = "data";
+  s.NameField = "id";
+  s.ExtType = 1;
+  s.Ext = "bin";
+  s.UnloadFolder = Dir + "/out";
+  const QString task = Dir + "/refs.elt";
+  s.SaveToFile(task);
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 0) << "a NULL reference has no bytes to lose: "
+                           << qPrintable(r.Log.join('\n'));
+  EXPECT_TRUE(r.Log.filter("Serial: 2. The value is NULL").size() == 1)
+      << qPrintable(r.Log.join('\n'));
+
+  // The object of row 2 is gone: the task has to say the column holds
+  // references, as the values no longer show it.
+  TTestEnv::Psql("update " + Schema +
+                 ".refs set data = (select lo_from_bytea(0, 'x')) where id = 2;"
+                 "select lo_unlink(data) from " +
+                 Schema + ".refs where id = 2");
+  s.LargeObject = 1;
+  s.SaveToFile(task);
+  r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 3) << qPrintable(r.Log.join('\n'));
+  EXPECT_TRUE(r.Log
+                  .filter("1 files are empty: the large object their row refers to does not "
+                          "exist.")
+                  .size() == 1)
+      << qPrintable(r.Log.join('\n'));
+  EXPECT_EQ(QFileInfo(Dir + "/out/2.bin").size(), 0);
+  TTestEnv::Psql("select lo_unlink(data) from " + Schema + ".refs where id = 1");
+}
+
 TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   QDir().mkpath(Dir + "/in/sub");
   WriteFile(Dir + "/in/4.bin", QByteArray(70000, 'x') + "end");
@@ -442,5 +480,8 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
     EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some records failed\n"));
+    EXPECT_TRUE(
+        r.StdOut.contains("  LargeObject=1|0      export and import: LobField refers to large"))
+        << "the task key of large-object columns is listed";
   }
 }

@@ -24,6 +24,10 @@ public:
   const QString& FieldName() const { return FColumn.Name; }
   TFieldType DataType() const { return FColumn.DataType; }
   quint32 TypeOid() const { return FColumn.TypeOid; }
+  // The table and attribute number the column was read from; 0 for
+  // computed columns.
+  quint32 TableOid() const { return FColumn.TableOid; }
+  int TableColumn() const { return FColumn.TableColumn; }
   // Declared length of a character column (30 for varchar(30)); 0 otherwise.
   int Size() const;
   bool IsBlob() const { return IsLobFieldType(FColumn.DataType); }

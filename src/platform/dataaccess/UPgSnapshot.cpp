@@ -24,6 +24,29 @@ QString TPgSnapshot::Export() {
   return QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
 }
 
+std::unique_ptr<TPgConnection> TPgSnapshot::OpenReader(const TPgConnection& conn,
+                                                       const QString& snapshotId) {
+  std::unique_ptr<TPgConnection> reader = conn.OpenSibling();
+  QString id = snapshotId;
+  id.replace(u'\'', QStringLiteral("''"));
+  reader->ExecSimple("begin isolation level repeatable read read only");
+  reader->ExecSimple("set transaction snapshot '" + id.toUtf8() + '\'');
+  return reader;
+}
+
+void TPgSnapshot::CloseReader(std::unique_ptr<TPgConnection>& reader) noexcept {
+  if (!reader)
+    return;
+  try {
+    // Closing ends the transaction too; the rollback says so plainly.
+    if (reader->IsOpen() && !reader->IsBroken() &&
+        PQtransactionStatus(reader->Handle()) != PQTRANS_IDLE)
+      reader->ExecSimple("rollback");
+  } catch (...) {
+  }
+  reader.reset();
+}
+
 void TPgSnapshot::Commit() {
   if (!FOwned)
     return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 class TPgConnection;
 
@@ -23,6 +24,12 @@ public:
   // transaction is not ours, as its snapshot may change from one statement
   // to the next. Call it before the transaction's first query.
   QString Export();
+  // A new connection like conn, inside a read-only transaction that sees
+  // the exported snapshot of that id.
+  static std::unique_ptr<TPgConnection> OpenReader(const TPgConnection& conn,
+                                                   const QString& snapshotId);
+  // Ends the reader's transaction and closes it; never throws.
+  static void CloseReader(std::unique_ptr<TPgConnection>& reader) noexcept;
   // Throws when the server refuses the commit.
   void Commit();
   // Never throws: used on paths that already fail.

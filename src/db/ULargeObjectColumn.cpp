@@ -1,0 +1,69 @@
+#include "ULargeObjectColumn.h"
+
+#include <QVariant>
+#include <libpq-fe.h>
+
+#include "UPgConnection.h"
+#include "UPgParam.h"
+
+namespace {
+
+// Kind of the column and the names to sample it by; the names come from
+// the catalog already quoted, so nothing the user typed enters the SQL.
+const char* const KindSql =
+    "select case when t.typtype = 'd' and t.typname = 'lo' and t.typbasetype = 'oid'::regtype "
+    "then 'lo' when a.atttypid = 'oid'::regtype then 'oid' else '' end, "
+    "a.attrelid::regclass::text, quote_ident(a.attname) "
+    "from pg_attribute a join pg_type t on t.oid = a.atttypid "
+    "where a.attnum > 0 and not a.attisdropped and ";
+
+bool FromKindRow(TPgConnection& conn, const TPgResultPtr& r) {
+  if (PQntuples(r.get()) != 1)
+    return false;
+  const QByteArray kind = PQgetvalue(r.get(), 0, 0);
+  if (kind == "lo")
+    return true;
+  if (kind != "oid")
+    return false;
+  const QString table =
+      conn.Session().DecodeText(PQgetvalue(r.get(), 0, 1), PQgetlength(r.get(), 0, 1));
+  const QString column =
+      conn.Session().DecodeText(PQgetvalue(r.get(), 0, 2), PQgetlength(r.get(), 0, 2));
+  const QVariant allExist = conn.SelectValue(
+      QStringLiteral(
+          "select (count(*) = count(m.oid))::int from (select %1 as v from %2 where %1 is not "
+          "null limit %3) s left join pg_catalog.pg_largeobject_metadata m on m.oid = "
+          "s.v")
+          .arg(column, table)
+          .arg(TLargeObjectColumn::SampleSize));
+  return allExist.toInt() == 1;
+}
+
+} // namespace
+
+bool TLargeObjectColumn::Detect(TPgConnection& conn, const QString& qualifiedTable,
+                                const QString& column) {
+  TPgBindings b;
+  b.AddText(conn.Session().EncodeText(qualifiedTable));
+  b.AddText(conn.Session().EncodeText(column));
+  const TPgResultPtr r =
+      conn.Exec(QByteArray(KindSql) + "a.attrelid = to_regclass($1) and a.attname = $2", &b, 0);
+  return FromKindRow(conn, r);
+}
+
+bool TLargeObjectColumn::Detect(TPgConnection& conn, quint32 tableOid, int attnum) {
+  if (tableOid == 0 || attnum <= 0)
+    return false;
+  TPgBindings b;
+  b.AddText(QByteArray::number(tableOid));
+  b.AddText(QByteArray::number(attnum));
+  const TPgResultPtr r =
+      conn.Exec(QByteArray(KindSql) + "a.attrelid = $1::oid and a.attnum = $2::int2", &b, 0);
+  return FromKindRow(conn, r);
+}
+
+QString TLargeObjectColumn::MissingExpression(const QString& ref) {
+  return QStringLiteral("(%1 is not null and not exists (select from "
+                        "pg_catalog.pg_largeobject_metadata sv_m where sv_m.oid = %1))")
+      .arg(ref);
+}

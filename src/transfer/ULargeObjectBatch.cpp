@@ -1,0 +1,77 @@
+#include "ULargeObjectBatch.h"
+
+#include <libpq-fe.h>
+
+#include "UPgConnection.h"
+
+TLargeObjectBatch::TLargeObjectBatch(TPgConnection& conn, bool batched, int batchFiles,
+                                     qint64 batchBytes)
+    : FConn(conn), FBatched(batched), FBatchFiles(batchFiles), FBatchBytes(batchBytes) {}
+
+TLargeObjectBatch::~TLargeObjectBatch() {
+  Abandon();
+}
+
+void TLargeObjectBatch::RollBack(const char* sql) noexcept {
+  try {
+    if (FConn.IsOpen() && !FConn.IsBroken() && PQtransactionStatus(FConn.Handle()) != PQTRANS_IDLE)
+      FConn.ExecSimple(sql);
+  } catch (...) {
+  }
+}
+
+void TLargeObjectBatch::Run(qint64 file, qint64 size, const std::function<void()>& work) {
+  if (!FBatched) {
+    // A transaction the connection is in already stays open.
+    const bool own = PQtransactionStatus(FConn.Handle()) == PQTRANS_IDLE;
+    FConn.ExecSimple(own ? "begin" : "savepoint sv_file");
+    try {
+      work();
+      FConn.ExecSimple(own ? "commit" : "release savepoint sv_file");
+    } catch (...) {
+      RollBack(own ? "rollback" : "rollback to savepoint sv_file; release savepoint sv_file");
+      throw;
+    }
+    FCommittedThrough = file;
+    return;
+  }
+  if (!FOpen) {
+    FConn.ExecSimple("begin");
+    FOpen = true;
+  }
+  FConn.ExecSimple("savepoint sv_file");
+  try {
+    work();
+    FConn.ExecSimple("release savepoint sv_file");
+  } catch (...) {
+    RollBack("rollback to savepoint sv_file; release savepoint sv_file");
+    throw;
+  }
+  FLastRun = file;
+  ++FFiles;
+  FBytes += size;
+}
+
+void TLargeObjectBatch::CommitIfFull() {
+  if (FOpen && (FFiles >= FBatchFiles || FBytes >= FBatchBytes))
+    Commit();
+}
+
+void TLargeObjectBatch::Commit() {
+  if (!FOpen)
+    return;
+  FOpen = false;
+  FConn.ExecSimple("commit");
+  // Files that failed were rolled back alone; the others up to here stay.
+  if (FLastRun >= 0)
+    FCommittedThrough = FLastRun;
+  FFiles = 0;
+  FBytes = 0;
+}
+
+void TLargeObjectBatch::Abandon() noexcept {
+  if (!FOpen)
+    return;
+  FOpen = false;
+  RollBack("rollback");
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QtGlobal>
+#include <functional>
+
+class TPgConnection;
+
+// The transactions of an import into a large-object column, where a file's
+// object and the row that refers to it take effect together or not at all.
+// Unbatched, each file is a transaction of its own (a savepoint inside a
+// transaction the connection is in already). Batched, files are committed
+// BatchFiles files or BatchBytes bytes at a time, each under a savepoint, so
+// a failing file is rolled back alone.
+class TLargeObjectBatch {
+public:
+  TLargeObjectBatch(TPgConnection& conn, bool batched, int batchFiles, qint64 batchBytes);
+  // A batch that was not committed is rolled back.
+  ~TLargeObjectBatch();
+  TLargeObjectBatch(const TLargeObjectBatch&) = delete;
+  TLargeObjectBatch& operator=(const TLargeObjectBatch&) = delete;
+
+  bool Batched() const { return FBatched; }
+  // Runs work for the file (its index in the run, its bytes) as one unit; a
+  // failure is rolled back and rethrown.
+  void Run(qint64 file, qint64 size, const std::function<void()>& work);
+  // Commits a batch that has reached its files or bytes.
+  void CommitIfFull();
+  void Commit();
+  // Ends an open batch without keeping it; never throws.
+  void Abandon() noexcept;
+  // The last file of the last commit; -1 before the first.
+  qint64 CommittedThrough() const { return FCommittedThrough; }
+
+private:
+  void RollBack(const char* sql) noexcept;
+
+  TPgConnection& FConn;
+  bool FBatched;
+  int FBatchFiles;
+  qint64 FBatchBytes;
+  bool FOpen = false;
+  int FFiles = 0;
+  qint64 FBytes = 0;
+  qint64 FLastRun = -1;
+  qint64 FCommittedThrough = -1;
+};
