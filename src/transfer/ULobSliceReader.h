@@ -46,6 +46,6 @@ private:
 
   const TPgConnection* FConn = nullptr;
   QString FSnapshotId;
-  QString FSql, FCompressedSql;
+  QString FColumn, FFrom;
   std::unique_ptr<TPgConnection> FSibling;
 };
