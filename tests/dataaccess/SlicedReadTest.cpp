@@ -1,4 +1,6 @@
 #include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
@@ -106,5 +108,51 @@ TEST(PgBrowse, ReadsLargeValuesInSlicesByteForByte) {
   EXPECT_EQ(now.size(), 7000001);
   EXPECT_EQ(Md5(now), TTestEnv::Psql("select md5(data) from browse_sliced.t where id = 1"));
   EXPECT_EQ(q.FieldByName("packed")->AsBytes(), QByteArray("changed"));
+  EXPECT_EQ(PQtransactionStatus(c->Handle()), PQTRANS_IDLE);
+}
+
+// Large edited values are sent a piece at a time (not as one parameter that
+// libpq would copy whole) and stored byte for byte, each in its column.
+TEST(PgBrowse, PostsLargeValuesInPieces) {
+  SV_REQUIRE_PG();
+  const TSmallSlices slices;
+  auto c = OpenTestConnection();
+  FreshSchema(*c, "browse_upload");
+  c->ExecSQL("create table browse_upload.t (id int primary key, name text, data bytea, "
+             "packed bytea)");
+  c->ExecSQL("insert into browse_upload.t values (1, 'one', 'old', 'old'), (2, 'two', 'x', 'y')");
+  QTemporaryDir dir;
+  const QString first = dir.filePath("first.bin"), second = dir.filePath("second.bin");
+  WriteRandomFile(first, (5 << 20) + 3, 1);
+  WriteRandomFile(second, (2 << 20) + 1, 2);
+  const auto md5Of = [](const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return Md5(f.readAll());
+  };
+
+  TPgQuery q(c.get());
+  q.SetFetchAll(false);
+  q.SetSQL("select id, name, data, packed from browse_upload.t order by id");
+  q.Open();
+  q.Edit();
+  q.FieldByName("name")->SetAsString("loaded");
+  q.FieldByName("data")->LoadFromFile(first);
+  q.FieldByName("packed")->LoadFromFile(second);
+  q.Post();
+  EXPECT_EQ(TTestEnv::Psql("select concat_ws(':', name, octet_length(data), md5(data), "
+                           "octet_length(packed), md5(packed)) from browse_upload.t where id = 1"),
+            QString("loaded:%1:%2:%3:%4")
+                .arg((5 << 20) + 3)
+                .arg(md5Of(first))
+                .arg((2 << 20) + 1)
+                .arg(md5Of(second)));
+  EXPECT_EQ(TTestEnv::Psql("select concat_ws(':', name, data, packed) from browse_upload.t "
+                           "where id = 2"),
+            "two:\\x78:\\x79")
+      << "other rows untouched";
+  EXPECT_EQ(c->SelectValue("select count(*) from pg_temp.sv_edit_upload").toInt(), 0)
+      << "nothing is kept after the post";
+  EXPECT_EQ(Md5(q.FieldByName("data")->RawData()), md5Of(first)) << "read back as it now is";
   EXPECT_EQ(PQtransactionStatus(c->Handle()), PQTRANS_IDLE);
 }

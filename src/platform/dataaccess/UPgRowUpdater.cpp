@@ -18,6 +18,64 @@ void BindKey(TPgBindings& b, const TPgResultOrigin& origin, const std::vector<TP
     b.AddValue(key[i], columns[origin.KeyColumns[i]].TypeOid);
 }
 
+const QLatin1String Upload("pg_temp.sv_edit_upload");
+
+void PutInt(QByteArray& out, qint32 v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i)
+    out.append(char(v >> (8 * i)));
+}
+
+// Sends large values to a temporary table through COPY, which libpq passes
+// on a piece at a time: as a parameter, a value would be copied whole into
+// libpq's output buffer, which keeps that size for the connection's life.
+// Row n holds the nth value.
+void UploadValues(TPgConnection& conn, const std::vector<TPgValue>& values) {
+  if (conn.SelectValue(QStringLiteral("select to_regclass('%1') is null").arg(Upload)).toBool())
+    conn.ExecSQL(QStringLiteral("create temporary table sv_edit_upload (n int, v bytea)"));
+  else
+    conn.ExecSQL(QStringLiteral("truncate ") + Upload);
+  conn.BeginCopyIn("copy " + QByteArray(Upload.data()) + " (n, v) from stdin (format binary)");
+  try {
+    // The binary COPY format: signature, flags, no header extension; rows
+    // of two fields; the end mark.
+    QByteArray head("PGCOPY\n\377\r\n\0", 11);
+    PutInt(head, 0, 4);
+    PutInt(head, 0, 4);
+    conn.PutCopyData(head.constData(), head.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      QByteArray row;
+      PutInt(row, 2, 2);
+      PutInt(row, 4, 4);
+      PutInt(row, qint32(i + 1), 4);
+      PutInt(row, qint32(values[i].Length), 4);
+      conn.PutCopyData(row.constData(), row.size());
+      conn.PutCopyData(values[i].Data, values[i].Length);
+    }
+    QByteArray tail;
+    PutInt(tail, -1, 2);
+    conn.PutCopyData(tail.constData(), tail.size());
+  } catch (const std::exception& e) {
+    try {
+      conn.EndCopyIn(ExceptionMessage(e));
+    } catch (const std::exception&) {
+      // The server confirms the abandoned COPY with an error of its own.
+    }
+    throw;
+  }
+  conn.EndCopyIn();
+}
+
+// The uploaded values are not kept until the next upload.
+void DropUploads(TPgConnection& conn, const std::vector<TPgValue>& uploads) noexcept {
+  if (uploads.empty())
+    return;
+  try {
+    conn.ExecSQL(QStringLiteral("truncate ") + Upload);
+  } catch (const std::exception&) {
+    // An aborted transaction undoes the upload anyway.
+  }
+}
+
 } // namespace
 
 TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& origin,
@@ -26,11 +84,22 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
                                    const std::vector<std::pair<int, TPgValue>>& changes) {
   TPgBindings b;
   QStringList sets, returning;
+  std::vector<TPgValue> uploads;
   for (const auto& [column, value] : changes) {
+    const QString name = TPgResultOrigin::QuoteIdent(origin.SourceNames[column]);
+    if (!value.Null && value.Format == 1 && value.Oid == PgOid::Bytea &&
+        columns[column].TypeOid == PgOid::Bytea && value.Length > SliceAbove) {
+      uploads.push_back(value);
+      sets << name + QStringLiteral(" = (select v from %1 where n = %2)")
+                         .arg(Upload)
+                         .arg(uploads.size());
+      continue;
+    }
     b.AddValue(value, columns[column].TypeOid);
-    sets << TPgResultOrigin::QuoteIdent(origin.SourceNames[column]) + QStringLiteral(" = $") +
-                QString::number(b.Count());
+    sets << name + QStringLiteral(" = $") + QString::number(b.Count());
   }
+  if (!uploads.empty())
+    UploadValues(conn, uploads);
   const int firstKey = b.Count() + 1;
   BindKey(b, origin, columns, key);
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -49,7 +118,14 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
                       QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
                       QStringLiteral(" where ") + origin.KeyCondition(firstKey) +
                       QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
-  TPgResultPtr r = conn.Exec(conn.Session().EncodeText(sql), &b, 1);
+  TPgResultPtr r;
+  try {
+    r = conn.Exec(conn.Session().EncodeText(sql), &b, 1);
+  } catch (const Exception&) {
+    DropUploads(conn, uploads);
+    throw;
+  }
+  DropUploads(conn, uploads);
   if (PQntuples(r.get()) != 1)
     throw Exception(QStringLiteral("The row was not updated: it was not found. Another user may "
                                    "have changed or deleted it."));
