@@ -30,10 +30,13 @@ void PutInt(QByteArray& out, qint32 v, int bytes) {
 // libpq's output buffer, which keeps that size for the connection's life.
 // Row n holds the nth value.
 void UploadValues(TPgConnection& conn, const std::vector<TPgValue>& values) {
-  if (conn.SelectValue(QStringLiteral("select to_regclass('%1') is null").arg(Upload)).toBool())
+  if (conn.SelectValue(QStringLiteral("select to_regclass('%1') is null").arg(Upload)).toBool()) {
     conn.ExecSQL(QStringLiteral("create temporary table sv_edit_upload (n int, v bytea)"));
-  else
+    // Passing through, a value is not worth compressing.
+    conn.ExecSQL(QStringLiteral("alter table %1 alter column v set storage external").arg(Upload));
+  } else {
     conn.ExecSQL(QStringLiteral("truncate ") + Upload);
+  }
   conn.BeginCopyIn("copy " + QByteArray(Upload.data()) + " (n, v) from stdin (format binary)");
   try {
     // The binary COPY format: signature, flags, no header extension; rows
