@@ -28,9 +28,17 @@ void PutInt(QByteArray& out, qint32 v, int bytes) {
 // Sends large values to a temporary table through COPY, which libpq passes
 // on a piece at a time: as a parameter, a value would be copied whole into
 // libpq's output buffer, which keeps that size for the connection's life.
-// Row n holds the nth value.
-void UploadValues(TPgConnection& conn, const std::vector<TPgValue>& values) {
-  if (conn.SelectValue(QStringLiteral("select to_regclass('%1') is null").arg(Upload)).toBool()) {
+// Row n holds the nth value. False, with nothing done, when the user may
+// not make temporary tables (a failed statement would abort a transaction
+// of theirs).
+bool UploadValues(TPgConnection& conn, const std::vector<TPgValue>& values) {
+  const TPgResultPtr state =
+      conn.ExecSimple("select to_regclass('" + QByteArray(Upload.data()) +
+                      "') is null, has_database_privilege(current_database(), 'temporary')");
+  const bool missing = PQgetvalue(state.get(), 0, 0)[0] == 't';
+  if (missing && PQgetvalue(state.get(), 0, 1)[0] != 't')
+    return false;
+  if (missing) {
     conn.ExecSQL(QStringLiteral("create temporary table sv_edit_upload (n int, v bytea)"));
     // Passing through, a value is not worth compressing.
     conn.ExecSQL(QStringLiteral("alter table %1 alter column v set storage external").arg(Upload));
@@ -66,6 +74,7 @@ void UploadValues(TPgConnection& conn, const std::vector<TPgValue>& values) {
     throw;
   }
   conn.EndCopyIn();
+  return true;
 }
 
 // The uploaded values are not kept until the next upload.
@@ -87,22 +96,26 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
                                    const std::vector<std::pair<int, TPgValue>>& changes) {
   TPgBindings b;
   QStringList sets, returning;
+  const auto uploaded = [&](int column, const TPgValue& value) {
+    return !value.Null && value.Format == 1 && value.Oid == PgOid::Bytea &&
+           columns[column].TypeOid == PgOid::Bytea && value.Length > SliceAbove;
+  };
   std::vector<TPgValue> uploads;
+  for (const auto& [column, value] : changes)
+    if (uploaded(column, value))
+      uploads.push_back(value);
+  if (!uploads.empty() && !UploadValues(conn, uploads))
+    uploads.clear();
+  int next = 0;
   for (const auto& [column, value] : changes) {
     const QString name = TPgResultOrigin::QuoteIdent(origin.SourceNames[column]);
-    if (!value.Null && value.Format == 1 && value.Oid == PgOid::Bytea &&
-        columns[column].TypeOid == PgOid::Bytea && value.Length > SliceAbove) {
-      uploads.push_back(value);
-      sets << name + QStringLiteral(" = (select v from %1 where n = %2)")
-                         .arg(Upload)
-                         .arg(uploads.size());
+    if (!uploads.empty() && uploaded(column, value)) {
+      sets << name + QStringLiteral(" = (select v from %1 where n = %2)").arg(Upload).arg(++next);
       continue;
     }
     b.AddValue(value, columns[column].TypeOid);
     sets << name + QStringLiteral(" = $") + QString::number(b.Count());
   }
-  if (!uploads.empty())
-    UploadValues(conn, uploads);
   const int firstKey = b.Count() + 1;
   BindKey(b, origin, columns, key);
   for (size_t i = 0; i < columns.size(); ++i) {

@@ -33,7 +33,9 @@ public:
   static TPgLazyValue ReadColumn(TPgConnection& conn, const TPgResultOrigin& origin,
                                  const std::vector<TPgColumn>& columns,
                                  const std::vector<TPgValue>& key, int column, qint64 length = -1);
-  // Lowered by tests to read small values in many slices.
+  // Bytea values longer than SliceAbove are also posted through COPY a
+  // piece at a time, where the user may make temporary tables. Lowered by
+  // tests.
   static inline qint64 SliceAbove = TPgValueSlices::DefaultThreshold;
   static inline qint64 SliceSize = TPgValueSlices::DefaultSliceSize;
 };
