@@ -6,7 +6,10 @@
 //   bench_viewer [MB]            both runs (default 1000 MB, the largest
 //                                value PostgreSQL takes is just under 1 GiB)
 //   bench_viewer --scenario ID   one run on the row ID (used by the above)
+//   bench_viewer --save FILE     one run that loads FILE into row 3 and saves
+//                                it, as the editor's Load and Save do
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +23,7 @@
 #include "UHexView.h"
 #include "UPgConnection.h"
 #include "UPgDataSource.h"
+#include "UPgField.h"
 #include "UPgQuery.h"
 
 namespace {
@@ -115,16 +119,59 @@ int RunScenario(int id) {
   return lines > 0 && tab == QLatin1String("Hex") ? 0 : 1;
 }
 
+// One save: the editor opened on row 3, a file loaded into the value (the
+// Hex tab shows it), the row posted and shown again as stored.
+int RunSave(const QString& file) {
+  TPgConnection c;
+  Connect(c);
+  c.ExecSQL(QStringLiteral("insert into %1 values (3, '') on conflict (id) do update set body = ''")
+                .arg(QLatin1String(Table)));
+  TPgQuery query(&c);
+  query.SetFetchAll(false);
+  query.SetSQL(QStringLiteral("select id, body from %1 where id = 3").arg(QLatin1String(Table)));
+  TPgDataSource source(&query);
+  query.Open();
+  TDrumlett editor(nullptr);
+  editor.SetDataField(QStringLiteral("body"));
+  editor.SetDataSource(&source);
+  qint64 lines = 0;
+  QString tab;
+  QElapsedTimer t;
+  QTimer::singleShot(0, [&] {
+    TFieldEditForm* window = editor.Form();
+    auto* hex = window->findChild<THexView*>(QStringLiteral("HexEditor"));
+    query.Edit();
+    query.FieldByName(QStringLiteral("body"))->LoadFromFile(file);
+    hex->viewport()->repaint();
+    query.Post();
+    hex->viewport()->repaint();
+    lines = hex->LineCount();
+    auto* pages = window->findChild<QTabWidget*>(QStringLiteral("pgcData"));
+    tab = pages->tabText(pages->currentIndex());
+    window->close();
+  });
+  t.start();
+  editor.Execute();
+  const qint64 totalMs = t.elapsed();
+  editor.SetDataSource(nullptr);
+  const bool stored = c.SelectValue(QStringLiteral("select octet_length(body) from %1 where id = 3")
+                                        .arg(QLatin1String(Table)))
+                          .toLongLong() == QFile(file).size();
+  std::printf("RESULT shown_ms=%lld total_ms=%lld lines=%lld tab=%s peak_kib=%ld\n",
+              static_cast<long long>(totalMs), static_cast<long long>(totalMs),
+              static_cast<long long>(stored ? lines : 0), qPrintable(tab), PeakRssKiB());
+  return stored && lines > 0 ? 0 : 1;
+}
+
 struct TResult {
   double ShownMs = 0, TotalMs = 0, PeakMiB = 0;
   qint64 Lines = 0;
 };
 
-TResult RunChild(int id) {
+TResult RunChild(const QStringList& args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QCoreApplication::applicationFilePath(),
-          {QStringLiteral("--scenario"), QString::number(id)});
+  p.start(QCoreApplication::applicationFilePath(), args);
   p.waitForFinished(-1);
   TResult r;
   for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
@@ -144,7 +191,7 @@ TResult RunChild(int id) {
     }
   }
   if (p.exitCode() != 0 || r.Lines == 0)
-    std::fprintf(stderr, "run on row %d failed (exit %d)\n", id, p.exitCode());
+    std::fprintf(stderr, "run %s failed (exit %d)\n", qPrintable(args.join(u' ')), p.exitCode());
   return r;
 }
 
@@ -158,6 +205,8 @@ int main(int argc, char** argv) {
   try {
     if (args.value(1) == QLatin1String("--scenario"))
       return RunScenario(args.value(2).toInt());
+    if (args.value(1) == QLatin1String("--save"))
+      return RunSave(args.value(2));
     const qint64 mb = args.size() > 1 ? qMax(1, args[1].toInt()) : 1000;
     const qint64 bytes = mb * 1000 * 1000 / 512 * 512;
     {
@@ -165,9 +214,22 @@ int main(int argc, char** argv) {
       Connect(c);
       EnsureTable(c, bytes);
     }
-    const TResult base = RunChild(2);
-    const TResult big = RunChild(1);
-    if (base.Lines == 0 || big.Lines == 0)
+    const TResult base = RunChild({QStringLiteral("--scenario"), QStringLiteral("2")});
+    const TResult big = RunChild({QStringLiteral("--scenario"), QStringLiteral("1")});
+    const QString file = QDir::temp().filePath(
+        QStringLiteral("sv_bench_viewer_%1.bin").arg(QCoreApplication::applicationPid()));
+    {
+      QFile out(file);
+      if (!out.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Cannot write %1").arg(file));
+      const QByteArray block(1 << 20, '\x5a');
+      for (qint64 done = 0; done < bytes; done += block.size())
+        out.write(block.constData(), qMin<qint64>(block.size(), bytes - done));
+      out.close();
+    }
+    const TResult saved = RunChild({QStringLiteral("--save"), file});
+    QFile::remove(file);
+    if (base.Lines == 0 || big.Lines == 0 || saved.Lines == 0)
       return 1;
     const double valueMiB = bytes / 1048576.0;
     const double limitMiB = 1.2 * valueMiB + 200;
@@ -177,12 +239,17 @@ int main(int argc, char** argv) {
                 base.PeakMiB);
     std::printf("%-26s %14.0f %14.0f %12.1f\n", qPrintable(QStringLiteral("%1 MB").arg(mb)),
                 big.ShownMs, big.TotalMs, big.PeakMiB);
+    std::printf("%-26s %14s %14.0f %12.1f\n",
+                qPrintable(QStringLiteral("%1 MB loaded and saved").arg(mb)), "", saved.TotalMs,
+                saved.PeakMiB);
     std::printf("large / baseline: shown %.2f, peak memory %.2f\n",
                 big.ShownMs / qMax(1.0, base.ShownMs), big.PeakMiB / qMax(1.0, base.PeakMiB));
     std::printf("peak memory %.0f MiB for a %.0f MiB value: target below 1.2 x value + 200 MiB "
                 "= %.0f MiB (%s)\n",
                 big.PeakMiB, valueMiB, limitMiB, big.PeakMiB < limitMiB ? "met" : "MISSED");
-    return big.PeakMiB < limitMiB ? 0 : 1;
+    std::printf("saving it: peak memory %.0f MiB (%s)\n", saved.PeakMiB,
+                saved.PeakMiB < limitMiB ? "met" : "MISSED");
+    return big.PeakMiB < limitMiB && saved.PeakMiB < limitMiB ? 0 : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_viewer: %s\n", e.what());
     return 1;

@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <exception>
+
 #include "UPgConnection.h"
 
 TLargeObjectBatch::TLargeObjectBatch(TPgConnection& conn, bool batched, int batchFiles,
@@ -61,7 +63,14 @@ void TLargeObjectBatch::Commit() {
   if (!FOpen)
     return;
   FOpen = false;
-  FConn.ExecSimple("commit");
+  try {
+    FConn.ExecSimple("commit");
+  } catch (const std::exception&) {
+    // Lost during the commit: the server may or may not have kept them.
+    if (FConn.IsBroken())
+      FInDoubtThrough = FLastRun;
+    throw;
+  }
   // Files that failed were rolled back alone; the others up to here stay.
   if (FLastRun >= 0)
     FCommittedThrough = FLastRun;

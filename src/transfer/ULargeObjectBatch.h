@@ -30,6 +30,8 @@ public:
   void Abandon() noexcept;
   // The last file of the last commit; -1 before the first.
   qint64 CommittedThrough() const { return FCommittedThrough; }
+  // The last file of a batch whose commit was cut off, or -1.
+  qint64 InDoubtThrough() const { return FInDoubtThrough; }
 
 private:
   void RollBack(const char* sql) noexcept;
@@ -43,4 +45,5 @@ private:
   qint64 FBytes = 0;
   qint64 FLastRun = -1;
   qint64 FCommittedThrough = -1;
+  qint64 FInDoubtThrough = -1;
 };

@@ -415,7 +415,8 @@ void TLobImporter::CheckConnection() {
                    .arg(FScanner->Files[through].Path)
                    .arg(count - through - 1)
                    .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
-  if (const qint64 doubt = FPipeline->InDoubtThrough(); doubt > through)
+  const qint64 doubt = FPipeline ? FPipeline->InDoubtThrough() : FObjectBatch->InDoubtThrough();
+  if (doubt > through)
     message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
                               "were being committed: whether they are in the table is unknown.")
                    .arg(FScanner->Files[through + 1].Path, FScanner->Files[doubt].Path);

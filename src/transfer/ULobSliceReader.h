@@ -47,7 +47,7 @@ private:
 
   const TPgConnection* FConn = nullptr;
   QString FSnapshotId;
-  QString FSql, FCompressedSql;
+  QString FColumn, FFrom;
   std::unique_ptr<TPgConnection> FSibling;
   QByteArray FSliceStatement;
 };

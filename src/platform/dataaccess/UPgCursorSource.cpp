@@ -95,8 +95,9 @@ TPgLazyValue TPgCursorSource::ReadLazy(qint64 row, int column) {
     std::vector<TPgValue> key;
     for (int k : FOrigin.KeyColumns)
       key.push_back(Value(row, k));
-    out.Result = TPgRowUpdater::ReadColumn(*FConn, FOrigin, FColumns, key, column);
-    return out;
+    const TPgValue length = Value(row, column);
+    return TPgRowUpdater::ReadColumn(*FConn, FOrigin, FColumns, key, column,
+                                     length.AsLargeInt(FConn->Session()));
   }
   out.Result = FConn->Exec("fetch absolute " + QByteArray::number(row + 1) + " from sv_lob_" +
                                QByteArray::number(column),

@@ -361,7 +361,8 @@ TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
       std::vector<TPgValue> key;
       for (int k : origin.KeyColumns)
         key.push_back(posted->second[k].View());
-      lazy.Result = TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column);
+      lazy = TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column,
+                                       v.AsLargeInt(Session()));
     } else {
       lazy = FSource->ReadLazy(row, column);
     }

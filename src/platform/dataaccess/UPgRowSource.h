@@ -7,11 +7,16 @@
 #include "UPgResult.h"
 #include "UPgValue.h"
 
-// The whole value of a lazily read column: the result that holds it.
+// The whole value of a lazily read column: the result that holds it, or,
+// for a value read in slices, the bytes gathered from them.
 struct TPgLazyValue {
   TPgResultPtr Result;
   int Column = 0;
-  TPgValue Value() const { return TPgValue::FromResult(Result.get(), 0, Column); }
+  bool Sliced = false;
+  TPgOwnedValue Owned;
+  TPgValue Value() const {
+    return Sliced ? Owned.View() : TPgValue::FromResult(Result.get(), 0, Column);
+  }
 };
 
 // Where a query's rows come from: a stream, a result held in memory, or a

@@ -5,7 +5,9 @@
 
 #include "UPgColumn.h"
 #include "UPgResult.h"
+#include "UPgRowSource.h"
 #include "UPgValue.h"
+#include "UPgValueSlices.h"
 
 class TPgConnection;
 class TPgResultOrigin;
@@ -24,8 +26,16 @@ public:
                              const std::vector<TPgColumn>& columns,
                              const std::vector<TPgValue>& key,
                              const std::vector<std::pair<int, TPgValue>>& changes);
-  // The whole value of one column of the row with this key.
-  static TPgResultPtr ReadColumn(TPgConnection& conn, const TPgResultOrigin& origin,
+  // The whole value of one column of the row with this key. A bytea value
+  // longer than SliceAbove bytes (length: its size as the row gave it, or
+  // -1) is read in slices into one buffer of its size, in one snapshot, so
+  // it is held once.
+  static TPgLazyValue ReadColumn(TPgConnection& conn, const TPgResultOrigin& origin,
                                  const std::vector<TPgColumn>& columns,
-                                 const std::vector<TPgValue>& key, int column);
+                                 const std::vector<TPgValue>& key, int column, qint64 length = -1);
+  // Bytea values longer than SliceAbove are also posted through COPY a
+  // piece at a time, where the user may make temporary tables. Lowered by
+  // tests.
+  static inline qint64 SliceAbove = TPgValueSlices::DefaultThreshold;
+  static inline qint64 SliceSize = TPgValueSlices::DefaultSliceSize;
 };
