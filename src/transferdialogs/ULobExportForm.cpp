@@ -54,6 +54,8 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
   BindCommon(ui->cbbSchema, ui->cbTable, ui->cbLobField, ui->pgcOutput, ui->btnExport, ui->btnStop,
              ui->btnSave);
 
+  BindOptions(ui->gbOptions, ui->cbLargeObject);
+
   ConnectGuarded(ui->rgFromType, &TRadioGroup::itemClicked, this, [this] { rgFromTypeClick(); });
   ConnectGuarded(ui->rgExt, &TRadioGroup::itemClicked, this, [this] { rgExtClick(); });
   ConnectGuarded(ui->btnShowLob, &QPushButton::clicked, this, [this] { btnShowLobClick(); });
@@ -151,6 +153,8 @@ void TLobExportForm::ControlsToSession() {
   s.UnloadFolder = ui->deSaveTo->FileName();
   s.SetSubFolderCreateType(ui->rgSubFolders->ItemIndex());
   s.SubCount = ui->seSubCount->value();
+  s.SkipSameSize = ui->chkSkipSameSize->isChecked();
+  s.LargeObject = LargeObjectChoice();
 }
 
 void TLobExportForm::SessionToControls() {
@@ -183,6 +187,8 @@ void TLobExportForm::SessionToControls() {
   ui->edtExt->setText(s.Ext);
   ui->deSaveTo->SetFileName(s.UnloadFolder);
   ui->seSubCount->setValue(s.SubCount);
+  ui->chkSkipSameSize->setChecked(s.SkipSameSize);
+  SetLargeObjectChoice(s.LargeObject);
 }
 
 bool TLobExportForm::CheckInput() {

@@ -26,6 +26,11 @@ TLobImportForm::TLobImportForm(const TTransferContext& context, QWidget* parent)
   BindCommon(ui->cbbSchema, ui->cbTable, ui->cbLobField, ui->pgcOutput, ui->btnImport, ui->btnStop,
              ui->btnSave);
 
+  BindOptions(ui->gbOptions, ui->cbLargeObject);
+
+  ConnectGuarded(ui->rgImportType, &TRadioGroup::itemClicked, this,
+                 [this] { rgImportTypeClick(); });
+  ConnectGuarded(ui->chkBatchCommit, &QCheckBox::toggled, this, [this] { chkBatchCommitClick(); });
   ConnectGuarded(ui->rgExt, &TRadioGroup::itemClicked, this, [this] { rgExtClick(); });
   ConnectGuarded(ui->chkFolderField, &QCheckBox::clicked, this, [this] { chkFolderFieldClick(); });
   ConnectGuarded(ui->btnImport, &QPushButton::clicked, this, [this] { RunImport(); });
@@ -50,6 +55,17 @@ void TLobImportForm::chkFolderFieldClick() {
   ui->cbbFolderField->setEnabled(ui->chkFolderField->isChecked());
 }
 
+// Names are looked up only when rows are inserted.
+void TLobImportForm::rgImportTypeClick() {
+  ui->chkSkipExistingNames->setEnabled(ui->rgImportType->ItemIndex() == 0);
+}
+
+void TLobImportForm::chkBatchCommitClick() {
+  const bool batches = ui->chkBatchCommit->isChecked();
+  ui->seBatchFiles->setEnabled(batches);
+  ui->seBatchMiB->setEnabled(batches);
+}
+
 void TLobImportForm::ControlsToSession() {
   TLobImportSession& s = *FSession;
   s.Schema = ui->cbbSchema->currentText();
@@ -64,6 +80,11 @@ void TLobImportForm::ControlsToSession() {
   s.ImportType = ui->rgImportType->ItemIndex();
   s.ExtType = ui->rgExt->ItemIndex();
   s.Ext = s.ExtType == 0 ? QString() : ui->edtExt->text();
+  s.SkipExistingNames = ui->chkSkipExistingNames->isChecked();
+  s.BatchCommit = ui->chkBatchCommit->isChecked();
+  s.BatchFiles = ui->seBatchFiles->value();
+  s.BatchMiB = ui->seBatchMiB->value();
+  s.LargeObject = LargeObjectChoice();
 }
 
 void TLobImportForm::SessionToControls() {
@@ -88,6 +109,13 @@ void TLobImportForm::SessionToControls() {
   ui->chkIncludeNameExt->setChecked(s.IncludeNameExt);
   ui->chkFolderField->setChecked(s.HasFolderField);
   chkFolderFieldClick();
+  ui->chkSkipExistingNames->setChecked(s.SkipExistingNames);
+  rgImportTypeClick();
+  ui->chkBatchCommit->setChecked(s.BatchCommit);
+  ui->seBatchFiles->setValue(s.BatchFiles);
+  ui->seBatchMiB->setValue(s.BatchMiB);
+  chkBatchCommitClick();
+  SetLargeObjectChoice(s.LargeObject);
 }
 
 bool TLobImportForm::CheckInput() {

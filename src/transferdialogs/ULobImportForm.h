@@ -29,6 +29,8 @@ public:
   void cbTableChange() override;
   void rgExtClick();
   void chkFolderFieldClick();
+  void rgImportTypeClick();
+  void chkBatchCommitClick();
 
   std::unique_ptr<Ui::TLobImportForm> ui;
 

@@ -19,6 +19,7 @@ TLobMergeForm::TLobMergeForm(const TTransferContext& context, QWidget* parent)
   ui->Splitter1->setStretchFactor(0, 1);
   BindCommon(ui->cbbSchema, ui->cbTable, ui->cbLobField, ui->pgcOutput, ui->btnSave, ui->btnStop,
              nullptr);
+  BindOptions(ui->gbOptions, ui->cbLargeObject);
   ConnectGuarded(ui->btnSave, &QPushButton::clicked, this, [this] { RunMerge(); });
 }
 
@@ -49,6 +50,7 @@ void TLobMergeForm::RunMerge() {
   merger.SetWhere(ui->memWhere->toPlainText());
   merger.SetLobField(ui->cbLobField->currentText());
   merger.SetOutputFileName(ui->edtSaveFile->FileName());
+  merger.SetLargeObject(LargeObjectChoice());
   Outputer()->SetStatus(merger.Status());
   Outputer()->Attach();
   FMerger = &merger;

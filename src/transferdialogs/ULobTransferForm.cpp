@@ -1,6 +1,7 @@
 #include "ULobTransferForm.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -50,6 +51,28 @@ void TLobTransferForm::BindCommon(QComboBox* schema, QComboBox* table, QComboBox
   ConnectGuarded(FStopButton, &QPushButton::clicked, this, [this] { btnStopClick(); });
   if (FSaveButton)
     ConnectGuarded(FSaveButton, &QPushButton::clicked, this, [this] { SaveTask(); });
+}
+
+void TLobTransferForm::BindOptions(QGroupBox* options, QComboBox* largeObject) {
+  FOptions = options;
+  FLargeObject = largeObject;
+  SetItems(FLargeObject, {QStringLiteral("Detect"), QStringLiteral("Yes"), QStringLiteral("No")},
+           true);
+}
+
+int TLobTransferForm::LargeObjectChoice() const {
+  switch (FLargeObject->currentIndex()) {
+  case 1:
+    return 1;
+  case 2:
+    return 0;
+  default:
+    return TTaskSession::LargeObjectDetect;
+  }
+}
+
+void TLobTransferForm::SetLargeObjectChoice(int value) {
+  FLargeObject->setCurrentIndex(value == TTaskSession::LargeObjectDetect ? 0 : value ? 1 : 2);
 }
 
 void TLobTransferForm::SelectText(QComboBox* combo, const QString& text) {
@@ -126,6 +149,8 @@ void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
   if (FSaveButton)
     FSaveButton->setEnabled(false);
   FStopButton->setEnabled(true);
+  if (FOptions)
+    FOptions->setEnabled(false);
   struct TRestore {
     TLobTransferForm* Form;
     ~TRestore() {
@@ -133,6 +158,8 @@ void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
       Form->FRunButton->setEnabled(true);
       if (Form->FSaveButton)
         Form->FSaveButton->setEnabled(true);
+      if (Form->FOptions)
+        Form->FOptions->setEnabled(true);
       Form->FRunning = false;
     }
   };

@@ -7,6 +7,7 @@
 #include "UTransferContext.h"
 
 class QComboBox;
+class QGroupBox;
 class QPushButton;
 class TFieldTypesInfo;
 class TLobObjectFactory;
@@ -45,6 +46,13 @@ protected:
   // Binds the controls every dialog has; call once after the form is built.
   void BindCommon(QComboBox* schema, QComboBox* table, QComboBox* lobField, TOutputPages* pages,
                   QPushButton* runButton, QPushButton* stopButton, QPushButton* saveButton);
+  // The options group is disabled during a run like the commands; the
+  // large-object choice gets its items here.
+  void BindOptions(QGroupBox* options, QComboBox* largeObject);
+  // The choice as the sessions keep it: TTaskSession::LargeObjectDetect, 1
+  // or 0.
+  int LargeObjectChoice() const;
+  void SetLargeObjectChoice(int value);
   // Shows an input error and moves the focus to the control concerned.
   bool Reject(const QString& message, QWidget* control);
   // The column lists of the chosen table.
@@ -79,6 +87,8 @@ private:
   QPushButton* FRunButton = nullptr;
   QPushButton* FStopButton = nullptr;
   QPushButton* FSaveButton = nullptr;
+  QGroupBox* FOptions = nullptr;
+  QComboBox* FLargeObject = nullptr;
   bool FRunning = false;
   bool FCloseAfterRun = false;
   int FCloseResult = 0;

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "DialogFixture.h"
 #include "ULobImportForm.h"
@@ -175,6 +176,93 @@ TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
   EXPECT_EQ(ui->edtExt->text(), "pdf");
   EXPECT_TRUE(ui->chkIncludeSubFolder->isChecked());
   EXPECT_EQ(ui->edtLoadFolder->text(), "/somewhere");
+}
+
+TEST_F(ImportFormTest, OptionsFollowTheirSwitchesAndRoundTripThroughATask) {
+  Open("t");
+  const auto keys = [](const QString& file) {
+    QStringList found;
+    TMyIniFile ini(file);
+    for (const char* key :
+         {"SkipExistingNames", "BatchCommit", "BatchFiles", "BatchMiB", "LargeObject"})
+      if (ini.ValueExists("Import", key))
+        found << QString("%1=%2").arg(key, ini.ReadString("Import", key, ""));
+    return found;
+  };
+  const auto save = [&](const QString& name) {
+    Form->ControlsToSession();
+    const QString file = TTestEnv::Home() + "/" + name;
+    Form->Session().SaveToFile(file);
+    return file;
+  };
+  Type(ui->edtLoadFolder, "/somewhere");
+  EXPECT_EQ(keys(save("plain.ilt")), QStringList{}) << "options left alone write no keys";
+
+  EXPECT_TRUE(ui->chkBatchCommit->toolTip().contains("BatchCommit"));
+  EXPECT_FALSE(ui->seBatchFiles->isEnabled());
+  EXPECT_FALSE(ui->seBatchMiB->isEnabled());
+  Click(ui->chkBatchCommit);
+  EXPECT_TRUE(ui->seBatchFiles->isEnabled());
+  EXPECT_TRUE(ui->seBatchMiB->isEnabled());
+  Type(ui->seBatchFiles, "25");
+  Type(ui->seBatchMiB, "8");
+  Click(ui->chkBatchCommit);
+  EXPECT_FALSE(ui->seBatchFiles->isEnabled()) << "off again";
+  Click(ui->chkBatchCommit);
+
+  // Names are looked up only when rows are inserted.
+  Click(ui->chkSkipExistingNames);
+  Click(ui->rgImportType, 1);
+  EXPECT_FALSE(ui->chkSkipExistingNames->isEnabled());
+  Click(ui->rgImportType, 0);
+  EXPECT_TRUE(ui->chkSkipExistingNames->isEnabled());
+  Choose(ui->cbLargeObject, "Yes");
+  const QString file = save("options.ilt");
+  EXPECT_EQ(keys(file), (QStringList{"SkipExistingNames=1", "BatchCommit=1", "BatchFiles=25",
+                                     "BatchMiB=8", "LargeObject=1"}));
+
+  TLobImportForm again(Context());
+  ShowForm(&again);
+  again.FillSchemas();
+  again.LoadTask(file);
+  EXPECT_TRUE(again.ui->chkSkipExistingNames->isChecked());
+  EXPECT_TRUE(again.ui->chkBatchCommit->isChecked());
+  EXPECT_TRUE(again.ui->seBatchFiles->isEnabled());
+  EXPECT_EQ(again.ui->seBatchFiles->value(), 25);
+  EXPECT_EQ(again.ui->seBatchMiB->value(), 8);
+  EXPECT_EQ(again.ui->cbLargeObject->currentText(), "Yes");
+  again.ControlsToSession();
+  EXPECT_FALSE(again.Session().IsModified());
+
+  // An update task shows the look-up switch off limits, as it is ignored.
+  TMyIniFile(file).WriteString("Import", "ImportType", "1");
+  again.LoadTask(file);
+  EXPECT_FALSE(again.ui->chkSkipExistingNames->isEnabled());
+}
+
+TEST_F(ImportFormTest, ARunInBatchesImportsEveryFile) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeSubFolder);
+  Click(ui->chkBatchCommit);
+  Type(ui->seBatchFiles, "2");
+  Type(ui->edtLoadFolder, in);
+  QStringList status;
+  bool optionsEnabled = true;
+  WatchLabel(ui->pgcOutput->lblMessage, status,
+             [&](const QString&) { optionsEnabled &= ui->gbOptions->isEnabled(); });
+  Click(ui->btnImport);
+  EXPECT_TRUE(Form->Session().BatchCommit);
+  EXPECT_EQ(Form->Session().BatchFiles, 2);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("3 records,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
+  EXPECT_EQ(TTestEnv::Psql("select name, encode(data, 'hex') from " + Schema + ".t order by name"),
+            "a|616c706861\nb|0001ff\nc|67616d6d61");
+  EXPECT_FALSE(status.isEmpty());
+  EXPECT_FALSE(optionsEnabled) << "the options cannot change during a run";
+  EXPECT_TRUE(ui->gbOptions->isEnabled()) << "and come back after it";
 }
 
 } // namespace

@@ -89,6 +89,23 @@ TEST_F(MergeFormTest, StopKeepsTheValuesWrittenSoFar) {
       << ui->pgcOutput->lblMessage->text();
 }
 
+// The large-object choice reaches the merge: forced on for a bytea column,
+// the run fails, where finding out merges the values.
+TEST_F(MergeFormTest, TheLargeObjectChoiceIsUsed) {
+  EXPECT_EQ(ui->cbLargeObject->currentText(), "Detect");
+  Choose(ui->cbbSchema, Schema);
+  Choose(ui->cbTable, "t");
+  Type(ui->memWhere, "where id <= 2 order by id");
+  Type(ui->edtSaveFile, Target);
+  Choose(ui->cbLargeObject, "Yes");
+  Click(ui->btnSave);
+  EXPECT_EQ(Boxes.Shown.size(), 1);
+  Choose(ui->cbLargeObject, "Detect");
+  Click(ui->btnSave);
+  EXPECT_EQ(Boxes.Shown.size(), 1) << qPrintable(Boxes.Texts().join("|"));
+  EXPECT_EQ(Merged(), "v1\r\nv2\r\n");
+}
+
 // A merge that fails as a whole reaches the error display; the window is
 // ready for the next run.
 TEST_F(MergeFormTest, AFailedRunIsShownAsAnError) {

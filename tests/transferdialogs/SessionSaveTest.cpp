@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -94,6 +95,49 @@ TEST_F(SessionSaveTest, ABareNameGoesToTheDocumentsFolderAndLoadsBack) {
     EXPECT_EQ(dlg->ui->edtSessionFile->text(), file);
     Click(dlg->ui->btnCancel);
   });
+}
+
+TEST_F(SessionSaveTest, OptionsGoToTheTaskFileOnlyWhenSetAndLoadBack) {
+  const auto text = [](const QString& path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+  };
+  const auto save = [&](const QString& name) {
+    SaveWith([&](TSessionSaveDlg* dlg) { Enter(dlg, name, dlg->ui->btnSave); });
+    return Form->Session().FileName;
+  };
+  EXPECT_TRUE(Form->ui->chkSkipSameSize->toolTip().contains("SkipSameSize"));
+  EXPECT_TRUE(Form->ui->cbLargeObject->toolTip().contains("LargeObject"));
+  EXPECT_EQ(Form->ui->cbLargeObject->currentText(), "Detect");
+  Type(Form->ui->deSaveTo, Out);
+  const QString plain = text(save(TTestEnv::Home() + "/plain"));
+  EXPECT_TRUE(plain.contains("UnloadFolder=")) << qPrintable(plain);
+  EXPECT_FALSE(plain.contains("SkipSameSize")) << qPrintable(plain);
+  EXPECT_FALSE(plain.contains("LargeObject")) << qPrintable(plain);
+
+  Click(Form->ui->chkSkipSameSize);
+  Choose(Form->ui->cbLargeObject, "No");
+  const QString file = save(TTestEnv::Home() + "/options");
+  const QString saved = text(file);
+  EXPECT_TRUE(saved.contains("SkipSameSize=1")) << qPrintable(saved);
+  EXPECT_TRUE(saved.contains("LargeObject=0")) << qPrintable(saved);
+
+  Form = NewForm();
+  Form->LoadTask(file);
+  EXPECT_TRUE(Form->ui->chkSkipSameSize->isChecked());
+  EXPECT_EQ(Form->ui->cbLargeObject->currentText(), "No");
+  Form->close();
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "the loaded options are no change";
+
+  // Changing only an option is a change worth asking about.
+  Form = NewForm();
+  Form->LoadTask(file);
+  Choose(Form->ui->cbLargeObject, "Yes");
+  Boxes.Answers = {TMsgResult::No};
+  Form->close();
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Save changed session now?")) << Boxes.Shown[0].Text;
 }
 
 TEST_F(SessionSaveTest, NamesAreCheckedAndABatchFileCanBeAsked) {
