@@ -5,9 +5,12 @@
 
 #include "UException.h"
 #include "UImages.h"
+#include "ULargeObjectColumn.h"
+#include "UPgConnection.h"
 #include "UPgDataSource.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgTypeMap.h"
 
 namespace {
 
@@ -39,9 +42,38 @@ void TDataSetGridModel::EndUpdate() {
     Reset();
 }
 
+void TDataSetGridModel::FindLargeObjectColumns() {
+  TPgConnection* conn = FDataSet->Connection();
+  if (!conn || !conn->IsOpen())
+    return;
+  for (int c = 0; c < FDataSet->FieldCount(); ++c) {
+    const TPgField* field = FDataSet->Fields(c);
+    if (field->TypeOid() != PgOid::Oid || field->TableOid() == 0)
+      continue;
+    const auto key = std::make_pair(field->TableOid(), field->TableColumn());
+    auto it = FLargeObjectColumns.find(key);
+    if (it == FLargeObjectColumns.end()) {
+      bool found = false;
+      try {
+        found = TLargeObjectColumn::Detect(*conn, key.first, key.second);
+      } catch (const std::exception& e) {
+        // Shown as a plain number then; the grid still opens.
+        if (OnError)
+          OnError(ExceptionMessage(e));
+      }
+      it = FLargeObjectColumns.emplace(key, found).first;
+    }
+    if (it->second)
+      FDataSet->SetLargeObjectColumn(c);
+  }
+}
+
 void TDataSetGridModel::Reset() {
+  if (FDataSet->Active())
+    FindLargeObjectColumns();
   beginResetModel();
   FFetchFailed = false;
+  FSizeFailed = false;
   const bool active = FDataSet->Active();
   FColumns = active ? FDataSet->FieldCount() : 0;
   FRows = active ? FDataSet->RecordCount() : 0;
@@ -92,18 +124,38 @@ TGridColumnKind TDataSetGridModel::ColumnKind(int column) const {
   return TGridColumnKind::Default;
 }
 
+qint64 TDataSetGridModel::LobSize(int row, int column) const {
+  if (!FDataSet->IsLargeObjectColumn(column))
+    return FDataSet->CellSize(row + 1, column);
+  // Read from the server when first shown; a failure shows as no value
+  // rather than breaking the painting of the grid.
+  try {
+    return FDataSet->CellSize(row + 1, column);
+  } catch (const std::exception& e) {
+    if (!FSizeFailed && OnError)
+      OnError(ExceptionMessage(e));
+    FSizeFailed = true;
+    return 0;
+  }
+}
+
 int TDataSetGridModel::LobImageIndex(int row, int column) const {
-  if (FDataSet->CellSize(row + 1, column) == 0)
+  if (LobSize(row, column) == 0)
     return 0;
   return IsTextLobFieldType(FDataSet->Fields(column)->DataType()) ? 5 : 1;
 }
 
 bool TDataSetGridModel::ShowsLobText(int column) const {
   return ColumnKind(column) == TGridColumnKind::Image &&
-         IsTextLobFieldType(FDataSet->Fields(column)->DataType());
+         (IsTextLobFieldType(FDataSet->Fields(column)->DataType()) ||
+          FDataSet->IsLargeObjectColumn(column));
 }
 
 QString TDataSetGridModel::LobText(int row, int column) const {
+  if (FDataSet->IsLargeObjectColumn(column))
+    return FDataSet->CellIsNull(row + 1, column)
+               ? QString()
+               : QLocale().formattedDataSize(LobSize(row, column));
   QString text = FDataSet->CellPreview(row + 1, column);
   for (qsizetype i = 0; i < text.size(); ++i)
     if (text.at(i) == u'\n' || text.at(i) == u'\r') {
@@ -138,7 +190,7 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       if (FDataSet->CellIsNull(recNo, column))
         return QStringLiteral("NULL");
-      return QLocale().toString(FDataSet->CellSize(recNo, column)) + QStringLiteral(" bytes");
+      return QLocale().toString(LobSize(index.row(), column)) + QStringLiteral(" bytes");
     default:
       return QVariant();
     }

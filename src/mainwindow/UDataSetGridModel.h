@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <functional>
+#include <map>
 #include <memory>
 
 class TPgDataSource;
@@ -34,7 +35,11 @@ public:
   // The image index of a large-object cell: 0 for no value (NULL or no
   // bytes), 5 for text large objects, 1 for binary ones.
   int LobImageIndex(int row, int column) const;
-  // Whether a large-object column shows the start of its values as text.
+  // The bytes of a large-object cell (for an oid column, of the object it
+  // names, read from the server when first asked for).
+  qint64 LobSize(int row, int column) const;
+  // Whether a large-object column shows text beside its picture: the start
+  // of text values, the size of objects an oid names.
   bool ShowsLobText(int column) const;
   // The first line of the start the rows carry (the value itself is not
   // read for this).
@@ -68,6 +73,9 @@ Q_SIGNALS:
 private:
   void DataSetEvent();
   void Reset();
+  // Oid columns whose values name large objects show and edit the objects;
+  // each table column is looked at once.
+  void FindLargeObjectColumns();
 
   TPgQuery* FDataSet;
   std::unique_ptr<TPgDataSource> FWatch;
@@ -76,4 +84,6 @@ private:
   int FCurrentRow = -1;
   int FHeld = 0;
   bool FFetchFailed = false;
+  mutable bool FSizeFailed = false;
+  std::map<std::pair<quint32, int>, bool> FLargeObjectColumns;
 };

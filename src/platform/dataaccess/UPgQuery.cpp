@@ -1,5 +1,7 @@
 #include "UPgQuery.h"
 
+#include <optional>
+
 #include "UException.h"
 #include "UPgConnection.h"
 #include "UPgCursorSource.h"
@@ -10,6 +12,7 @@
 #include "UPgSqlScanner.h"
 #include "UPgStatementPlan.h"
 #include "UPgStreamSource.h"
+#include "UPgTypeMap.h"
 
 namespace {
 
@@ -130,6 +133,7 @@ void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
 
 void TPgQuery::CreateFields(const std::vector<TPgColumn>& columns) {
   FColumns = columns;
+  FLargeObjects.Clear();
   FFields.clear();
   for (int i = 0; i < int(columns.size()); ++i)
     FFields.push_back(std::make_unique<TPgField>(this, i, columns[i]));
@@ -142,6 +146,7 @@ void TPgQuery::Close() {
   FLazy.clear();
   FLazyRow = -1;
   FPosted.clear();
+  FLargeObjects.Clear();
   FOrigin.reset();
   FSource.reset();
   FState = dsInactive;
@@ -346,6 +351,17 @@ TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
     v = FSource->Value(row, column);
   else
     return TPgValue();
+  if (whole && !v.Null && FLargeObjects.Has(column)) {
+    const QByteArray& bytes =
+        FLargeObjects.Bytes(*FConnection, row, column, quint32(v.AsLargeInt(Session())));
+    TPgValue b;
+    b.Oid = PgOid::Bytea;
+    b.Format = 1;
+    b.Data = bytes.constData();
+    b.Length = bytes.size();
+    b.Null = false;
+    return b;
+  }
   if (!whole || !FColumns[column].Lazy || v.Null)
     return v;
   if (FLazyRow != row) {
@@ -412,6 +428,8 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
+  if (FLargeObjects.Has(column))
+    return FLargeObjects.Size(*FConnection, recNo - 1, column, quint32(v.AsLargeInt(Session())));
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();
@@ -505,6 +523,11 @@ void TPgQuery::SetFieldValue(int column, TPgOwnedValue value) {
     throw Exception(NotEditing);
   if (IsFieldReadOnly(column))
     throw Exception(QStringLiteral("Field '%1' cannot be modified").arg(FColumns[column].Name));
+  if (FLargeObjects.Has(column) && !value.Null) {
+    // The object's new bytes; they become an object when the row is posted.
+    value.Oid = PgOid::Bytea;
+    value.Format = 1;
+  }
   FEdits[column] = std::move(value);
   if (FLazyRow == FCurrent)
     FLazy.erase(column);
@@ -522,10 +545,27 @@ void TPgQuery::Post() {
       std::vector<TPgValue> key;
       for (int k : origin.KeyColumns)
         key.push_back(RowValue(FCurrent, k, false));
+      // New objects and the row that names them are one transaction.
+      std::optional<TPgTransactionScope> scope;
+      std::map<int, TPgOwnedValue> stored;
       std::vector<std::pair<int, TPgValue>> changes;
-      for (const auto& [column, value] : FEdits)
-        changes.emplace_back(column, value.View());
+      for (const auto& [column, value] : FEdits) {
+        if (FLargeObjects.Has(column) && !value.Null) {
+          if (!scope)
+            scope.emplace(*FConnection);
+          TPgOwnedValue ref;
+          ref.Null = false;
+          ref.Oid = PgOid::Oid;
+          ref.Data = QByteArray::number(TPgLargeObjectCells::WriteNew(*FConnection, value.Data));
+          changes.emplace_back(column, stored.emplace(column, std::move(ref)).first->second.View());
+        } else {
+          changes.emplace_back(column, value.View());
+        }
+      }
       TPgResultPtr r = TPgRowUpdater::Update(*FConnection, origin, FColumns, key, changes);
+      if (scope)
+        scope->Commit();
+      FLargeObjects.Forget(FCurrent);
       std::vector<TPgOwnedValue> row;
       for (int i = 0; i < int(FColumns.size()); ++i)
         row.push_back(TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
@@ -551,6 +591,15 @@ void TPgQuery::Post() {
     }
   }
   LeaveEdit(AfterPost);
+}
+
+void TPgQuery::SetLargeObjectColumn(int column) {
+  CheckActive();
+  if (FLargeObjects.Has(column))
+    return;
+  FLargeObjects.Mark(column);
+  FColumns[column].DataType = ftBlob;
+  FFields[column] = std::make_unique<TPgField>(this, column, FColumns[column]);
 }
 
 void TPgQuery::Cancel() {

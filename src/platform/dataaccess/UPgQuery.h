@@ -9,6 +9,7 @@
 
 #include "UPgColumn.h"
 #include "UPgField.h"
+#include "UPgLargeObjectCells.h"
 #include "UPgParam.h"
 #include "UPgResult.h"
 #include "UPgResultOrigin.h"
@@ -119,6 +120,13 @@ public:
   // Reads the next FetchRows rows of a browsing result; returns how many.
   int FetchMore();
 
+  // An oid column whose values name large objects: its field is a binary
+  // large object whose value is the object's bytes, and a value posted
+  // into it becomes a new object whose oid goes into the row (the object
+  // the row named before is left in place: other rows may name it too).
+  void SetLargeObjectColumn(int column);
+  bool IsLargeObjectColumn(int column) const { return FLargeObjects.Has(column); }
+
   // Grid access to any row read so far (1-based), without moving the
   // current row and without reading large-object values: their cells read
   // as empty text, with their null state and size.
@@ -207,4 +215,5 @@ private:
   qint64 FLazyRow = -1;
   std::map<int, TPgLazyValue> FLazy; // whole values of the current row
   std::vector<TPgDataSource*> FDataSources;
+  TPgLargeObjectCells FLargeObjects;
 };

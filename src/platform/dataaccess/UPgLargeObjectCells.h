@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <map>
+#include <set>
+#include <utility>
+
+class TPgConnection;
+
+// The large-object columns of a result: their cells hold an oid, and show
+// and edit the bytes of the object it names. Sizes and bytes are read on
+// the given connection only when asked for, each inside a transaction that
+// is ended again at once, so the shared connection never idles in one.
+// An oid that names no object reads as an empty value.
+class TPgLargeObjectCells {
+public:
+  void Clear();
+  void Mark(int column) { FColumns.insert(column); }
+  bool Has(int column) const { return FColumns.count(column) != 0; }
+
+  // The object's length (kept per cell).
+  qint64 Size(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  // The object's bytes; kept for one cell at a time.
+  const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  // The row's cells changed (written back).
+  void Forget(qint64 row);
+
+  static qint64 ReadSize(TPgConnection& conn, quint32 oid);
+  static QByteArray ReadBytes(TPgConnection& conn, quint32 oid);
+  // A new object holding data, written in pieces; needs a transaction.
+  static quint32 WriteNew(TPgConnection& conn, const QByteArray& data);
+
+private:
+  std::set<int> FColumns;
+  std::map<std::pair<qint64, int>, qint64> FSizes;
+  std::pair<qint64, int> FBytesCell{-1, -1};
+  QByteArray FBytes;
+};
+
+// Runs work inside a transaction: begins one when the connection is idle
+// and ends it (commit, or rollback when Commit was not reached). Inside a
+// transaction the user began, it joins that one and ends nothing.
+class TPgTransactionScope {
+public:
+  explicit TPgTransactionScope(TPgConnection& conn);
+  ~TPgTransactionScope();
+  TPgTransactionScope(const TPgTransactionScope&) = delete;
+  TPgTransactionScope& operator=(const TPgTransactionScope&) = delete;
+  void Commit();
+
+private:
+  TPgConnection& FConn;
+  bool FOwn = false;
+};
