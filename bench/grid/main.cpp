@@ -14,11 +14,11 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QProcess>
 #include <QTableView>
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "../common/BenchChild.h"
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UException.h"
@@ -171,31 +171,15 @@ struct TResult {
 };
 
 TResult RunChild(const QString& table) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--scenario"), table});
-  p.waitForFinished(-1);
+  const TChildResult c = RunSelf({QStringLiteral("--scenario"), table});
   TResult r;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    if (!line.startsWith("RESULT "))
-      continue;
-    for (const QByteArray& kv : line.mid(7).split(' ')) {
-      const QList<QByteArray> pair = kv.split('=');
-      const double v = pair.value(1).toDouble();
-      if (pair[0] == "first_rows_ms")
-        r.FirstRowsMs = v;
-      else if (pair[0] == "scroll_ms")
-        r.ScrollMs = v;
-      else if (pair[0] == "peak_kib")
-        r.PeakMiB = v / 1024;
-      else if (pair[0] == "rows")
-        r.Rows = int(v);
-      else if (pair[0] == "first_rows")
-        r.FirstRows = int(v);
-    }
-  }
-  if (p.exitCode() != 0 || r.Rows == 0)
-    std::fprintf(stderr, "scenario %s failed (exit %d)\n", qPrintable(table), p.exitCode());
+  r.FirstRowsMs = c.Values.value("first_rows_ms");
+  r.ScrollMs = c.Values.value("scroll_ms");
+  r.PeakMiB = c.Values.value("peak_kib") / 1024;
+  r.Rows = int(c.Values.value("rows"));
+  r.FirstRows = int(c.Values.value("first_rows"));
+  if (c.ExitCode != 0 || r.Rows == 0)
+    std::fprintf(stderr, "scenario %s failed (exit %d)\n", qPrintable(table), c.ExitCode);
   return r;
 }
 

@@ -12,11 +12,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 
+#include "../common/BenchChild.h"
 #include "UDrumlett.h"
 #include "UException.h"
 #include "UFieldEditForm.h"
@@ -169,29 +169,14 @@ struct TResult {
 };
 
 TResult RunChild(const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  p.start(QCoreApplication::applicationFilePath(), args);
-  p.waitForFinished(-1);
+  const TChildResult c = RunSelf(args);
   TResult r;
-  for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
-    if (!line.startsWith("RESULT "))
-      continue;
-    for (const QByteArray& kv : line.mid(7).split(' ')) {
-      const QList<QByteArray> pair = kv.split('=');
-      const double v = pair.value(1).toDouble();
-      if (pair[0] == "shown_ms")
-        r.ShownMs = v;
-      else if (pair[0] == "total_ms")
-        r.TotalMs = v;
-      else if (pair[0] == "peak_kib")
-        r.PeakMiB = v / 1024;
-      else if (pair[0] == "lines")
-        r.Lines = qint64(v);
-    }
-  }
-  if (p.exitCode() != 0 || r.Lines == 0)
-    std::fprintf(stderr, "run %s failed (exit %d)\n", qPrintable(args.join(u' ')), p.exitCode());
+  r.ShownMs = c.Values.value("shown_ms");
+  r.TotalMs = c.Values.value("total_ms");
+  r.PeakMiB = c.Values.value("peak_kib") / 1024;
+  r.Lines = qint64(c.Values.value("lines"));
+  if (c.ExitCode != 0 || r.Lines == 0)
+    std::fprintf(stderr, "run %s failed (exit %d)\n", qPrintable(args.join(u' ')), c.ExitCode);
   return r;
 }
 
