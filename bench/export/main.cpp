@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
       const QString task = WriteTask(args.Work, t, out);
       const QStringList program = ProgramCommand(args, task);
       const QStringList bare{args.Floor, table, out};
+      const QStringList unnamed{args.Floor, table, out, "unnamed"};
       const QStringList psql = PsqlCommand("\\copy (select data from " + table +
                                            ") to '/dev/null' with (format binary)");
       const std::vector<TContender> contenders{{"sorvanto export task",
@@ -137,11 +138,18 @@ int main(int argc, char** argv) {
                                                   CheckFolder(out, t, "the floor");
                                                   return run;
                                                 }},
-                                               {"psql \\copy binary", [&] { return Spawn(psql); }}};
+                                               {"psql \\copy binary", [&] { return Spawn(psql); }},
+                                               {"libpq floor, unnamed files", [&] {
+                                                  EmptyFolder(out);
+                                                  const TRun run = Spawn(unnamed);
+                                                  CheckFolder(out, t, "the floor");
+                                                  return run;
+                                                }}};
       const QString title =
           QString("%1: %2 rows of %3 KiB").arg(table).arg(t.Count).arg(t.Size / 1024);
-      allMet =
-          Compare(title, t.Name, args.Runs, t.Size, contenders, {{0, 1, 1.1}, {0, 2, 0}}) && allMet;
+      allMet = Compare(title, t.Name, args.Runs, t.Size, contenders,
+                       {{0, 1, 1.1}, {0, 2, 0}, {0, 3, 0}}) &&
+               allMet;
     }
     allMet = MeasureOneHugeValue(db, args, programEnv) && allMet;
     return allMet;
