@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr qint64 MaxBytes = qint64(1) << 30;
-
 bool Exists(TPgConnection& conn, quint32 oid) {
   // The value comes as text: "f" would convert to true.
   return conn.SelectValue(QStringLiteral("select exists(select 1 from pg_largeobject_metadata "
@@ -142,7 +140,7 @@ QByteArray TPgLargeObjectCells::Read(TPgConnection& conn, quint32 oid, qint64 of
   const qint64 size = lo.Seek(0, SEEK_END);
   // Held whole in memory, as a bytea value would be: beyond that size a
   // viewer could not take it anyway.
-  if (whole && size > MaxBytes)
+  if (whole && size > MaxWholeBytes)
     throw Exception(
         QStringLiteral("The large object %1 holds %2 bytes; it is too large to open here.")
             .arg(oid)

@@ -15,6 +15,10 @@ class TPgConnection;
 // An oid that names no object reads as an empty value.
 class TPgLargeObjectCells {
 public:
+  // The largest object read whole into memory (Bytes, ReadBytes), as a
+  // bytea value can be; larger ones are read in ranges only.
+  static constexpr qint64 MaxWholeBytes = qint64(1) << 30;
+
   void Clear();
   void Mark(int column) { FColumns.insert(column); }
   bool Has(int column) const { return FColumns.count(column) != 0; }
