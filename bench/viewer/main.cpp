@@ -6,6 +6,9 @@
 //   bench_viewer [MB]            both runs (default 1000 MB, the largest
 //                                value PostgreSQL takes is just under 1 GiB)
 //   bench_viewer --scenario ID   one run on the row ID (used by the above)
+//   bench_viewer --object        one run on a 2 GiB large object (sparse on
+//                                the server), shown on the Hex tab down to
+//                                its last line
 //   bench_viewer --save FILE     one run that loads FILE into row 3 and saves
 //                                it, as the editor's Load and Save do
 #include <QApplication>
@@ -29,6 +32,8 @@
 namespace {
 
 const char* const Table = "sv_bench_viewer.docs";
+const char* const Objects = "sv_bench_viewer.objects";
+const qint64 ObjectBytes = qint64(2) << 30;
 
 long PeakRssKiB() {
   QFile status(QStringLiteral("/proc/self/status"));
@@ -78,18 +83,36 @@ void EnsureTable(TPgConnection& c, qint64 bytes) {
   c.ExecSQL(QStringLiteral("vacuum ") + QLatin1String(Table));
 }
 
+// A large object of ObjectBytes that stores only its last bytes: the
+// server keeps no pages for the hole before them.
+void EnsureObject(TPgConnection& c) {
+  c.ExecSQL(QStringLiteral("create schema if not exists sv_bench_viewer"));
+  c.ExecSQL(QStringLiteral("create table if not exists %1 (id int primary key, doc oid)")
+                .arg(QLatin1String(Objects)));
+  if (c.SelectValue(QStringLiteral("select count(*) from %1").arg(QLatin1String(Objects))).toInt() >
+      0)
+    return;
+  const QString oid = c.SelectValue(QStringLiteral("select lo_create(0)")).toString();
+  c.ExecSQL(QStringLiteral("select lo_put(%1, %2, 'tail')").arg(oid).arg(ObjectBytes - 4));
+  c.ExecSQL(QStringLiteral("insert into %1 values (1, %2)").arg(QLatin1String(Objects), oid));
+}
+
 // One run: the query as the query window holds it, the editor opened on the
-// row, the Hex tab painted once, the window closed.
-int RunScenario(int id) {
+// row, the Hex tab painted once (for the large object, at its start and its
+// end), the window closed.
+int RunScenario(int id, bool object = false) {
   TPgConnection c;
   Connect(c);
   TPgQuery query(&c);
   query.SetFetchAll(false);
-  query.SetSQL(QStringLiteral("select id, body from %1 where id = %2 order by id")
-                   .arg(QLatin1String(Table))
-                   .arg(id));
+  query.SetSQL(object ? QStringLiteral("select id, doc as body from %1").arg(QLatin1String(Objects))
+                      : QStringLiteral("select id, body from %1 where id = %2 order by id")
+                            .arg(QLatin1String(Table))
+                            .arg(id));
   TPgDataSource source(&query);
   query.Open();
+  if (object)
+    query.SetLargeObjectColumn(1);
   TDrumlett editor(nullptr);
   editor.SetDataField(QStringLiteral("body"));
   editor.SetDataSource(&source);
@@ -102,6 +125,10 @@ int RunScenario(int id) {
     TFieldEditForm* window = editor.Form();
     auto* hex = window->findChild<THexView*>(QStringLiteral("HexEditor"));
     hex->viewport()->repaint();
+    if (object) {
+      hex->SetTopLine(hex->LineCount());
+      hex->viewport()->repaint();
+    }
     shownMs = t.elapsed();
     lines = hex->LineCount();
     auto* pages = window->findChild<QTabWidget*>(QStringLiteral("pgcData"));
@@ -190,6 +217,8 @@ int main(int argc, char** argv) {
   try {
     if (args.value(1) == QLatin1String("--scenario"))
       return RunScenario(args.value(2).toInt());
+    if (args.value(1) == QLatin1String("--object"))
+      return RunScenario(1, true);
     if (args.value(1) == QLatin1String("--save"))
       return RunSave(args.value(2));
     const qint64 mb = args.size() > 1 ? qMax(1, args[1].toInt()) : 1000;
@@ -198,9 +227,11 @@ int main(int argc, char** argv) {
       TPgConnection c;
       Connect(c);
       EnsureTable(c, bytes);
+      EnsureObject(c);
     }
     const TResult base = RunChild({QStringLiteral("--scenario"), QStringLiteral("2")});
     const TResult big = RunChild({QStringLiteral("--scenario"), QStringLiteral("1")});
+    const TResult object = RunChild({QStringLiteral("--object")});
     const QString file = QDir::temp().filePath(
         QStringLiteral("sv_bench_viewer_%1.bin").arg(QCoreApplication::applicationPid()));
     {
@@ -214,7 +245,7 @@ int main(int argc, char** argv) {
     }
     const TResult saved = RunChild({QStringLiteral("--save"), file});
     QFile::remove(file);
-    if (base.Lines == 0 || big.Lines == 0 || saved.Lines == 0)
+    if (base.Lines == 0 || big.Lines == 0 || saved.Lines == 0 || object.Lines == 0)
       return 1;
     const double valueMiB = bytes / 1048576.0;
     const double limitMiB = 1.2 * valueMiB + 200;
@@ -227,6 +258,8 @@ int main(int argc, char** argv) {
     std::printf("%-26s %14s %14.0f %12.1f\n",
                 qPrintable(QStringLiteral("%1 MB loaded and saved").arg(mb)), "", saved.TotalMs,
                 saved.PeakMiB);
+    std::printf("%-26s %14.0f %14.0f %12.1f\n", "2 GiB large object, end", object.ShownMs,
+                object.TotalMs, object.PeakMiB);
     std::printf("large / baseline: shown %.2f, peak memory %.2f\n",
                 big.ShownMs / qMax(1.0, base.ShownMs), big.PeakMiB / qMax(1.0, base.PeakMiB));
     std::printf("peak memory %.0f MiB for a %.0f MiB value: target below 1.2 x value + 200 MiB "
@@ -234,7 +267,15 @@ int main(int argc, char** argv) {
                 big.PeakMiB, valueMiB, limitMiB, big.PeakMiB < limitMiB ? "met" : "MISSED");
     std::printf("saving it: peak memory %.0f MiB (%s)\n", saved.PeakMiB,
                 saved.PeakMiB < limitMiB ? "met" : "MISSED");
-    return big.PeakMiB < limitMiB && saved.PeakMiB < limitMiB ? 0 : 1;
+    // The object is read only where it is shown: its memory is the
+    // baseline's, far below its size.
+    const double objectLimitMiB = base.PeakMiB + 64;
+    std::printf("2 GiB large object: peak memory %.0f MiB, target below baseline + 64 MiB = %.0f "
+                "MiB (%s)\n",
+                object.PeakMiB, objectLimitMiB, object.PeakMiB < objectLimitMiB ? "met" : "MISSED");
+    return big.PeakMiB < limitMiB && saved.PeakMiB < limitMiB && object.PeakMiB < objectLimitMiB
+               ? 0
+               : 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "bench_viewer: %s\n", e.what());
     return 1;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIODevice>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -78,5 +79,14 @@ void CreateFolderPath(const QString& path) {
       QDir().mkdir(prefix);
     if (i + 1 < parts.size())
       prefix += u'/';
+  }
+}
+
+void WriteAllBytes(QIODevice* stream, const char* data, qint64 size) {
+  for (qint64 done = 0; done < size;) {
+    const qint64 n = stream->write(data + done, size - done);
+    if (n <= 0)
+      throw Exception(QStringLiteral("Cannot write the value: %1").arg(stream->errorString()));
+    done += n;
   }
 }

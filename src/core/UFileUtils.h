@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QIODevice;
+
 // Creates or overwrites the file with the text and a CR LF, in UTF-8; does
 // nothing for an empty file name. Throws Exception on failure.
 void WriteTextFile(const QString& fileName, const QString& text);
@@ -21,3 +23,6 @@ QString StripLeadingDot(const QString& extension);
 void CreateFolderPath(const QString& path);
 // Decodes text with a byte-order mark (UTF-8, UTF-16 LE/BE), UTF-8 otherwise.
 QString DecodeText(const QByteArray& bytes);
+// Writes all of the bytes to the stream; throws "Cannot write the value"
+// with the stream's reason when it takes no more.
+void WriteAllBytes(QIODevice* stream, const char* data, qint64 size);

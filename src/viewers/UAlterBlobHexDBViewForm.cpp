@@ -1,7 +1,10 @@
 #include "UAlterBlobHexDBViewForm.h"
 
+#include <QSaveFile>
 #include <QVBoxLayout>
 
+#include "UException.h"
+#include "UFieldHexSource.h"
 #include "UHexView.h"
 #include "UPgField.h"
 
@@ -36,6 +39,11 @@ void TAlterBlobHexDBViewForm::ShowValue() {
   TPgField* field = FHexLink.Field();
   if (!field || field->IsNull())
     return;
+  // A large object stays on the server; the view reads the lines it shows.
+  if (field->IsLargeObject()) {
+    HexEditor->SetSource(std::make_shared<TFieldHexSource>(field));
+    return;
+  }
   const QByteArrayView raw = field->RawData();
   FStream = raw.data() ? QByteArray::fromRawData(raw.data(), raw.size()) : field->AsBytes();
   HexEditor->SetData(FStream);
@@ -45,4 +53,19 @@ void TAlterBlobHexDBViewForm::LoadValueFromFile() {
   TDBViewForm::LoadValueFromFile();
   // The loaded file is now the field's value.
   ShowValue();
+}
+
+void TAlterBlobHexDBViewForm::WriteValueFile(const TPgField* field, const QString& fileName) {
+  if (!field->IsLargeObject()) {
+    TDBViewForm::WriteValueFile(field, fileName);
+    return;
+  }
+  // Piece by piece from the server; the file gets its name only when the
+  // whole object is in it.
+  QSaveFile f(fileName);
+  if (!f.open(QIODevice::WriteOnly))
+    throw Exception(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, f.errorString()));
+  field->SaveToStream(&f);
+  if (!f.commit())
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
 }

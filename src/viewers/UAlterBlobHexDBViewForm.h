@@ -8,7 +8,8 @@
 class THexView;
 
 // The Hex tab of large objects: the value's bytes as a hex dump. The bytes
-// are shown where the query holds them, so a value is in memory once.
+// are shown where the query holds them, so a value is in memory once; a
+// large object of the server is read only where it is shown.
 class TAlterBlobHexDBViewForm : public TDBViewForm {
   Q_OBJECT
 public:
@@ -20,6 +21,10 @@ public:
   void LoadValueFromFile() override;
 
   THexView* HexEditor;
+
+protected:
+  // A large object is streamed to the file in pieces.
+  void WriteValueFile(const TPgField* field, const QString& fileName) override;
 
 private:
   void ShowValue();

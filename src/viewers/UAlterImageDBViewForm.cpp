@@ -62,7 +62,7 @@ TAlterImageDBViewForm::TAlterImageDBViewForm(QWidget* parent)
                  &TAlterImageDBViewForm::btnFitWidthClick);
   ConnectGuarded(btnNormalSize, &QToolButton::clicked, this,
                  &TAlterImageDBViewForm::btnNormalSizeClick);
-  FImageLink.OnDataChange = [this] { LoadPicture(); };
+  FImageLink.OnDataChange = [this] { LoadPicture(false); };
 }
 
 TAlterImageDBViewForm::~TAlterImageDBViewForm() {
@@ -87,7 +87,7 @@ QImage TAlterImageDBViewForm::DecodePicture(QByteArrayView bytes) {
 void TAlterImageDBViewForm::Attach(TPgDataLink* link) {
   TDBViewForm::Attach(link);
   BindControlLink(FImageLink, link);
-  LoadPicture();
+  LoadPicture(true);
 }
 
 void TAlterImageDBViewForm::Detach() {
@@ -96,7 +96,7 @@ void TAlterImageDBViewForm::Detach() {
   DBImage->clear();
 }
 
-void TAlterImageDBViewForm::LoadPicture() {
+void TAlterImageDBViewForm::LoadPicture(bool report) {
   FPicture = QImage();
   TPgField* field = FImageLink.Field();
   if (field && !field->IsNull()) {
@@ -111,8 +111,13 @@ void TAlterImageDBViewForm::LoadPicture() {
       }
       FPicture = FDecoded;
     } catch (...) {
-      // Whatever fails, the tab shows no picture.
+      // Whatever fails, the tab shows no picture; when it is chosen, the
+      // user learns why (a large object too large to hold).
       FPicture = QImage();
+      if (report) {
+        DBImage->clear();
+        throw;
+      }
     }
   }
   if (FPicture.isNull()) {

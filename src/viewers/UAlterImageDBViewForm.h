@@ -41,7 +41,8 @@ public:
   QLabel* DBImage;
 
 private:
-  void LoadPicture();
+  // report: a value that cannot be read throws instead of showing nothing.
+  void LoadPicture(bool report);
   void ShowAt(QSize size);
 
   TPgDataLink FImageLink;

@@ -7,6 +7,9 @@ QString ValueHead(const TPgField* field, int chars) {
     return QString();
   // A UTF-8 character takes at most four bytes.
   const qsizetype bytes = qsizetype(chars) * 4;
+  // A large object is read only as far as the head goes.
+  if (field->IsLargeObject())
+    return QString::fromUtf8(field->ReadRange(0, bytes)).left(chars);
   const QByteArrayView raw = field->RawData();
   if (raw.data())
     return QString::fromUtf8(raw.first(qMin(raw.size(), bytes))).left(chars);

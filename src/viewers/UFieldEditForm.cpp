@@ -1,6 +1,7 @@
 #include "UFieldEditForm.h"
 
 #include <QAction>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -147,10 +148,27 @@ void TFieldEditForm::NextExecute() {
 
 void TFieldEditForm::PageChanged(int index) {
   // The tab being left copies its edits into the field first.
-  if (FShownPage >= 0 && FShownPage != index)
-    FSelector->LeavePage(FShownPage);
+  const int left = FShownPage;
+  if (left >= 0 && left != index)
+    FSelector->LeavePage(left);
   FShownPage = index;
-  if (TDBViewForm* viewer = CurrentViewer())
-    viewer->Attach(FDataLink);
+  try {
+    if (TDBViewForm* viewer = CurrentViewer())
+      viewer->Attach(FDataLink);
+  } catch (...) {
+    // A viewer that cannot take the value (a large object too big to hold)
+    // lets go of it, and the tab that showed it comes back.
+    if (TDBViewForm* viewer = CurrentViewer())
+      viewer->Detach();
+    if (left >= 0 && left != index) {
+      const QSignalBlocker quiet(FPageControl);
+      FPageControl->setCurrentIndex(left);
+      FShownPage = left;
+      if (TDBViewForm* viewer = CurrentViewer())
+        viewer->Attach(FDataLink);
+    }
+    RebindSearchActions();
+    throw;
+  }
   RebindSearchActions();
 }

@@ -1,5 +1,8 @@
 #include "UX64BlobDBViewFormSelector.h"
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include "UAlterBlobHexDBViewForm.h"
 #include "UAlterImageDBViewForm.h"
 #include "UBlobTypeUtil.h"
@@ -10,8 +13,30 @@
 #include "UPdfDBViewForm.h"
 #include "UPgDataLink.h"
 #include "UPgField.h"
+#include "UPgLargeObjectCells.h"
 #include "USimpleRichDBViewForm.h"
 #include "UXmlDBViewForm.h"
+
+namespace {
+
+// How much of a large object the choice of its tab reads.
+constexpr qint64 HeadSize = qint64(64) << 10;
+
+// Whether a large object is a picture, from its head only: a head that is
+// the whole object must decode, as a value in memory must; a longer object
+// must be in a format the image readers know and state a valid size.
+bool IsPictureHead(const TPgField* field) {
+  const QByteArray head = field->ReadRange(0, HeadSize);
+  if (head.size() < HeadSize)
+    return !TAlterImageDBViewForm::DecodePicture(head).isNull();
+  QByteArray data = head;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  return reader.canRead() && reader.size().isValid();
+}
+
+} // namespace
 
 int TX64BlobDBViewFormSelector::DefaultPageIndex() const {
   return IndexOfViewer<TAlterBlobHexDBViewForm>();
@@ -52,7 +77,12 @@ int TX64BlobDBViewFormSelector::ChoosePageIndex() {
   case ftBlob:
   case ftOraBlob: {
     bool picture = false;
-    if (auto* image = ViewerOfClass<TAlterImageDBViewForm>()) {
+    if (field->IsLargeObject()) {
+      // Only the Hex tab shows an object too large to hold.
+      if (field->DataSize() > TPgLargeObjectCells::MaxWholeBytes)
+        return DefaultPageIndex();
+      picture = IsPictureHead(field);
+    } else if (auto* image = ViewerOfClass<TAlterImageDBViewForm>()) {
       image->Attach(FDataLink);
       picture = image->PictureLoaded();
       image->Detach();

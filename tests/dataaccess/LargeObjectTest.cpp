@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QByteArray>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgLargeObject.h"
+#include "UPgLargeObjectCells.h"
+#include "UPgQuery.h"
 
 namespace {
 
@@ -83,4 +86,84 @@ TEST(PgLargeObject, RefusesWorkOutsideATransactionAndReportsMissingObjects) {
   }
   EXPECT_FALSE(lo.IsOpen());
   c->ExecSimple("rollback");
+}
+
+// A query's large-object cells read in ranges and streamed whole, each read
+// in a transaction that is ended at once; only the bytes asked for are read.
+TEST(PgLargeObject, CellsAreReadInRangesAndStreamedWithoutHoldingTheObject) {
+  SV_REQUIRE_PG();
+  auto c = OpenTestConnection();
+  const QString schema = FreshSchema(*c, "lo_ranges");
+  const qint64 piece = TPgLargeObject::DefaultPieceSize;
+  const QByteArray data = RandomBytes(piece + 7, 11);
+  quint32 oid;
+  {
+    TPgTransactionScope scope(*c);
+    oid = TPgLargeObjectCells::WriteNew(*c, data);
+    scope.Commit();
+  }
+  c->ExecSQL(QString("create table %1.d (id int primary key, doc oid);"
+                     "insert into %1.d values (1, %2), (2, 4000000000), (3, null)")
+                 .arg(schema)
+                 .arg(oid));
+  TPgQuery q(c.get());
+  q.SetFetchAll(false);
+  q.SetSQL(QString("select id, doc from %1.d order by id").arg(schema));
+  q.Open();
+  q.SetLargeObjectColumn(1);
+  TPgField* doc = q.Fields(1);
+  const auto idle = [&] { return PQtransactionStatus(c->Handle()) == PQTRANS_IDLE; };
+
+  ASSERT_TRUE(doc->IsLargeObject());
+  EXPECT_EQ(doc->DataSize(), data.size());
+  struct TRange {
+    qint64 Offset, Length;
+    QByteArray Expected;
+  } ranges[] = {
+      {0, 16, data.left(16)},
+      {piece - 3, 10, data.mid(piece - 3, 10)},
+      // More than a piece: read in two.
+      {5, piece + 1, data.mid(5, piece + 1)},
+      {data.size() - 4, 100, data.right(4)},
+      {data.size(), 10, QByteArray()},
+      {-1, 10, QByteArray()},
+      {0, 0, QByteArray()},
+  };
+  qint64 expectedRead = 0;
+  for (const TRange& r : ranges) {
+    EXPECT_EQ(doc->ReadRange(r.Offset, r.Length), r.Expected) << r.Offset << " " << r.Length;
+    expectedRead += r.Expected.size();
+  }
+  EXPECT_EQ(q.LargeObjectBytesRead(), expectedRead) << "only the ranges are read";
+  EXPECT_TRUE(idle());
+
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  doc->SaveToStream(&out);
+  EXPECT_EQ(out.data(), data);
+  EXPECT_EQ(q.LargeObjectBytesRead(), expectedRead + data.size());
+  EXPECT_TRUE(idle());
+
+  // An edited value is no longer the stored object; its ranges come from it.
+  q.Edit();
+  doc->SetAsBytes("edited");
+  EXPECT_FALSE(doc->IsLargeObject());
+  EXPECT_EQ(doc->ReadRange(2, 3), "ite");
+  q.Cancel();
+  EXPECT_TRUE(doc->IsLargeObject());
+
+  // A dangling oid reads as empty; NULL is no object.
+  q.Next();
+  EXPECT_TRUE(doc->IsLargeObject());
+  EXPECT_EQ(doc->DataSize(), 0);
+  EXPECT_EQ(doc->ReadRange(0, 10), QByteArray());
+  EXPECT_EQ(doc->AsBytes(), QByteArray());
+  out.buffer().clear();
+  out.seek(0);
+  doc->SaveToStream(&out);
+  EXPECT_TRUE(out.data().isEmpty());
+  q.Next();
+  EXPECT_FALSE(doc->IsLargeObject());
+  EXPECT_EQ(doc->ReadRange(0, 10), QByteArray());
+  EXPECT_TRUE(idle());
 }

@@ -80,22 +80,15 @@ void TPgField::SaveToFile(const QString& path) const {
 }
 
 void TPgField::SaveToStream(QIODevice* stream) const {
-  const TPgValue v = FDataSet->FieldValue(FIndex);
-  if (v.Null)
-    return;
-  QByteArrayView bytes = v.RawBytes();
-  QByteArray converted;
-  if (!bytes.data()) {
-    converted = v.AsBytes(FDataSet->Session());
-    bytes = converted;
-  }
-  qint64 done = 0;
-  while (done < bytes.size()) {
-    const qint64 n = stream->write(bytes.data() + done, bytes.size() - done);
-    if (n <= 0)
-      throw Exception(QStringLiteral("Cannot write the value: %1").arg(stream->errorString()));
-    done += n;
-  }
+  FDataSet->CopyField(FIndex, stream);
+}
+
+bool TPgField::IsLargeObject() const {
+  return FDataSet->FieldIsLargeObject(FIndex);
+}
+
+QByteArray TPgField::ReadRange(qint64 offset, qint64 length) const {
+  return FDataSet->FieldRange(FIndex, offset, length);
 }
 
 TPgOwnedValue TPgField::Encoded(const QByteArray& bytes) const {

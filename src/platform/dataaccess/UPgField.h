@@ -58,7 +58,14 @@ public:
   // The value's bytes exactly as AsBytes gives them; NULL gives an empty
   // file. Written straight from the received row, without another copy.
   void SaveToFile(const QString& path) const;
+  // A large object goes piece by piece, in constant memory.
   void SaveToStream(QIODevice* stream) const;
+  // The value is a large object as stored (not an edited or loaded value),
+  // so it can be read in ranges and is never held whole here.
+  bool IsLargeObject() const;
+  // Up to length bytes of the value from offset; for a large object only
+  // they are read. Empty past the end and for NULL.
+  QByteArray ReadRange(qint64 offset, qint64 length) const;
 
   void Clear();
   void SetAsString(const QString& value);

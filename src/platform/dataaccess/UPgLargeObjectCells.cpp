@@ -1,22 +1,35 @@
 #include "UPgLargeObjectCells.h"
 
+#include <QIODevice>
 #include <QVariant>
 #include <libpq-fe.h>
+#include <limits>
 
 #include "UException.h"
+#include "UFileUtils.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
 
 namespace {
 
-constexpr qint64 MaxBytes = qint64(1) << 30;
-
 bool Exists(TPgConnection& conn, quint32 oid) {
-  return conn
-      .SelectValue(QStringLiteral("select exists(select 1 from pg_largeobject_metadata "
-                                  "where oid = $1::oid)"),
-                   {QString::number(oid)})
-      .toBool();
+  // The value comes as text: "f" would convert to true.
+  return conn.SelectValue(QStringLiteral("select exists(select 1 from pg_largeobject_metadata "
+                                         "where oid = $1::oid)"),
+                          {QString::number(oid)})
+             .toString() == QLatin1String("t");
+}
+
+// Reads up to length bytes from the current place in pieces; the count read.
+qint64 ReadFully(TPgLargeObject& lo, char* data, qint64 length) {
+  qint64 done = 0;
+  while (done < length) {
+    const qint64 n = lo.Read(data + done, qMin(length - done, TPgLargeObject::DefaultPieceSize));
+    if (n == 0)
+      break;
+    done += n;
+  }
+  return done;
 }
 
 } // namespace
@@ -69,8 +82,20 @@ const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, in
     FBytesCell = {-1, -1};
     FBytes = ReadBytes(conn, oid);
     FBytesCell = cell;
+    FBytesRead += FBytes.size();
   }
   return FBytes;
+}
+
+QByteArray TPgLargeObjectCells::Range(TPgConnection& conn, quint32 oid, qint64 offset,
+                                      qint64 length) {
+  QByteArray data = ReadRange(conn, oid, offset, length);
+  FBytesRead += data.size();
+  return data;
+}
+
+void TPgLargeObjectCells::CopyTo(TPgConnection& conn, quint32 oid, QIODevice* stream) {
+  FBytesRead += WriteTo(conn, oid, stream);
 }
 
 void TPgLargeObjectCells::Forget(qint64 row) {
@@ -95,33 +120,61 @@ qint64 TPgLargeObjectCells::ReadSize(TPgConnection& conn, quint32 oid) {
 }
 
 QByteArray TPgLargeObjectCells::ReadBytes(TPgConnection& conn, quint32 oid) {
+  return Read(conn, oid, 0, std::numeric_limits<qint64>::max(), true);
+}
+
+QByteArray TPgLargeObjectCells::ReadRange(TPgConnection& conn, quint32 oid, qint64 offset,
+                                          qint64 length) {
+  if (offset < 0 || length <= 0)
+    return QByteArray();
+  return Read(conn, oid, offset, length, false);
+}
+
+QByteArray TPgLargeObjectCells::Read(TPgConnection& conn, quint32 oid, qint64 offset, qint64 length,
+                                     bool whole) {
   TPgTransactionScope scope(conn);
   if (!Exists(conn, oid))
     return QByteArray();
   TPgLargeObject lo(conn);
   lo.Open(oid, false);
   const qint64 size = lo.Seek(0, SEEK_END);
-  lo.Seek(0, SEEK_SET);
   // Held whole in memory, as a bytea value would be: beyond that size a
   // viewer could not take it anyway.
-  if (size > MaxBytes)
+  if (whole && size > MaxWholeBytes)
     throw Exception(
         QStringLiteral("The large object %1 holds %2 bytes; it is too large to open here.")
             .arg(oid)
             .arg(size));
-  QByteArray data(size, Qt::Uninitialized);
-  qint64 done = 0;
-  while (done < size) {
-    const qint64 n =
-        lo.Read(data.data() + done, qMin(size - done, TPgLargeObject::DefaultPieceSize));
-    if (n == 0)
-      break;
-    done += n;
+  const qint64 wanted = qMax<qint64>(0, qMin(length, size - offset));
+  QByteArray data(wanted, Qt::Uninitialized);
+  if (wanted > 0) {
+    lo.Seek(offset, SEEK_SET);
+    data.truncate(ReadFully(lo, data.data(), wanted));
   }
-  data.truncate(done);
   lo.Close();
   scope.Commit();
   return data;
+}
+
+qint64 TPgLargeObjectCells::WriteTo(TPgConnection& conn, quint32 oid, QIODevice* stream) {
+  // One transaction, so the file gets one state of the object.
+  TPgTransactionScope scope(conn);
+  if (!Exists(conn, oid))
+    return 0;
+  TPgLargeObject lo(conn);
+  lo.Open(oid, false);
+  QByteArray piece(TPgLargeObject::DefaultPieceSize, Qt::Uninitialized);
+  qint64 total = 0;
+  for (;;) {
+    const qint64 n = lo.Read(piece.data(), piece.size());
+    if (n == 0)
+      break;
+    WriteAllBytes(stream, piece.constData(), n);
+    total += n;
+  }
+  lo.Close();
+  scope.Commit();
+  return total;
 }
 
 quint32 TPgLargeObjectCells::WriteNew(TPgConnection& conn, const QByteArray& data) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+class QIODevice;
 class TPgConnection;
 
 // The large-object columns of a result: their cells hold an oid, and show
@@ -14,6 +15,10 @@ class TPgConnection;
 // An oid that names no object reads as an empty value.
 class TPgLargeObjectCells {
 public:
+  // The largest object read whole into memory (Bytes, ReadBytes), as a
+  // bytea value can be; larger ones are read in ranges only.
+  static constexpr qint64 MaxWholeBytes = qint64(1) << 30;
+
   void Clear();
   void Mark(int column) { FColumns.insert(column); }
   bool Has(int column) const { return FColumns.count(column) != 0; }
@@ -22,19 +27,33 @@ public:
   qint64 Size(TPgConnection& conn, qint64 row, int column, quint32 oid);
   // The object's bytes; kept for one cell at a time.
   const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  // Up to length bytes from offset, without reading the rest of the object.
+  QByteArray Range(TPgConnection& conn, quint32 oid, qint64 offset, qint64 length);
+  // The whole object, piece by piece, into the stream.
+  void CopyTo(TPgConnection& conn, quint32 oid, QIODevice* stream);
   // The row's cells changed (written back).
   void Forget(qint64 row);
+  // Bytes read from objects so far, whole values, ranges and copies alike.
+  qint64 BytesRead() const { return FBytesRead; }
 
   static qint64 ReadSize(TPgConnection& conn, quint32 oid);
   static QByteArray ReadBytes(TPgConnection& conn, quint32 oid);
+  static QByteArray ReadRange(TPgConnection& conn, quint32 oid, qint64 offset, qint64 length);
+  // Returns the bytes written.
+  static qint64 WriteTo(TPgConnection& conn, quint32 oid, QIODevice* stream);
   // A new object holding data, written in pieces; needs a transaction.
   static quint32 WriteNew(TPgConnection& conn, const QByteArray& data);
 
 private:
+  // length bytes from offset; whole refuses objects too large to hold.
+  static QByteArray Read(TPgConnection& conn, quint32 oid, qint64 offset, qint64 length,
+                         bool whole);
+
   std::set<int> FColumns;
   std::map<std::pair<qint64, int>, qint64> FSizes;
   std::pair<qint64, int> FBytesCell{-1, -1};
   QByteArray FBytes;
+  qint64 FBytesRead = 0;
 };
 
 // Runs work inside a transaction: begins one when the connection is idle

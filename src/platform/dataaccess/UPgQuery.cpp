@@ -1,8 +1,10 @@
 #include "UPgQuery.h"
 
+#include <QIODevice>
 #include <optional>
 
 #include "UException.h"
+#include "UFileUtils.h"
 #include "UPgConnection.h"
 #include "UPgCursorSource.h"
 #include "UPgDataSource.h"
@@ -412,6 +414,48 @@ qint64 TPgQuery::FieldSize(int column) {
       return it->second.Data.size();
   }
   return CellSize(FCurrent + 1, column);
+}
+
+bool TPgQuery::FieldIsLargeObject(int column) {
+  if (!FLargeObjects.Has(column) || (FState == dsEdit && FEdits.count(column)))
+    return false;
+  return !RowValue(FCurrent, column, false).Null;
+}
+
+QByteArrayView TPgQuery::ValueBytes(const TPgValue& v, QByteArray& converted) const {
+  const QByteArrayView raw = v.RawBytes();
+  if (raw.data())
+    return raw;
+  converted = v.AsBytes(Session());
+  return converted;
+}
+
+QByteArray TPgQuery::FieldRange(int column, qint64 offset, qint64 length) {
+  if (offset < 0 || length <= 0)
+    return QByteArray();
+  if (FieldIsLargeObject(column)) {
+    const TPgValue v = RowValue(FCurrent, column, false);
+    return FLargeObjects.Range(*FConnection, quint32(v.AsLargeInt(Session())), offset, length);
+  }
+  QByteArray converted;
+  const QByteArrayView bytes = ValueBytes(FieldValue(column), converted);
+  if (offset >= bytes.size())
+    return QByteArray();
+  return bytes.sliced(offset, qMin(length, bytes.size() - offset)).toByteArray();
+}
+
+void TPgQuery::CopyField(int column, QIODevice* stream) {
+  if (FieldIsLargeObject(column)) {
+    const TPgValue v = RowValue(FCurrent, column, false);
+    FLargeObjects.CopyTo(*FConnection, quint32(v.AsLargeInt(Session())), stream);
+    return;
+  }
+  const TPgValue v = FieldValue(column);
+  if (v.Null)
+    return;
+  QByteArray converted;
+  const QByteArrayView bytes = ValueBytes(v, converted);
+  WriteAllBytes(stream, bytes.data(), bytes.size());
 }
 
 QString TPgQuery::CellText(qint64 recNo, int column) {

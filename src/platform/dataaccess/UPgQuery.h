@@ -17,6 +17,7 @@
 #include "UPgValue.h"
 
 class Exception;
+class QIODevice;
 class TPgBindings;
 class TPgConnection;
 class TPgDataSource;
@@ -126,6 +127,9 @@ public:
   // the row named before is left in place: other rows may name it too).
   void SetLargeObjectColumn(int column);
   bool IsLargeObjectColumn(int column) const { return FLargeObjects.Has(column); }
+  // Bytes this query has read from large objects, for tests and
+  // benchmarks that check a value was not read whole.
+  qint64 LargeObjectBytesRead() const { return FLargeObjects.BytesRead(); }
 
   // Grid access to any row read so far (1-based), without moving the
   // current row and without reading large-object values: their cells read
@@ -161,6 +165,13 @@ public:
   TPgValue FieldValue(int column);
   bool FieldIsNull(int column);
   qint64 FieldSize(int column);
+  // The current value is a stored large object (not NULL, not edited).
+  bool FieldIsLargeObject(int column);
+  // Up to length bytes of the value from offset; a large object is read
+  // only there.
+  QByteArray FieldRange(int column, qint64 offset, qint64 length);
+  // The whole value into the stream, a large object piece by piece.
+  void CopyField(int column, QIODevice* stream);
   void SetFieldValue(int column, TPgOwnedValue value);
   bool IsFieldReadOnly(int column);
   void AddDataSource(TPgDataSource* source);
@@ -180,6 +191,8 @@ private:
   bool Reach(qint64 row);
   void MovedTo(qint64 row);
   TPgValue RowValue(qint64 row, int column, bool whole);
+  // The value's bytes in place, or converted into converted.
+  QByteArrayView ValueBytes(const TPgValue& v, QByteArray& converted) const;
   // The start of a lazy text value as the rows carry it.
   TPgValue PreviewValue(qint64 row, int column);
   const TPgResultOrigin& Origin();
