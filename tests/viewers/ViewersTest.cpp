@@ -384,6 +384,8 @@ TEST_F(ViewersTest, PdfShowsFromMemory) {
   InsertRow(2, "m", "not a pdf");
   OpenQuery();
   const QString drumlett = GetAppDataFolder() + "/drumlett";
+  // Open With's tests may have left one behind in the same home.
+  QFile::remove(drumlett + "/temp.pdf");
   const QString loaded = WriteFile("in.pdf", PdfBytes());
   Boxes.FileAnswers = {loaded};
   Boxes.Answers = {TMsgResult::Yes};
