@@ -8,7 +8,10 @@
 #include "UCaption.h"
 #include "UDBViewForm.h"
 #include "UDBViewFormSelector.h"
+#include "UException.h"
 #include "UGuardedSlot.h"
+#include "ULog.h"
+#include "ULogger.h"
 #include "UMessageService.h"
 #include "UPgDataLink.h"
 #include "UPgDataSource.h"
@@ -155,9 +158,10 @@ void TFieldEditForm::PageChanged(int index) {
   try {
     if (TDBViewForm* viewer = CurrentViewer())
       viewer->Attach(FDataLink);
-  } catch (...) {
+  } catch (const std::exception& e) {
     // A viewer that cannot take the value (a large object too big to hold)
-    // lets go of it, and the tab that showed it comes back.
+    // lets go of it, and the tab that showed it comes back. That is a limit
+    // of the tab, not a fault: a plain message, no error report.
     if (TDBViewForm* viewer = CurrentViewer())
       viewer->Detach();
     if (left >= 0 && left != index) {
@@ -168,7 +172,10 @@ void TFieldEditForm::PageChanged(int index) {
         viewer->Attach(FDataLink);
     }
     RebindSearchActions();
-    throw;
+    const QString message = ExceptionMessage(e);
+    TLog::GetGlobalLogger()->Error(message);
+    TMessageService::Error(message, this);
+    return;
   }
   RebindSearchActions();
 }
