@@ -135,6 +135,12 @@ TEST(PgLargeObject, CellsAreReadInRangesAndStreamedWithoutHoldingTheObject) {
     expectedRead += r.Expected.size();
   }
   EXPECT_EQ(q.LargeObjectBytesRead(), expectedRead) << "only the ranges are read";
+  // The head asked for again (tab choice, then the first lines) is not read again.
+  EXPECT_EQ(doc->ReadRange(0, 16), data.left(16));
+  EXPECT_EQ(doc->ReadRange(3, 5), data.mid(3, 5));
+  EXPECT_EQ(doc->ReadRange(0, 16), data.left(16));
+  EXPECT_EQ(q.LargeObjectBytesRead(), expectedRead + 16);
+  expectedRead += 16;
   EXPECT_TRUE(idle());
 
   QBuffer out;

@@ -64,6 +64,8 @@ void TPgLargeObjectCells::Clear() {
   FSizes.clear();
   FBytesCell = {-1, -1};
   FBytes = QByteArray();
+  FRangeOid = 0;
+  FRange = QByteArray();
 }
 
 qint64 TPgLargeObjectCells::Size(TPgConnection& conn, qint64 row, int column, quint32 oid) {
@@ -89,8 +91,18 @@ const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, in
 
 QByteArray TPgLargeObjectCells::Range(TPgConnection& conn, quint32 oid, qint64 offset,
                                       qint64 length) {
+  if (offset < 0 || length <= 0)
+    return QByteArray();
+  const qint64 end = FRangeAt + FRange.size();
+  if (FRangeOid == oid && oid != 0 && offset >= FRangeAt &&
+      (offset + length <= end || (FRangeToEnd && offset <= end)))
+    return FRange.mid(offset - FRangeAt, length);
   QByteArray data = ReadRange(conn, oid, offset, length);
   FBytesRead += data.size();
+  FRangeOid = oid;
+  FRangeAt = offset;
+  FRange = data;
+  FRangeToEnd = data.size() < length;
   return data;
 }
 
@@ -105,6 +117,8 @@ void TPgLargeObjectCells::Forget(qint64 row) {
     FBytesCell = {-1, -1};
     FBytes = QByteArray();
   }
+  FRangeOid = 0;
+  FRange = QByteArray();
 }
 
 qint64 TPgLargeObjectCells::ReadSize(TPgConnection& conn, quint32 oid) {

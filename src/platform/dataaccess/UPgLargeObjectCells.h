@@ -28,6 +28,9 @@ public:
   // The object's bytes; kept for one cell at a time.
   const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
   // Up to length bytes from offset, without reading the rest of the object.
+  // A range inside the one read last comes from memory: choosing a tab,
+  // then showing the first lines, asks for the object's head several times,
+  // and each read costs round trips.
   QByteArray Range(TPgConnection& conn, quint32 oid, qint64 offset, qint64 length);
   // The whole object, piece by piece, into the stream.
   void CopyTo(TPgConnection& conn, quint32 oid, QIODevice* stream);
@@ -53,6 +56,11 @@ private:
   std::map<std::pair<qint64, int>, qint64> FSizes;
   std::pair<qint64, int> FBytesCell{-1, -1};
   QByteArray FBytes;
+  // The range read last: from FRangeAt, to the object's end when FRangeToEnd.
+  quint32 FRangeOid = 0;
+  qint64 FRangeAt = 0;
+  QByteArray FRange;
+  bool FRangeToEnd = false;
   qint64 FBytesRead = 0;
 };
 
