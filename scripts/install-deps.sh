@@ -7,7 +7,7 @@
 # waits for it and says so (SV_APT_LOCK_WAIT seconds in all, default 600).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-APT_LOG_TAG=install-deps
+export APT_LOG_TAG=install-deps
 . "$here/lib/apt-locks.sh"
 
 packages=(

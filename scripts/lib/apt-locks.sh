@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Waiting for the package manager (sourced, not run).
 # Right after boot the system's automatic updates often hold apt's locks for
 # minutes. apt-get itself waits only for the dpkg frontend lock (with
@@ -27,10 +28,10 @@ apt_lock_files() {
 # lock_holder FILE: "process PID (NAME)" when a process holds a record lock
 # (the kind apt and dpkg take) on FILE, nothing when it is free.
 lock_holder() {
-  local file=$1 ino maj min n kind adv mode pid id rest lmaj lmin lino name
+  local file=$1 ino maj min kind pid id lmaj lmin lino name
   [ -e "$file" ] && [ -r /proc/locks ] || return 0
   read -r ino maj min < <(stat -L -c '%i %Hd %Ld' "$file") || return 0
-  while read -r n kind adv mode pid id rest; do
+  while read -r _ kind _ _ pid id _; do
     # Lines of waiting processes read "N: -> KIND ..." and are skipped here.
     case $kind in POSIX | OFDLCK) ;; *) continue ;; esac
     IFS=: read -r lmaj lmin lino <<<"$id"
