@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Loopback TCP ports (sourced).
 # port_taken PORT: true when something listens on 127.0.0.1:PORT.
 port_taken() {
