@@ -7,6 +7,7 @@
 #   SV_APT_LOCK_WAIT   seconds to wait in all (default 600)
 
 APT_LOCK_WAIT=${SV_APT_LOCK_WAIT:-600}
+[[ $APT_LOCK_WAIT =~ ^[0-9]+$ ]] || { echo "SV_APT_LOCK_WAIT must be a number of seconds, not \"$APT_LOCK_WAIT\"" >&2; exit 2; }
 APT_LOG_TAG=${APT_LOG_TAG:-apt}
 APT_DEADLINE=""
 
@@ -58,7 +59,9 @@ apt_busy() {
 }
 
 apt_wait_text() {
-  if [ $((APT_LOCK_WAIT % 60)) -eq 0 ]; then
+  if [ "$APT_LOCK_WAIT" -eq 60 ]; then
+    echo "1 minute"
+  elif [ $((APT_LOCK_WAIT % 60)) -eq 0 ] && [ "$APT_LOCK_WAIT" -gt 0 ]; then
     echo "$((APT_LOCK_WAIT / 60)) minutes"
   else
     echo "$APT_LOCK_WAIT seconds"
