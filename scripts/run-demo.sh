@@ -7,7 +7,9 @@ cd "$top"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 bash scripts/demo-db.sh start build/samples
-. "${XDG_DATA_HOME:-$HOME/.local/share}/Sorvanto/demo-db/logon.env"
+logon=$(bash scripts/demo-db.sh env)
+PGPORT=$(sed -n 's/^PGPORT=//p' <<<"$logon")
+PGPASSWORD=$(sed -n 's/^PGPASSWORD=//p' <<<"$logon")
 printf '%s\n' "$PGPASSWORD" | build/bin/demo-logon 127.0.0.1 "$PGPORT" postgres demo
 echo
 echo "Log on with: Server 127.0.0.1, Port $PGPORT, Username postgres, Password $PGPASSWORD, Database demo"
