@@ -15,7 +15,9 @@ class TLogonOption : public TObject {
 public:
   QString Password; // plain
   bool SavePassword = false;
-  bool PasswordEncrypted = false;
+  // The format of the stored password text (TPasswordFormat); set by
+  // loading, written as the format passwords are saved in now.
+  int PasswordEncrypted = 0;
   QString ErrorMessage;
   // "True"/"False", "0" from a registry without the value, or the
   // command line's lower-cased text; see UseUnicodeAsBool.
@@ -48,8 +50,16 @@ public:
   // the wrong type.
   static QString ReadStringValue(TRegistry& reg, const QString& value);
   static bool ReadBoolValue(TRegistry& reg, const QString& value, bool def);
-  // A stored password text into the plain password.
-  static QString PlainPassword(const QString& stored, bool encrypted);
+  // A DWORD value; def when missing.
+  static int ReadIntValue(TRegistry& reg, const QString& value, int def);
+  // A stored password text in the given format into the plain password.
+  static QString PlainPassword(const QString& stored, int format);
+  // Stores a password the way passwords are saved now: the "...Encrypted"
+  // format value and the text.
+  static void WritePassword(TRegistry& reg, const QString& formatValue, const QString& textValue,
+                            const QString& plain);
+  static void WritePassword(TMyIniFile& ini, const QString& section, const QString& formatKey,
+                            const QString& textKey, const QString& plain);
 
 protected:
   // Opens the logon's key, creating it, as every access does.

@@ -12,8 +12,8 @@ public:
   int SSHPort = 0;
   QString SSHUserName;
   bool SSHSavePassword = false;
-  QString SSHPassword; // plain
-  bool SSHPasswordEncrypted = false;
+  QString SSHPassword;          // plain
+  int SSHPasswordEncrypted = 0; // TPasswordFormat of the stored text
 
   void LoadFromTunnel(const TSSHConnection& tunnel);
   void ApplyToTunnel(TSSHConnection& tunnel) const;

@@ -9,6 +9,7 @@
 #include "UFileUtils.h"
 #include "UMyIniFile.h"
 #include "UOutputer.h"
+#include "UReportRedactor.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
 #include "UStringList.h"
@@ -126,14 +127,16 @@ void TLobCmdLineProcessor::ExecuteSql() {
     // Run as written: literals and function bodies keep their line breaks.
     const QString text = LoadTextFile(SqlFile);
     read = true;
-    // The log keeps its own CR LF lines.
+    // The log keeps its own CR LF lines, and no passwords the script sets.
     TStringList lines;
     lines.SetText(text);
-    LogInfo(lines.Text());
+    LogInfo(TReportRedactor::Clean(lines.Text()));
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
   } catch (const std::exception& e) {
-    LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
+    // The server quotes the failing statement.
+    LogError(QStringLiteral("Exception on execute sql: ") +
+             TReportRedactor::Clean(ExceptionMessage(e)));
     SetExitCode(read ? ecRunFailed : ecSetupFailed);
   }
   LogInfo(QStringLiteral("end execute sql."));
