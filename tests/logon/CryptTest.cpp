@@ -52,7 +52,8 @@ TEST(Cipher, StoredFormatOfExistingPasswords) {
   // A trailing odd digit is ignored, and so is a trailing partial block.
   EXPECT_EQ(DecryptPasswordDes("1C2626570A94932B0"), "secret");
   EXPECT_EQ(DecryptPasswordDes("1C2626570A94932B0A0B"), "secret");
-  EXPECT_EQ(EncryptPasswordDes(QString::fromLatin1("caf\xE9")).size(), 16) << "Latin-1 characters fit";
+  EXPECT_EQ(EncryptPasswordDes(QString::fromLatin1("caf\xE9")).size(), 16)
+      << "Latin-1 characters fit";
   EXPECT_EQ(DecryptPasswordDes(EncryptPasswordDes(QString::fromLatin1("caf\xE9"))),
             QString::fromLatin1("caf\xE9"));
 }
@@ -157,12 +158,13 @@ TEST(Cipher, NewPasswordsNeedTheUsersKeyFile) {
 
   ASSERT_TRUE(QFile::remove(keyFile));
   EXPECT_TRUE(Message([&] { DecryptPassword(stored, pfKeyFile); })
-                  .startsWith("The key file \"" + keyFile + "\" that saved passwords are "
+                  .startsWith("The key file \"" + keyFile +
+                              "\" that saved passwords are "
                               "enciphered with is missing."));
   EXPECT_FALSE(QFile::exists(keyFile)) << "reading must not make a new key";
   EXPECT_NE(EncryptPassword("s3cret", pfKeyFile), "");
-  EXPECT_TRUE(Message([&] { DecryptPassword(stored, pfKeyFile); })
-                  .contains("saved with another key file"))
+  EXPECT_TRUE(
+      Message([&] { DecryptPassword(stored, pfKeyFile); }).contains("saved with another key file"))
       << "a new key reads nothing of the old one";
 
   // A key file others can read, or one that holds no key, is not used.
@@ -173,7 +175,8 @@ TEST(Cipher, NewPasswordsNeedTheUsersKeyFile) {
     EXPECT_EQ(Message(work), "The key file \"" + keyFile +
                                  "\" can be read by other users (mode 644), so it does not "
                                  "protect the saved passwords. Make it readable by its owner "
-                                 "only: chmod 600 \"" + keyFile + "\"");
+                                 "only: chmod 600 \"" +
+                                 keyFile + "\"");
   QFile::setPermissions(keyFile, OwnerOnly);
   EXPECT_EQ(DecryptPassword(now, pfKeyFile), "s3cret") << "the key file was kept";
   ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

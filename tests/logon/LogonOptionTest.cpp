@@ -9,9 +9,9 @@
 
 #include "TestEnv.h"
 #include "UCryptUtil.h"
-#include "UPasswordKey.h"
 #include "UException.h"
 #include "UMyIniFile.h"
+#include "UPasswordKey.h"
 #include "UPasswordSource.h"
 #include "UPostgresDBLogonOption.h"
 #include "URegistry.h"
@@ -396,7 +396,8 @@ TEST(LogonOption, PasswordTypedAtATerminalIsNotEchoed) {
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   char shown[256];
   const ssize_t n = ::read(master, shown, sizeof shown);
-  EXPECT_FALSE(QByteArray(shown, n > 0 ? int(n) : 0).contains("hidden")) << "the password was echoed";
+  EXPECT_FALSE(QByteArray(shown, n > 0 ? int(n) : 0).contains("hidden"))
+      << "the password was echoed";
   ::close(master);
   ::close(terminal);
 }
