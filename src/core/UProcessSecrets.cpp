@@ -7,10 +7,6 @@ void TProcessSecrets::Protect() {
   ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
 }
 
-bool TProcessSecrets::IsProtected() {
-  return ::prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0;
-}
-
 bool TProcessSecrets::IsPasswordArgument(const QString& argument) {
   const qsizetype eq = argument.indexOf(u'=');
   if (eq < 0)

@@ -9,8 +9,6 @@ public:
   // passwords in it, and other processes of the user cannot read its
   // memory. For the whole run, as freed memory may still hold a password.
   static void Protect();
-  // Whether the process is marked so.
-  static bool IsProtected();
   // Overwrites the values of password arguments in argv, so the process
   // list (/proc/PID/cmdline) shows them masked once the program runs.
   static void HideArguments(int argc, char** argv);

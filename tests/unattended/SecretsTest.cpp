@@ -247,3 +247,15 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
   crash(sorvanto);
   EXPECT_EQ(cores(), QStringList());
 }
+
+TEST(CommandLineHelp, ShowsWaysToPassThePasswordThatOthersCannotRead) {
+  QProcess p;
+  p.start(SV_PROGRAM, {"--help"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString help = QString::fromUtf8(p.readAllStandardOutput());
+  for (const char* part : {"passwordfile=FILE", "password=-", "~/.pgpass (PGPASSFILE)"})
+    EXPECT_TRUE(help.contains(part)) << part << "\n" << qPrintable(help);
+  const QString examples = help.mid(help.indexOf("Examples:"));
+  ASSERT_FALSE(examples.isEmpty());
+  EXPECT_FALSE(examples.contains("password=")) << qPrintable(examples);
+}
