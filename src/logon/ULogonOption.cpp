@@ -82,6 +82,16 @@ QString TLogonOption::PlainPassword(const QString& stored, int format) {
   return DecryptPassword(stored, format);
 }
 
+QString TLogonOption::ReadablePassword(const QString& stored, int format, QString& error) {
+  error.clear();
+  try {
+    return PlainPassword(stored, format);
+  } catch (const Exception& e) {
+    error = e.Message();
+    return QString();
+  }
+}
+
 void TLogonOption::WritePassword(TRegistry& reg, const QString& formatValue,
                                  const QString& textValue, const QString& plain) {
   const int format = PasswordSaveFormat();
@@ -111,7 +121,7 @@ void TLogonOption::LoadFromRegistry(const QString& name) {
   SavePassword = ReadBoolValue(reg, QStringLiteral("Save Password"), false);
   PasswordEncrypted = ReadIntValue(reg, QStringLiteral("PasswordEncrypted"), pfPlain);
   QString text = ReadStringValue(reg, QStringLiteral("Password"));
-  Password = PlainPassword(text, PasswordEncrypted);
+  Password = ReadablePassword(text, PasswordEncrypted, PasswordError);
 }
 
 void TLogonOption::SaveToRegistry(const QString& name) {

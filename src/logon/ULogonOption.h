@@ -19,6 +19,9 @@ public:
   // loading, written as the format passwords are saved in now.
   int PasswordEncrypted = 0;
   QString ErrorMessage;
+  // Why the password of the last registry load could not be read (a lost
+  // key file, say); empty when it could. The other values are loaded.
+  QString PasswordError;
   // "True"/"False", "0" from a registry without the value, or the
   // command line's lower-cased text; see UseUnicodeAsBool.
   QString UseUnicode;
@@ -54,6 +57,10 @@ public:
   static int ReadIntValue(TRegistry& reg, const QString& value, int def);
   // A stored password text in the given format into the plain password.
   static QString PlainPassword(const QString& stored, int format);
+  // As PlainPassword; a text that cannot be deciphered gives the empty
+  // password and its reason in error, which is cleared otherwise. A saved
+  // logon stays usable: the user types the password again.
+  static QString ReadablePassword(const QString& stored, int format, QString& error);
   // Stores a password the way passwords are saved now: the "...Encrypted"
   // format value and the text.
   static void WritePassword(TRegistry& reg, const QString& formatValue, const QString& textValue,

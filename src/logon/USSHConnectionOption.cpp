@@ -29,8 +29,9 @@ void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
   SSHSavePassword = reg.ReadBool(QStringLiteral("SSHSavePassword"));
   SSHPasswordEncrypted =
       TLogonOption::ReadIntValue(reg, QStringLiteral("SSHPasswordEncrypted"), pfPlain);
-  SSHPassword = TLogonOption::PlainPassword(
-      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
+  SSHPassword = TLogonOption::ReadablePassword(
+      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted,
+      SSHPasswordError);
 }
 
 void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
