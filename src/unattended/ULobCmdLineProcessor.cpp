@@ -9,6 +9,7 @@
 #include "UFileUtils.h"
 #include "UMyIniFile.h"
 #include "UOutputer.h"
+#include "UReportRedactor.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
 #include "UStringList.h"
@@ -126,14 +127,16 @@ void TLobCmdLineProcessor::ExecuteSql() {
     // Run as written: literals and function bodies keep their line breaks.
     const QString text = LoadTextFile(SqlFile);
     read = true;
-    // The log keeps its own CR LF lines.
+    // The log keeps its own CR LF lines, and no passwords the script sets.
     TStringList lines;
     lines.SetText(text);
-    LogInfo(lines.Text());
+    LogInfo(TReportRedactor::Clean(lines.Text()));
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
   } catch (const std::exception& e) {
-    LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
+    // The server quotes the failing statement.
+    LogError(QStringLiteral("Exception on execute sql: ") +
+             TReportRedactor::Clean(ExceptionMessage(e)));
     SetExitCode(read ? ecRunFailed : ecSetupFailed);
   }
   LogInfo(QStringLiteral("end execute sql."));
@@ -153,11 +156,17 @@ QString TLobCmdLineProcessor::UsageText() {
       "  task=FILE      run an export (.elt) or import (.ilt) task file\n"
       "  sql=FILE       run an SQL script (only when no task is given)\n"
       "  logfile=FILE   append the run's log lines to FILE\n"
-      "  server=HOST port=N database=NAME username=NAME password=TEXT unicode=True|False\n"
+      "  server=HOST port=N database=NAME username=NAME unicode=True|False\n"
       "                 log on with these values (postgres_server=... and so on work\n"
       "                 too); without server= or database= the logon comes from the\n"
-      "                 task file's [SourceDB] section. Without password= the\n"
-      "                 PGPASSWORD variable or ~/.pgpass is used.\n"
+      "                 task file's [SourceDB] section\n"
+      "  passwordfile=FILE  the password is the first line of FILE, which only its\n"
+      "                 owner may read (chmod 600)\n"
+      "  password=-     read the password from standard input (typed without echo\n"
+      "                 at a terminal)\n"
+      "                 Without either, libpq's PGPASSWORD or ~/.pgpass (PGPASSFILE)\n"
+      "                 is used. password=TEXT works too, but other users can read it\n"
+      "                 in the process list while the program starts.\n"
       "  -h, --help     show this text\n"
       "\n"
       "Task-file keys, off unless the task sets them:\n"
@@ -192,6 +201,8 @@ QString TLobCmdLineProcessor::UsageText() {
       "  2  the task or the SQL script failed as a whole\n"
       "  3  the task finished, but some records failed\n"
       "\n"
-      "Example:\n"
-      "  sorvanto task=nightly.elt logfile=nightly.log\n");
+      "Examples:\n"
+      "  sorvanto task=nightly.elt logfile=nightly.log\n"
+      "  sorvanto sql=cleanup.sql server=db1 database=demo username=app \\\n"
+      "           passwordfile=$HOME/.config/app.pw logfile=cleanup.log\n");
 }
