@@ -72,8 +72,8 @@ TEST_F(XmlEditTest, EditingActionsWriteBack) {
   OnXml([&](QWidget*, TXmlForm* f) {
     QTreeWidget* tree = f->stXmlTree;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
-    EXPECT_EQ(tree->topLevelItem(0)->text(0), "Xml");
-    EXPECT_EQ(tree->topLevelItem(1)->text(0), "Booklist") << "readable names";
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "xml");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "BookList") << "names as they are";
     TXmlNode* root = f->Document().RootElement();
     tree->expandItem(f->ItemOf(root));
     TXmlNode* book = Child(root, "Book");
@@ -96,8 +96,13 @@ TEST_F(XmlEditTest, EditingActionsWriteBack) {
     QTest::keyClicks(cell, "BookTitle");
     QTest::keyClick(cell, Qt::Key_Return);
     QCoreApplication::processEvents(); // the view commits the cell queued
-    EXPECT_EQ(book->Name, "BookTitle") << "stored as typed, shown readable";
+    EXPECT_EQ(book->Name, "BookTitle") << "stored as typed";
+    EXPECT_EQ(f->ItemOf(book)->text(0), "BookTitle");
+    // With readable names on, the tree shows them so and stores them as
+    // they are.
+    In<QAction>(f, "actReadableNames")->trigger();
     EXPECT_EQ(f->ItemOf(book)->text(0), "Booktitle");
+    EXPECT_EQ(book->Name, "BookTitle");
     In<QAction>(f, "actInsertAfter")->trigger();
     TXmlNode* note = Child(root, "Note");
     SelectNode(f, note);
@@ -205,5 +210,5 @@ TEST(XmlForm, ShowsTheWholeTreeAndExpandsSafely) {
   QStringList tags;
   for (; *it; ++it)
     tags << (*it)->text(0);
-  EXPECT_EQ(tags, QStringList({"A", "B", "C", "D", "B2"}));
+  EXPECT_EQ(tags, QStringList({"a", "b", "c", "d", "b2"}));
 }
