@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <vector>
@@ -48,10 +49,106 @@ bool IsSkippedDestination(QByteArrayView word) {
   return false;
 }
 
+// What the reader leaves out, by the control word that carries it. Words
+// that are neither read nor listed here change nothing that shows (the
+// language of a text, the generating program, revision marks).
+const char* SkippedWhat(QByteArrayView word) {
+  static const struct {
+    const char* Word;
+    const char* What;
+  } known[] = {{"pict", "pictures"},
+               {"shppict", "pictures"},
+               {"nonshppict", "pictures"},
+               {"shp", "pictures"},
+               {"object", "embedded objects"},
+               {"trowd", "tables"},
+               {"cell", "tables"},
+               {"row", "tables"},
+               {"intbl", "tables"},
+               {"nestcell", "tables"},
+               {"header", "headers and footers"},
+               {"footer", "headers and footers"},
+               {"headerl", "headers and footers"},
+               {"headerr", "headers and footers"},
+               {"headerf", "headers and footers"},
+               {"footerl", "headers and footers"},
+               {"footerr", "headers and footers"},
+               {"footerf", "headers and footers"},
+               {"listtable", "lists"},
+               {"listoverridetable", "lists"},
+               {"listtext", "lists"},
+               {"pn", "lists"},
+               {"pntext", "lists"},
+               {"ls", "lists"},
+               {"ilvl", "lists"},
+               {"qc", "paragraph alignment"},
+               {"qr", "paragraph alignment"},
+               {"qj", "paragraph alignment"},
+               {"qd", "paragraph alignment"},
+               {"li", "indents and spacing"},
+               {"ri", "indents and spacing"},
+               {"fi", "indents and spacing"},
+               {"lin", "indents and spacing"},
+               {"rin", "indents and spacing"},
+               {"sb", "indents and spacing"},
+               {"sa", "indents and spacing"},
+               {"sl", "indents and spacing"},
+               {"tx", "tab stops"},
+               {"tqr", "tab stops"},
+               {"tqc", "tab stops"},
+               {"tqdec", "tab stops"},
+               {"stylesheet", "styles"},
+               {"s", "styles"},
+               {"cs", "styles"},
+               {"field", "fields and links"},
+               {"fldinst", "fields and links"},
+               {"footnote", "footnotes"},
+               {"annotation", "comments"},
+               {"info", "document information"},
+               {"bkmkstart", "bookmarks"},
+               {"super", "raised and lowered text"},
+               {"sub", "raised and lowered text"},
+               {"up", "raised and lowered text"},
+               {"dn", "raised and lowered text"},
+               {"highlight", "highlighting"},
+               {"cb", "highlighting"},
+               {"chcbpat", "highlighting"},
+               {"page", "page breaks"},
+               {"sect", "sections and page layout"},
+               {"paperw", "sections and page layout"},
+               {"paperh", "sections and page layout"},
+               {"margl", "sections and page layout"},
+               {"margr", "sections and page layout"},
+               {"margt", "sections and page layout"},
+               {"margb", "sections and page layout"},
+               {"landscape", "sections and page layout"},
+               {"cols", "sections and page layout"}};
+  static const char* const harmless[] = {
+      "rtf",      "ansi",      "mac",      "pc",        "pca",        "deff",
+      "deflang",  "deflangfe", "adeflang", "lang",      "langfe",     "langnp",
+      "langfenp", "alang",     "viewkind", "viewscale", "nouicompat", "pard",
+      "ql",       "ltrpar",    "ltrch",    "rtlch",     "hich",       "loch",
+      "dbch",     "af",        "afs",      "noproof",   "widctlpar",  "nowidctlpar",
+      "insrsid",  "charrsid",  "pararsid", "sectrsid",  "rsid",       "generator",
+      "rsidtbl",  "xmlnstbl",  "htmautsp", "cf",        "slmult",     "sectd",
+      "fet",      "ftnbj",     "aenddoc",  "bkmkend",   "itap",       "nofeaturethrottle",
+      "falt",     "panose"};
+  for (const auto& k : known)
+    if (word == QByteArrayView(k.Word))
+      return k.What;
+  for (const char* h : harmless)
+    if (word == QByteArrayView(h))
+      return nullptr;
+  return "";
+}
+
 class TParser {
 public:
   TParser(QByteArrayView data, QTextDocument* document)
       : FData(data), FDocument(document), FCursor(document) {}
+
+  // What was left out, each named once.
+  QStringList Skipped;
 
   void Run() {
     FDocument->clear();
@@ -124,6 +221,8 @@ private:
     case '*':
       // An optional destination: skipped unless it is known, and none of
       // the ones read here is optional.
+      if (FState.Dest != TDest::Skip)
+        FOptionalStarts = true;
       FState.Dest = TDest::Skip;
       break;
     case '\r':
@@ -156,6 +255,12 @@ private:
 
   void Word(QByteArrayView w, bool hasParam, int param) {
     const bool on = !hasParam || param != 0;
+    if (FOptionalStarts) {
+      // The word names the optional destination being skipped.
+      FOptionalStarts = false;
+      Skip(w);
+      return;
+    }
     if (w == "bin") {
       FPos += qMax(0, param);
       return;
@@ -172,6 +277,8 @@ private:
       return;
     }
     if (IsSkippedDestination(w)) {
+      if (FState.Dest != TDest::Skip)
+        Skip(w);
       FState.Dest = TDest::Skip;
       return;
     }
@@ -247,7 +354,19 @@ private:
       const int code = param < 0 ? param + 65536 : param;
       AppendText(QString(QChar(char16_t(code))));
       FSkipChars = FState.Uc;
-    }
+    } else if (!((w == "highlight" || w == "cb" || w == "s") && param == 0))
+      Skip(w);
+  }
+
+  void Skip(QByteArrayView word) {
+    const char* what = SkippedWhat(word);
+    if (!what)
+      return;
+    const QString name = *what ? QLatin1String(what)
+                               : QStringLiteral("other content (\\%1)")
+                                     .arg(QString::fromLatin1(word.data(), word.size()));
+    if (!Skipped.contains(name))
+      Skipped << name;
   }
 
   template <class F> void Format(F change) {
@@ -339,6 +458,7 @@ private:
   std::vector<QColor> FColors;
   int FRed = 0, FGreen = 0, FBlue = 0;
   bool FColorSet = false;
+  bool FOptionalStarts = false;
 };
 
 } // namespace
@@ -347,6 +467,8 @@ bool TRtfReader::IsRtf(QByteArrayView data) {
   return data.startsWith("{\\rtf");
 }
 
-void TRtfReader::Read(QByteArrayView data, QTextDocument* document) {
-  TParser(data, document).Run();
+QStringList TRtfReader::Read(QByteArrayView data, QTextDocument* document) {
+  TParser parser(data, document);
+  parser.Run();
+  return parser.Skipped;
 }

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -210,7 +211,6 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
   OpenQuery();
   TDrumlett editor(nullptr);
   Bind(editor, "memo");
-  Boxes.InputAnswers = {{true, "alpha"}};
   QStringList seen;
   int selectionStart = -1, secondStart = -1;
   ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
@@ -221,6 +221,10 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
                 .arg(find->isEnabled())
                 .arg(In<QAction>(w, "mniSearchReplace")->isEnabled());
     QTest::mouseClick(find, Qt::LeftButton);
+    auto* findText = In<QLineEdit>(w, "edtFind");
+    ASSERT_TRUE(findText->isVisible()) << "the find bar opens";
+    QTest::keyClicks(findText, "alpha");
+    QTest::keyClick(findText, Qt::Key_Return);
     auto* memo = In<QPlainTextEdit>(w, "DBMemo");
     selectionStart = memo->textCursor().selectionStart();
     QTest::mouseClick(findNext, Qt::LeftButton);
@@ -237,7 +241,7 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
     seen << ActiveTab(w); // a new record: the rules choose again
   }));
   EXPECT_EQ(seen, QStringList({"Text 1 1", "Hex 0 0", "Text 1", "Text"}));
-  EXPECT_EQ(Boxes.InputPrompts, QStringList{"Find what:"});
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "a search asks nothing in a box";
   EXPECT_EQ(selectionStart, 0);
   EXPECT_EQ(secondStart, 11);
 }
