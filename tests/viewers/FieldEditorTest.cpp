@@ -15,11 +15,6 @@ namespace {
 
 const char* const Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello \\b bold\\b0\\par}";
 
-// A 1 x 1 GIF: the toolkit reads GIF but does not write it.
-const QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
-                     "\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                     35);
-
 class FieldEditorTest : public ViewerTest {};
 
 } // namespace
@@ -42,7 +37,7 @@ TEST_F(FieldEditorTest, ContentRulesChooseTheTab) {
        "Text"},
       {"JPEG", true, "blob", "", PictureBytes("JPEG"), false, "Image"},
       {"PNG", true, "blob", "", PictureBytes("PNG"), false, "Image"},
-      {"GIF", true, "blob", "", Gif, false, "Image"},
+      {"GIF", true, "blob", "", GifBytes(), false, "Image"},
       {"PNG signature only", true, "blob", "", QByteArray("\x89PNG\r\n\x1a\n", 8), false, "Hex"},
       {"RTF in a blob", true, "blob", "", QByteArray(Rtf), false, "Rich"},
       {"%PDF in a blob", true, "blob", "", QByteArray("%PDF-1.4\n%\xe2\xe3\n"), false, "Hex"},

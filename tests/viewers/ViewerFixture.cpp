@@ -130,3 +130,9 @@ QByteArray PdfBytes() {
   }
   return bytes;
 }
+
+QByteArray GifBytes() {
+  return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
+                    "\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                    35);
+}

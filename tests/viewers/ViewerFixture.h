@@ -61,3 +61,5 @@ protected:
 // Sample values.
 QByteArray PictureBytes(const char* format, QSize size = QSize(40, 20));
 QByteArray PdfBytes();
+// A 1 x 1 GIF: the toolkit reads GIF but does not write it.
+QByteArray GifBytes();

@@ -6,10 +6,10 @@
 #include <functional>
 
 // A text document that loads nothing its HTML names: no picture, style
-// sheet or page, local or remote. A browser's own loadResource is not
-// enough, as the document falls back to reading local files itself when
-// the browser returns nothing (a FIFO would hang it, /dev/zero exhaust
-// memory).
+// sheet or page, local or remote; pictures show as empty ones. A browser's
+// own loadResource is not enough: given nothing, the document and its
+// picture layout read local files themselves (a FIFO hangs the program,
+// /dev/zero exhausts its memory).
 class TOfflineTextDocument : public QTextDocument {
   Q_OBJECT
 public:
