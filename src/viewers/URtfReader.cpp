@@ -63,6 +63,7 @@ const char* SkippedWhat(QByteArrayView word) {
                {"object", "embedded objects"},
                {"trowd", "tables"},
                {"cell", "tables"},
+               {"cellx", "tables"},
                {"row", "tables"},
                {"intbl", "tables"},
                {"nestcell", "tables"},
@@ -132,10 +133,13 @@ const char* SkippedWhat(QByteArrayView word) {
       "insrsid",  "charrsid",  "pararsid", "sectrsid",  "rsid",       "generator",
       "rsidtbl",  "xmlnstbl",  "htmautsp", "cf",        "slmult",     "sectd",
       "fet",      "ftnbj",     "aenddoc",  "bkmkend",   "itap",       "nofeaturethrottle",
-      "falt",     "panose"};
+      "falt",     "panose",    "fldrslt"};
   for (const auto& k : known)
     if (word == QByteArrayView(k.Word))
       return k.What;
+  // Row and cell properties.
+  if (word.startsWith("tr") || word.startsWith("cl"))
+    return "tables";
   for (const char* h : harmless)
     if (word == QByteArrayView(h))
       return nullptr;

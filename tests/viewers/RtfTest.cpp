@@ -80,3 +80,33 @@ TEST(RtfWriter, WritesWhatTheReaderReadsBack) {
   EXPECT_TRUE(f.fontItalic() && f.fontUnderline() && f.fontStrikeOut());
   EXPECT_EQ(TRtfWriter::Write(&back), rtf) << "a second round trip changes nothing";
 }
+
+// The reader names what it leaves out, once each; what it reads fully, or
+// skips without loss (language, generator), leaves the list empty.
+TEST(RtfReader, NamesWhatItLeavesOut) {
+  const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fnil\\fcharset0 Arial;}}"
+                          "{\\*\\generator Riched20 10.0;}\\viewkind4\\uc1\\pard\\lang9\\f0\\fs20 ";
+  const struct {
+    const char* What;
+    QByteArray Body;
+    QStringList Skipped;
+  } cases[] = {
+      {"text and fonts only", "Plain \\b bold\\b0\\par", {}},
+      {"a picture", "A {\\pict\\pngblip 89504e47}\\par", {"pictures"}},
+      {"a Word picture",
+       "A {\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict 00}}\\par",
+       {"pictures"}},
+      {"a table", "\\trowd\\cellx1000 A\\cell B\\cell\\row\\pard\\par", {"tables"}},
+      {"centred and indented",
+       "\\qc\\li720 A\\par\\ql B\\par",
+       {"paragraph alignment", "indents and spacing"}},
+      {"a header", "{\\header Top}A\\par", {"headers and footers"}},
+      {"a list", "{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody}\\ls1 A\\par", {"lists"}},
+      {"a link", "{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt A}}\\par", {"fields and links"}},
+      {"an unknown word", "\\expndtw20 A\\par", {"other content (\\expndtw)"}},
+  };
+  for (const auto& c : cases) {
+    QTextDocument doc;
+    EXPECT_EQ(TRtfReader::Read(head + c.Body + "}", &doc), c.Skipped) << c.What;
+  }
+}
