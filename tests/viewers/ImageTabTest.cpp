@@ -1,4 +1,3 @@
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QScrollArea>
 #include <QToolButton>
@@ -10,10 +9,6 @@
 namespace {
 
 class ImageTabTest : public ViewerTest {};
-
-QString Md5(const QByteArray& bytes) {
-  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-}
 
 } // namespace
 

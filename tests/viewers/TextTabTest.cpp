@@ -1,5 +1,4 @@
 #include <QCheckBox>
-#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,9 +15,6 @@ class TextTabTest : public ViewerTest {
 protected:
   QString StoredMd5(const QString& column) const {
     return Stored(QStringLiteral("select md5(%1) from %2.t where id = 1").arg(column, Schema));
-  }
-  static QString Md5(const QByteArray& bytes) {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
   }
 };
 
