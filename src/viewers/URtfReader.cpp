@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <vector>
@@ -12,7 +13,15 @@ namespace {
 
 enum class TDest { Text, FontTable, ColorTable, Skip };
 
+// Paragraph properties, in twips as RTF has them.
+struct TPara {
+  Qt::Alignment Align = Qt::AlignLeft;
+  int Left = 0, Right = 0, First = 0, Before = 0, After = 0, Line = 0;
+  bool LineMultiple = false;
+};
+
 struct TState {
+  TPara Para;
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
@@ -82,18 +91,7 @@ const char* SkippedWhat(QByteArrayView word) {
                {"pntext", "lists"},
                {"ls", "lists"},
                {"ilvl", "lists"},
-               {"qc", "paragraph alignment"},
-               {"qr", "paragraph alignment"},
-               {"qj", "paragraph alignment"},
                {"qd", "paragraph alignment"},
-               {"li", "indents and spacing"},
-               {"ri", "indents and spacing"},
-               {"fi", "indents and spacing"},
-               {"lin", "indents and spacing"},
-               {"rin", "indents and spacing"},
-               {"sb", "indents and spacing"},
-               {"sa", "indents and spacing"},
-               {"sl", "indents and spacing"},
                {"tx", "tab stops"},
                {"tqr", "tab stops"},
                {"tqc", "tab stops"},
@@ -349,9 +347,31 @@ private:
       Format([&] {
         const TState keep = FState;
         FState = TState();
+        FState.Para = keep.Para;
         FState.Dest = keep.Dest;
         FState.Uc = keep.Uc;
       });
+    else if (w == "pard")
+      FState.Para = TPara();
+    else if (w == "ql" || w == "qc" || w == "qr" || w == "qj")
+      FState.Para.Align = w == "qc"   ? Qt::AlignHCenter
+                          : w == "qr" ? Qt::AlignRight
+                          : w == "qj" ? Qt::AlignJustify
+                                      : Qt::AlignLeft;
+    else if (w == "li" || w == "lin")
+      FState.Para.Left = param;
+    else if (w == "ri" || w == "rin")
+      FState.Para.Right = param;
+    else if (w == "fi")
+      FState.Para.First = param;
+    else if (w == "sb")
+      FState.Para.Before = param;
+    else if (w == "sa")
+      FState.Para.After = param;
+    else if (w == "sl")
+      FState.Para.Line = param;
+    else if (w == "slmult")
+      FState.Para.LineMultiple = param != 0;
     else if (w == "uc")
       FState.Uc = qMax(0, param);
     else if (w == "u") {
@@ -421,9 +441,34 @@ private:
     if (FState.Dest != TDest::Text)
       return;
     Flush();
+    // What is in force at \par is the paragraph's.
+    if (FBlockHasText)
+      FCursor.setBlockFormat(BlockFormat(FState.Para));
     // The block starts with the next text, so a final \par adds no empty
     // paragraph and a written document reads back as it was.
     ++FPendingBlocks;
+    FBlockHasText = false;
+  }
+
+  static QTextBlockFormat BlockFormat(const TPara& p) {
+    QTextBlockFormat f;
+    f.setAlignment(p.Align);
+    f.setLeftMargin(TRtfReader::TwipsToPixels(p.Left));
+    f.setRightMargin(TRtfReader::TwipsToPixels(p.Right));
+    f.setTextIndent(TRtfReader::TwipsToPixels(p.First));
+    f.setTopMargin(TRtfReader::TwipsToPixels(p.Before));
+    f.setBottomMargin(TRtfReader::TwipsToPixels(p.After));
+    // Lines of a multiple of single spacing (240), at least or exactly a
+    // height.
+    if (p.Line != 0) {
+      if (p.LineMultiple)
+        f.setLineHeight(p.Line * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+      else if (p.Line > 0)
+        f.setLineHeight(TRtfReader::TwipsToPixels(p.Line), QTextBlockFormat::MinimumHeight);
+      else
+        f.setLineHeight(TRtfReader::TwipsToPixels(-p.Line), QTextBlockFormat::FixedHeight);
+    }
+    return f;
   }
 
   // Writes the text gathered so far with the format that was in force.
@@ -442,6 +487,8 @@ private:
       f.setForeground(FColors[FState.Color]);
     for (; FPendingBlocks > 0; --FPendingBlocks)
       FCursor.insertBlock();
+    FCursor.setBlockFormat(BlockFormat(FState.Para));
+    FBlockHasText = true;
     FCursor.insertText(FText, f);
     FText.clear();
   }
@@ -456,6 +503,7 @@ private:
   QString FText;
   int FSkipChars = 0;
   int FPendingBlocks = 0;
+  bool FBlockHasText = false;
   QHash<int, QString> FFonts;
   int FFontNumber = -1;
   QString FFontName;

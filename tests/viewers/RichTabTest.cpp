@@ -24,10 +24,13 @@ TEST_F(RichTabTest, WhatTheTabCannotWriteStaysAsItIs) {
       {"picture and table",
        "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Text {\\pict\\pngblip 89504e47}\\par"
        "\\trowd\\cellx1000 A\\cell\\row\\pard\\qc Centre\\par}",
-       false, "pictures, tables, paragraph alignment"},
+       false, "pictures, tables of"},
       {"not RTF", "plain words, not rich text", false, "not RTF"},
-      {"what the tab reads",
-       "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Plain \\b bold\\b0\\par}", true, ""},
+      {"as WordPad writes it",
+       "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil"
+       "\\fcharset0 Calibri;}}\r\n{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+       "\\pard\\qc\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Plain \\b bold\\b0\\par\r\n}",
+       true, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -57,6 +60,10 @@ TEST_F(RichTabTest, WhatTheTabCannotWriteStaysAsItIs) {
       EXPECT_TRUE(notice.isEmpty()) << notice.toStdString();
       EXPECT_NE(after, before);
       EXPECT_EQ(Boxes.Texts(), QStringList{"Save Changes?"});
+      const QString stored = Stored(QStringLiteral("select memo from %1.t").arg(Schema));
+      EXPECT_TRUE(stored.contains("\\pard\\qc\\sa200\\sl276\\slmult1") && stored.contains("bold") &&
+                  stored.contains(" typed"))
+          << stored.toStdString();
     } else {
       EXPECT_TRUE(notice.contains(c.Named)) << notice.toStdString();
       EXPECT_TRUE(notice.contains("read-only")) << notice.toStdString();

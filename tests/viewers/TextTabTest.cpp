@@ -123,6 +123,8 @@ TEST_F(TextTabTest, FindBarFindsWithItsOptions) {
     TDrumlett editor(nullptr);
     Bind(editor, "memo");
     ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
+      // Shortcuts work in the active window only.
+      ASSERT_TRUE(QTest::qWaitForWindowActive(w));
       ClickTab(w, "Text");
       auto* memo = In<QPlainTextEdit>(w, "DBMemo");
       memo->setFocus();
