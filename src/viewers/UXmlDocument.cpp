@@ -391,7 +391,18 @@ QByteArray TXmlDocument::Save() const {
 }
 
 QString TXmlDocument::NodeSource(const TXmlNode* node) const {
-  return node ? TXmlWriter::Kept(node, FSource).trimmed() : QString();
+  if (!node)
+    return QString();
+  QString text = TXmlWriter::Kept(node, FSource).trimmed();
+  // The lines below the first are indented for where the node stands in
+  // the document; shown alone, they lose that indentation.
+  if (node->SrcStart > 0 && node->SrcStart <= FSource.size()) {
+    const qsizetype lineStart = FSource.lastIndexOf(u'\n', node->SrcStart - 1) + 1;
+    const QString indent = FSource.mid(lineStart, node->SrcStart - lineStart);
+    if (!indent.isEmpty() && indent.trimmed().isEmpty())
+      text.replace(u'\n' + indent, QStringLiteral("\n"));
+  }
+  return text;
 }
 
 std::vector<std::unique_ptr<TXmlNode>> TXmlDocument::ParseFragment(const QString& text) {

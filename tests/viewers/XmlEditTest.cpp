@@ -262,6 +262,11 @@ TEST_F(XmlEditTest, AnEditKeepsTheRestOfTheDocument) {
        [](TXmlForm* f) {
          TXmlNode* book = Nth(f->Document().RootElement(), "book");
          SelectNode(f, book);
+         // The element's own text, indented as if it stood alone.
+         EXPECT_TRUE(f->mmXMLSource->toPlainText().startsWith(
+             "<book id=\"bk101\" lang='en'>\n  <author>Gambardella &amp; Sons</author>"))
+             << f->mmXMLSource->toPlainText().toStdString();
+         EXPECT_TRUE(f->mmXMLSource->toPlainText().endsWith("\n</book>"));
          SelectAttribute(f, 0);
          f->stAttributes->setCurrentItem(f->stAttributes->topLevelItem(0), 1);
          QWidget* cell = OpenCellEditor(f->stAttributes);
