@@ -7,6 +7,7 @@
 
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
+#include "UExceptionStat.h"
 #include "UGuardedSlot.h"
 #include "ULobObjectFactory.h"
 #include "UMessageService.h"
@@ -41,6 +42,7 @@ void TLobTransferForm::BindCommon(QComboBox* schema, QComboBox* table, QComboBox
   FRunButton = runButton;
   FStopButton = stopButton;
   FSaveButton = saveButton;
+  FPages = pages;
   pages->BindTo(*FOutputer);
   ConnectGuarded(FSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
   ConnectGuarded(FTable, &QComboBox::activated, this, [this] { cbTableChange(); });
@@ -217,7 +219,25 @@ void TLobTransferForm::RunTask() {
     return;
   FOutputer->Clear();
   ControlsToSession();
-  RunGuarded([this] { FTaskExecutor->Execute(); });
+  // What a run could not do (files or rows that failed, the server's
+  // refusal) is an expected failure, listed on the Log page: the executor's
+  // after-run report becomes a plain message that points there.
+  QString failure;
+  {
+    const auto previous = TExceptionStat::OnShowExceptionReport;
+    TExceptionStat::OnShowExceptionReport = [&failure](const QString& message) {
+      failure = message;
+    };
+    struct TRestore {
+      std::function<void(const QString&)> Previous;
+      ~TRestore() { TExceptionStat::OnShowExceptionReport = Previous; }
+    } restore{previous};
+    RunGuarded([this] { FTaskExecutor->Execute(); });
+  }
+  if (failure.isEmpty())
+    return;
+  FPages->setCurrentIndex(1);
+  TMessageService::Warning(failure + QStringLiteral("\n\nThe Log page lists what failed."), this);
 }
 
 void TLobTransferForm::btnStopClick() {

@@ -87,6 +87,7 @@ private:
   QPushButton* FRunButton = nullptr;
   QPushButton* FStopButton = nullptr;
   QPushButton* FSaveButton = nullptr;
+  TOutputPages* FPages = nullptr;
   QGroupBox* FOptions = nullptr;
   QComboBox* FLargeObject = nullptr;
   bool FRunning = false;
