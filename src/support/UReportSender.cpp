@@ -24,25 +24,20 @@ QString TReportSender::ImageContentType(const QString& path) {
   return QString();
 }
 
-QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields) {
+QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields, const QByteArray& screenshot) {
   auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
   for (int i = 0; i < fields.Count(); ++i) {
     const QString name = fields.Names(i);
     const QString value = fields.ValueFromIndex(i);
     QHttpPart part;
     if (name.contains(QLatin1String("screenshot"), Qt::CaseInsensitive)) {
-      auto* file = new QFile(value, body);
-      if (!file->open(QIODevice::ReadOnly)) {
-        delete body;
-        throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(value));
-      }
       part.setHeader(QNetworkRequest::ContentDispositionHeader,
                      QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                          .arg(name, QFileInfo(value).fileName()));
       const QString type = ImageContentType(value);
       if (!type.isEmpty())
         part.setHeader(QNetworkRequest::ContentTypeHeader, type);
-      part.setBodyDevice(file);
+      part.setBody(screenshot);
     } else {
       part.setHeader(QNetworkRequest::ContentDispositionHeader,
                      QStringLiteral("form-data; name=\"%1\"").arg(name));
@@ -56,9 +51,10 @@ QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields) {
   return body;
 }
 
-void TReportSender::Send(const QUrl& url, const TStringList& fields, QString& response) {
+void TReportSender::Send(const QUrl& url, const TStringList& fields, const QByteArray& screenshot,
+                         QString& response) {
   response.clear();
-  QHttpMultiPart* body = BuildBody(fields);
+  QHttpMultiPart* body = BuildBody(fields, screenshot);
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
