@@ -61,7 +61,7 @@ TEST_F(ImportFormTest, ControlsAndDefaults) {
   EXPECT_EQ(ui->cbbFolderField->currentIndex(), -1) << "no folder column chosen";
   EXPECT_EQ(ui->cbbFolderField->toolTip(), "Enable it will save the folder location to a field");
   EXPECT_EQ(ui->cbLobField->currentText(), "data");
-  EXPECT_EQ(ui->cbNameField->currentText(), "id");
+  EXPECT_EQ(ui->cbNameField->currentText(), "name") << "a text column, not the key";
   EXPECT_EQ(ui->edtLoadFolder->placeholderText(), "select a directory");
   EXPECT_FALSE(ui->btnStop->isEnabled());
 
