@@ -45,6 +45,7 @@
 #include "UStartTaskDlg.h"
 #include "UStorage.h"
 #include "UTextEditorLauncher.h"
+#include "UUpdateCheck.h"
 
 namespace {
 
@@ -221,21 +222,24 @@ TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
   EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
+// Help > Check for Upgrade, chosen with the keyboard, says which version is
+// installed and where updates come from.
+TEST_F(MainWindowTest, CheckForUpgradeSaysWhatIsInstalled) {
   LogOn();
-  SelectNode("Tables", "docs");
-  struct TCase {
-    const char* Action;
-    QString Feature;
-  } cases[] = {{"Upgrade1", "Checking for upgrades"}};
-  for (const TCase& c : cases) {
-    Boxes.Shown.clear();
-    Action(c.Action)->trigger();
-    ASSERT_EQ(Boxes.Shown.size(), 1) << c.Action;
-    EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information) << c.Action;
-    EXPECT_EQ(Boxes.Shown[0].Text, c.Feature + " is not available in this version yet.")
-        << c.Action;
-  }
+  QApplication::setActiveWindow(Form.get());
+  QTest::keyClick(Form.get(), Qt::Key_H, Qt::AltModifier);
+  Settle();
+  ASSERT_TRUE(Find<QMenu>("Help1")->isVisible());
+  QTest::keyClick(Find<QMenu>("Help1"), Qt::Key_U);
+  Settle();
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information);
+  EXPECT_EQ(Boxes.Shown[0].Title, "Check for Upgrade");
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Sorvanto " + TUpdateCheck::InstalledVersion() +
+                                             " is installed."))
+      << qPrintable(Boxes.Shown[0].Text);
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains("package manager"));
+  EXPECT_FALSE(Boxes.Shown[0].Text.contains("not available"));
 }
 
 // Every bulk job of the frame opens its dialog, for the table chosen in the
