@@ -141,6 +141,41 @@ TEST_F(MainWindowTest, StartWithCancelledLogonLeavesOnlyLogOnAndExit) {
   EXPECT_EQ(logons, 1) << "only the first show logs on";
 }
 
+// A disabled tool button's picture is grey and faint next to the same
+// button enabled: the ink of its picture drops to a third or less.
+TEST_F(MainWindowTest, DisabledToolButtonsLookDisabled) {
+  Form->OnLogon = [] { return false; };
+  Form->show();
+  Settle();
+  const auto ink = [](QWidget* button) {
+    // How far the picture's pixels are from the button's background.
+    const QImage picture = button->grab().toImage();
+    const QRgb bg = picture.pixel(1, 1);
+    double sum = 0;
+    for (int y = 0; y < picture.height() * 6 / 10; ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        sum += std::abs(qRed(p) - qRed(bg)) + std::abs(qGreen(p) - qGreen(bg)) +
+               std::abs(qBlue(p) - qBlue(bg));
+      }
+    return sum;
+  };
+  const char* const buttons[] = {"tbLogoff",     "tbOpen",       "ToolButton2",
+                                 "btnImportLob", "btnExportLob", "btnTaskList"};
+  QMap<QString, double> disabled;
+  for (const char* name : buttons) {
+    ASSERT_FALSE(Find<QToolButton>(name)->isEnabled()) << name;
+    disabled[name] = ink(Find<QToolButton>(name));
+  }
+  Form->OnLogon = [this] { return LogonFromParams(); };
+  QTest::mouseClick(Find<QToolButton>("tbLogon"), Qt::LeftButton);
+  Settle();
+  for (const char* name : buttons) {
+    ASSERT_TRUE(Find<QToolButton>(name)->isEnabled()) << name;
+    EXPECT_LT(disabled[name], ink(Find<QToolButton>(name)) * 0.45) << name;
+  }
+}
+
 TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
   Form->OnLogon = nullptr; // the logon object's dialog
   TAppSettings::ShowLaunch = true;
