@@ -1,15 +1,14 @@
 #include "UReportSender.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include "UException.h"
+#include "UReplyWait.h"
 #include "UStringList.h"
 
 int TReportSender::TimeoutMs = 60000;
@@ -61,15 +60,7 @@ void TReportSender::Send(const QUrl& url, const TStringList& fields, const QByte
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = manager.post(request, body);
   body->setParent(reply);
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(TimeoutMs);
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  const bool timedOut = !timer.isActive();
+  const bool timedOut = TReplyWait::Wait(reply, TimeoutMs);
   response = QString::fromUtf8(reply->readAll());
   const QNetworkReply::NetworkError error = reply->error();
   const QString errorText = reply->errorString();

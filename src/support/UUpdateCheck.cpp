@@ -1,14 +1,13 @@
 #include "UUpdateCheck.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QTimer>
 #include <QVersionNumber>
 
 #include "UException.h"
+#include "UReplyWait.h"
 #include "USupportSettings.h"
 
 #ifndef SV_VERSION
@@ -65,16 +64,7 @@ QByteArray TUpdateCheck::Fetch(const QUrl& url) {
     if (body.size() > MaxVersionFile)
       reply->abort();
   });
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(TimeoutMs);
-  // The window keeps painting; no input reaches it meanwhile.
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  const bool timedOut = !timer.isActive();
+  const bool timedOut = TReplyWait::Wait(reply, TimeoutMs);
   const QNetworkReply::NetworkError error = reply->error();
   const QString errorText = reply->errorString();
   delete reply;
