@@ -312,7 +312,10 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   s.SaveToFile(task);
 
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
-  ExpectCleanRun(r, task, 2);
+  // The filter is the task's own choice: counted, and no failure.
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  ExpectLines(r.Log, {"[info]\t" + task, "*.  1 files did not match the extension."});
+  EXPECT_TRUE(r.Log.value(1).startsWith("2 records")) << qPrintable(r.Log.value(1));
   EXPECT_EQ(TTestEnv::Psql("select id || ':' || name || ':' || md5(data) from " + Schema +
                            ".t where id > 3 order by id"),
             "4:" + Dir + "/in:" +
@@ -326,8 +329,9 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   WriteFile(Dir + "/in/six.bin", "6");
   r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
   EXPECT_EQ(r.ExitCode, 3) << qPrintable(r.Log.join('\n'));
-  ExpectLines(r.Log, {"[info]\t" + task, Dir + "/in/six.bin",
-                      "\"six\" can not insert to field \"id\"", "*.  1 rows can not convert."});
+  ExpectLines(r.Log,
+              {"[info]\t" + task, Dir + "/in/six.bin", "\"six\" can not insert to field \"id\"",
+               "*.  1 rows can not convert.  1 files did not match the extension."});
   EXPECT_TRUE(r.Log.value(3).startsWith("2 records")) << qPrintable(r.Log.value(3));
   EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from " + Schema + ".t"),
             "1,2,3,4,5");
