@@ -133,7 +133,6 @@ void ExpectLines(const QStringList& actual, const QStringList& expected) {
 
 TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
   const QString task = ExportTask("good.elt");
-  const QString upper = ExportTask("upper.ELT");
   const QString missingColumn = ExportTask("column.elt", "nope");
   const QString badWhere = ExportTask("where.elt", "name", "id = = 1");
   TLobImportSession import;
@@ -185,10 +184,6 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
        1,
        {"[info]\t" + Dir + "/other.elt",
         "[error]\tInvalid task file \"" + Dir + "/other.elt\": it has no [Export] section."}},
-      {"extension in capitals",
-       logon + QStringList{"task=" + upper, logFile},
-       1,
-       {"[info]\t" + upper, "[error]\tinvalid task file."}},
       {"missing column",
        logon + QStringList{"task=" + missingColumn, logFile},
        2,
@@ -233,6 +228,69 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
                            "where schemaname = '" +
                            Schema + "'"),
             "before,t");
+}
+
+// A task named in capitals runs; a port that is no number never becomes
+// the default port of whatever server answers there.
+TEST_F(CmdLineTest, TaskNamesInCapitalsRunAndPortsMustBeNumbers) {
+  const QString upper = ExportTask("E2.ELT", "id");
+  const QString stored = ExportTask("stored.elt", "id");
+  TMyIniFile ini(stored);
+  ini.WriteString("SourceDB", "Server", TTestEnv::PgHost());
+  ini.WriteString("SourceDB", "Username", TTestEnv::PgUser());
+  ini.WriteString("SourceDB", "Database", TTestEnv::PgDatabase());
+  QStringList server = LogonArgs();
+  server.removeIf([](const QString& a) { return a.startsWith("port="); });
+  const QString logFile = "logfile=" + Log;
+  struct {
+    const char* what;
+    const char* port; // [SourceDB] Port, nullptr to run E2.ELT
+    QStringList args;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {"extension in capitals",
+       nullptr,
+       LogonArgs() << "task=" + upper << logFile,
+       0,
+       {"[info]\t" + upper, "3 records    Elapsed: *"}},
+      {"port= with a letter",
+       nullptr,
+       server << "port=56800x"
+              << "task=" + upper << logFile,
+       1,
+       {"[error]\tException on logon.", "[error]\tport=56800x is not a port number (1 to 65535)."}},
+      {"postgres_port= out of range",
+       nullptr,
+       server << "postgres_port=70000"
+              << "task=" + upper << logFile,
+       1,
+       {"[error]\tException on logon.",
+        "[error]\tpostgres_port=70000 is not a port number (1 to 65535)."}},
+      {"[SourceDB] Port with a letter",
+       "56800x",
+       {"task=" + stored, logFile},
+       1,
+       {"[error]\tException on logon.",
+        "[error]\t[SourceDB] Port=56800x is not a port number (1 to 65535)."}},
+      {"[SourceDB] Port of 0",
+       "0",
+       {"task=" + stored, logFile},
+       1,
+       {"*Port=0 is not a port number (1 to 65535)."}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.port)
+      TMyIniFile(stored).WriteString("SourceDB", "Port", c.port);
+    TResult r = Sorvanto(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr);
+    if (c.exitCode == 1)
+      ExpectLines(r.Log.mid(r.Log.size() - c.lines.size()), c.lines);
+    else
+      ExpectLines(r.Log, c.lines);
+  }
+  EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "2.bin", "3.bin"})) << "only E2.ELT ran";
 }
 
 TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesOrCannotWriteDoNotExitZero) {
