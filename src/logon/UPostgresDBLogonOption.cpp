@@ -23,9 +23,9 @@ void CheckPort(const QString& key, const QString& port) {
 } // namespace
 
 bool TPostgresDBLogonOption::Validate() {
+  // No password is a choice: libpq then reads ~/.pgpass (or PGPASSFILE).
   const std::pair<const QString*, const char*> checks[] = {
       {&Username, "Please enter Username."},
-      {&Password, "Please enter Password."},
       {&Server, "Please enter Server (hostname or ip)."},
       {&Port, "Please enter Port."}};
   for (const auto& [value, message] : checks)
