@@ -13,7 +13,7 @@ TLobMergeForm::TLobMergeForm(const TTransferContext& context, QWidget* parent)
   ui->setupUi(this);
   SetCaption(this, QStringLiteral("Merge LOBs to a file"));
   ui->memWhere->setToolTip(
-      QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'"));
+      QStringLiteral("For example: where id<=100, \r\nor: where filetype='pdf'"));
   ui->edtSaveFile->Kind = TBrowseEdit::TKind::SaveFile;
   ui->pgcOutput->SetLogCaption(QStringLiteral("Output"));
   ui->Splitter1->setStretchFactor(0, 1);
