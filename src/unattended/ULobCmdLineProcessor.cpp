@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <libpq-fe.h>
 
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
@@ -9,11 +10,60 @@
 #include "UFileUtils.h"
 #include "UMyIniFile.h"
 #include "UOutputer.h"
+#include "UPgConnection.h"
+#include "UPgSqlScanner.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
 #include "UStringList.h"
+#include "UStringUtils.h"
 #include "UTaskSession.h"
 #include "UUniSqlExecutor.h"
+
+namespace {
+bool InTransaction(TPgConnection* connection) {
+  const PGTransactionStatusType status = PQtransactionStatus(connection->Handle());
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+// The first words of a statement, lower case, comments skipped.
+QStringList LeadingWords(const QString& statement, int count) {
+  QStringList words;
+  int i = 0;
+  const int n = statement.size();
+  while (i < n && words.size() < count) {
+    if (statement.mid(i, 2) == QLatin1String("--")) {
+      i = statement.indexOf(u'\n', i);
+      i = i < 0 ? n : i + 1;
+    } else if (statement.mid(i, 2) == QLatin1String("/*")) {
+      i = statement.indexOf(QLatin1String("*/"), i + 2);
+      i = i < 0 ? n : i + 2;
+    } else if (statement[i].isLetter()) {
+      const int start = i;
+      while (i < n && (statement[i].isLetterOrNumber() || statement[i] == u'_'))
+        ++i;
+      words << statement.mid(start, i - start).toLower();
+    } else if (statement[i].isSpace()) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return words;
+}
+
+// A statement that ends the transaction it runs in: the rest of the
+// script would no longer be part of it.
+bool EndsTransaction(const QString& statement) {
+  const QStringList w = LeadingWords(statement, 4);
+  const QString first = w.value(0);
+  if (first == QLatin1String("commit") || first == QLatin1String("end") ||
+      first == QLatin1String("abort"))
+    return true;
+  if (first == QLatin1String("rollback"))
+    return !w.contains(QLatin1String("to"));
+  return first == QLatin1String("prepare") && w.value(1) == QLatin1String("transaction");
+}
+} // namespace
 
 bool TLobCmdLineProcessor::Execute() {
   TaskFile = ParamValue(QStringLiteral("task"));
@@ -112,16 +162,36 @@ void TLobCmdLineProcessor::ExecuteTask() {
   session.reset();
 }
 
+bool TLobCmdLineProcessor::SingleTransactionParam(bool& single) {
+  QString key = QStringLiteral("singletransaction");
+  QString value = ParamValue(key);
+  if (value.isEmpty()) {
+    key = QStringLiteral("single");
+    value = ParamValue(key);
+  }
+  single = false;
+  if (value.isEmpty() || TryStrToSwitch(value, single))
+    return true;
+  LogError(QStringLiteral("%1=%2 must be 1 or 0.").arg(key, value));
+  SetExitCode(ecSetupFailed);
+  return false;
+}
+
 void TLobCmdLineProcessor::ExecuteSql() {
   if (!DBObjectFactory) {
     LogError(QStringLiteral("can not execute sql file, check your parameter sql."));
     SetExitCode(ecSetupFailed);
     return;
   }
+  bool single = false;
+  if (!SingleTransactionParam(single))
+    return;
   LogInfo(QStringLiteral("start execute sql."));
+  TPgConnection* connection = DBObjectFactory->GetConnection();
   TUniSqlExecutor executor;
-  executor.SetConnection(DBObjectFactory->GetConnection());
+  executor.SetConnection(connection);
   bool read = false;
+  bool began = false;
   try {
     // Run as written: literals and function bodies keep their line breaks.
     const QString text = LoadTextFile(SqlFile);
@@ -130,11 +200,38 @@ void TLobCmdLineProcessor::ExecuteSql() {
     TStringList lines;
     lines.SetText(text);
     LogInfo(lines.Text());
+    if (single) {
+      // Such a script could not keep the promise of all or nothing.
+      for (const QString& statement : TPgSqlScanner::SplitStatements(text))
+        if (EndsTransaction(statement)) {
+          LogError(QStringLiteral("single=1: the script ends the transaction itself (\"%1\"); "
+                                  "nothing was run.")
+                       .arg(statement.simplified().left(60)));
+          SetExitCode(ecSetupFailed);
+          LogInfo(QStringLiteral("end execute sql."));
+          return;
+        }
+      connection->ExecSimple("begin");
+      began = true;
+    }
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
+    if (began && InTransaction(connection))
+      connection->ExecSimple("commit");
+    began = false;
   } catch (const std::exception& e) {
     LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
     SetExitCode(read ? ecRunFailed : ecSetupFailed);
+    if (began) {
+      // The script runner rolls back a failed transaction already.
+      try {
+        if (InTransaction(connection))
+          connection->ExecSimple("rollback");
+        LogInfo(QStringLiteral("the script was rolled back: none of its statements took effect."));
+      } catch (const std::exception& r) {
+        LogError(QStringLiteral("the rollback failed: ") + ExceptionMessage(r));
+      }
+    }
   }
   LogInfo(QStringLiteral("end execute sql."));
 }

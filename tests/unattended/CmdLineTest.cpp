@@ -498,6 +498,68 @@ TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
   TTestEnv::Psql("drop role " + role);
 }
 
+// single=1 runs a script as one transaction: all of it or nothing.
+TEST_F(CmdLineTest, ASingleTransactionScriptIsDoneWholeOrNotAtAll) {
+  const QByteArray s = Schema.toUtf8();
+  const QByteArray failing =
+      "create table " + s + ".a (x int);\nselect 1/0;\ncreate table " + s + ".b (x int);\n";
+  const QByteArray good = "create table " + s + ".a (x int);\ncreate table " + s + ".b (x int);\n";
+  const QByteArray committing =
+      "create table " + s + ".a (x int);\n-- done\ncommit;\ncreate table " + s + ".b (x int);\n";
+  const QByteArray savepoints = "create table " + s + ".a (x int);\nsavepoint p;\ncreate table " +
+                                s + ".b (x int);\nrollback to savepoint p;\n";
+  const struct {
+    const char* what;
+    QStringList args;
+    QByteArray script;
+    int exitCode;
+    const char* tables; // made in the schema besides t
+    QString line;       // a line the log must hold
+  } cases[] = {
+      {"failing, as one transaction",
+       {"single=1"},
+       failing,
+       2,
+       "",
+       "[info]\tthe script was rolled back: none of its statements took effect."},
+      {"failing, the long key",
+       {"SingleTransaction=true"},
+       failing,
+       2,
+       "",
+       "[info]\tthe script was rolled back: none of its statements took effect."},
+      {"failing, statement by statement",
+       {"single=0"},
+       failing,
+       2,
+       "a",
+       "[info]\tend execute sql."},
+      {"good, as one transaction", {"single=1"}, good, 0, "a,b", "[info]\tend execute sql."},
+      {"a script that commits itself",
+       {"single=1"},
+       committing,
+       1,
+       "",
+       "[error]\tsingle=1: the script ends the transaction itself (\"-- done commit\"); nothing "
+       "was run."},
+      {"savepoints stay inside", {"single=1"}, savepoints, 0, "a", "[info]\tend execute sql."},
+      {"not a switch", {"single=maybe"}, good, 1, "", "[error]\tsingle=maybe must be 1 or 0."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestEnv::Psql("drop table if exists " + Schema + ".a, " + Schema + ".b");
+    WriteFile(Dir + "/run.sql", c.script);
+    TResult r = Sorvanto(LogonArgs() << "sql=" + Dir + "/run.sql"
+                                     << "logfile=" + Log << c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.Log.join('\n'));
+    EXPECT_TRUE(r.Log.contains(c.line)) << qPrintable(r.Log.join('\n'));
+    EXPECT_EQ(TTestEnv::Psql("select coalesce(string_agg(tablename, ',' order by tablename), '') "
+                             "from pg_tables where schemaname = '" +
+                             Schema + "' and tablename <> 't'"),
+              c.tables);
+  }
+}
+
 TEST_F(CmdLineTest, SqlScriptsAndHelp) {
   WriteFile(Dir + "/ok.sql", "\xEF\xBB\xBF"
                              "create table " +
