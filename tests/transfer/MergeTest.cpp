@@ -61,6 +61,33 @@ TEST_F(MergeTest, ValuesFollowEachOtherWithALineBreakAndNullsAreSkipped) {
   EXPECT_EQ(Merged(), "A\r\nB\r\n") << "a stop after two rows keeps their values";
 }
 
+TEST_F(MergeTest, TheSeparatorIsChosenByItsName) {
+  const struct {
+    const char* Text;
+    bool Known;
+    QByteArray Merged; // of the rows A, NULL, B
+  } cases[] = {
+      {"crlf", true, "A\r\nB\r\n"},
+      {"LF", true, "A\nB\n"},
+      {" None ", true, "AB"},
+      {"cr", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    QByteArray separator = "unchanged";
+    EXPECT_EQ(TLobMerger::SeparatorFromText(c.Text, separator), c.Known);
+    if (!c.Known) {
+      EXPECT_EQ(separator, "unchanged");
+      continue;
+    }
+    auto m = Merger("id < 4");
+    m->SetSeparator(separator);
+    ASSERT_TRUE(m->Execute());
+    EXPECT_EQ(Merged(), c.Merged);
+  }
+}
+
 TEST_F(MergeTest, RejectedStatementOrOutputEndsTheRun) {
   QFile old(Output);
   ASSERT_TRUE(old.open(QIODevice::WriteOnly));
