@@ -67,6 +67,11 @@ bool EndsTransaction(const QString& statement) {
 
 bool TLobCmdLineProcessor::Execute() {
   TaskFile = ParamValue(QStringLiteral("task"));
+  if (!LocalFileParam(QStringLiteral("task"), TaskFile))
+    return false;
+  SqlFile = TaskFile.isEmpty() ? ParamValue(QStringLiteral("sql")) : QString();
+  if (!LocalFileParam(QStringLiteral("sql"), SqlFile))
+    return false;
   const QFileInfo task(TaskFile);
   if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
     // Nothing to log on for; and reading a pipe would wait for ever.
@@ -79,10 +84,8 @@ bool TLobCmdLineProcessor::Execute() {
   if (ok) {
     if (!TaskFile.isEmpty()) {
       ExecuteTask();
-    } else {
-      SqlFile = ParamValue(QStringLiteral("sql"));
-      if (!SqlFile.isEmpty())
-        ExecuteSql();
+    } else if (!SqlFile.isEmpty()) {
+      ExecuteSql();
     }
   }
   return ok;

@@ -286,4 +286,29 @@ TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
   EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
 }
 
+// A task's relative folder is the task file's, in the window as on the
+// command line; the log page names it, and the task keeps its text.
+TEST_F(ExportFormTest, ATasksRelativeFolderIsTheTaskFilesOwn) {
+  Rows(3);
+  Open("t");
+  ChooseSerialExport();
+  Form->ControlsToSession();
+  const QString dir = TTestEnv::Home() + "/reltask";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir + "/files");
+  const QString task = dir + "/rel.elt";
+  Form->Session().WriteToFile(task);
+  TMyIniFile(task).WriteString("Export", "UnloadFolder", "files");
+  Form->LoadTask(task);
+  EXPECT_EQ(ui->deSaveTo->FileName(), dir + "/files");
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(dir + "/files").size(), 3u);
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith(
+      "UnloadFolder=files is " + dir + "/files (relative to the task file's folder).\n"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  Form->close();
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "nothing changed, nothing to save";
+  EXPECT_EQ(TMyIniFile(task).ReadString("Export", "UnloadFolder", ""), "files");
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "UMRUList.h"
 #include "UMyIniFile.h"
 #include "URegistry.h"
+#include "UStorage.h"
 
 namespace {
 
@@ -59,9 +60,11 @@ protected:
       env.remove(k);
     p.setProcessEnvironment(env);
   }
-  TResult Sorvanto(const QStringList& args) {
+  TResult Sorvanto(const QStringList& args, const QString& workingFolder = QString()) {
     QProcess p;
     Prepare(p);
+    if (!workingFolder.isEmpty())
+      p.setWorkingDirectory(workingFolder);
     p.start(SV_PROGRAM, args);
     TResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
@@ -291,6 +294,178 @@ TEST_F(CmdLineTest, TaskNamesInCapitalsRunAndPortsMustBeNumbers) {
       ExpectLines(r.Log, c.lines);
   }
   EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "2.bin", "3.bin"})) << "only E2.ELT ran";
+}
+
+// A task written on Windows names its folders C:\... or \\server\share:
+// mapped in config.ini they go where the user meant, unmapped the task is
+// refused. A relative folder is the task file's, wherever the run starts.
+TEST_F(CmdLineTest, WindowsPathsAreMappedOrRefusedAndRelativeFoldersAreTheTasks) {
+  QDir().mkpath(Dir + "/tasks");
+  QDir().mkpath(Dir + "/elsewhere");
+  const QString task = ExportTask("tasks/win.elt", "id");
+  const QString config = GetConfigIniFileName();
+  QDir().mkpath(QFileInfo(config).path());
+  const auto refused = [&](const QString& key, const QString& value) {
+    return "[error]\tInvalid task file \"" + task + "\": " + key + "=" + value +
+           " is a Windows path; give a folder of this machine or map the drive in config.ini "
+           "[PathMap].";
+  };
+  const QString mapped = Dir + "/mapped";
+  const struct {
+    const char* what;
+    QString folder;  // UnloadFolder as the task file holds it
+    QStringList map; // [PathMap] lines
+    QString workingFolder;
+    int exitCode;
+    QStringList lines;
+    QString landed; // where the files must be
+  } cases[] = {
+      {"C:\\ unmapped",
+       "C:\\export\\docs",
+       {},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "C:\\export\\docs")},
+       ""},
+      {"c:/ unmapped",
+       "c:/export/docs",
+       {"D:\\export=" + mapped},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "c:/export/docs")},
+       ""},
+      {"\\\\server\\share unmapped",
+       "\\\\srv\\share\\x",
+       {"\\\\srv\\other=" + mapped},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "\\\\srv\\share\\x")},
+       ""},
+      {"C:\\ mapped, the longest prefix",
+       "C:\\Export\\docs\\2020",
+       {"C:\\=/nowhere", "c:\\export=" + mapped},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=C:\\Export\\docs\\2020 is " + mapped +
+            "/docs/2020 (config.ini [PathMap] c:\\export).",
+        "3 records    Elapsed: *"},
+       mapped + "/docs/2020"},
+      {"c:/ mapped",
+       "c:/export/docs",
+       {"C:\\export=" + mapped + "/"},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=c:/export/docs is " + mapped + "/docs (config.ini [PathMap] C:\\export).",
+        "3 records    Elapsed: *"},
+       mapped + "/docs"},
+      {"\\\\server\\share mapped",
+       "\\\\FileServer\\scans\\in",
+       {"\\\\fileserver\\scans=" + mapped},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=\\\\FileServer\\scans\\in is " + mapped +
+            "/in (config.ini [PathMap] \\\\fileserver\\scans).",
+        "3 records    Elapsed: *"},
+       mapped + "/in"},
+      {"relative, from the tasks' folder",
+       "out/rel",
+       {},
+       Dir + "/tasks",
+       0,
+       {"[info]\twin.elt",
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+      {"relative, from another folder",
+       "out/rel",
+       {},
+       Dir + "/elsewhere",
+       0,
+       {"[info]\t../tasks/win.elt",
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+      {"relative, from the root",
+       "out/rel",
+       {},
+       "/",
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(config);
+    for (const QString& line : c.map)
+      TMyIniFile(config).WriteString("PathMap", line.section('=', 0, 0), line.section('=', 1));
+    TMyIniFile(task).WriteString("Export", "UnloadFolder", c.folder);
+    QDir(mapped).removeRecursively();
+    QDir(Dir + "/tasks/out").removeRecursively();
+    const QString taskArg = c.workingFolder == Dir + "/tasks"       ? "win.elt"
+                            : c.workingFolder == Dir + "/elsewhere" ? "../tasks/win.elt"
+                                                                    : task;
+    TResult r = Sorvanto(LogonArgs() << "task=" + taskArg << "logfile=" + Log, c.workingFolder);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr + r.Log.join('\n'));
+    ExpectLines(r.Log, c.lines);
+    if (!c.landed.isEmpty())
+      EXPECT_EQ(QDir(c.landed).entryList(QDir::Files, QDir::Name),
+                (QStringList{"1.bin", "2.bin", "3.bin"}));
+    const QString literal = QDir::cleanPath(c.workingFolder + "/" + c.folder);
+    if (literal != c.landed)
+      EXPECT_FALSE(QFileInfo::exists(literal)) << "no folder of that name in the working folder";
+    EXPECT_EQ(TMyIniFile(task).ReadString("Export", "UnloadFolder", ""), c.folder)
+        << "the run leaves the task file as it was";
+  }
+  QFile::remove(config);
+}
+
+// Files named on the command line the Windows way go through the map too;
+// a relative one stays relative to the working folder, as for any command.
+TEST_F(CmdLineTest, WindowsPathsOnTheCommandLineAndAMappedImportFolder) {
+  const QString mapped = Dir + "/share";
+  QDir().mkpath(mapped + "/scans");
+  WriteFile(mapped + "/scans/7.bin", "seven");
+  TLobImportSession s;
+  s.Schema = Schema;
+  s.Table = "t";
+  s.LobField = "data";
+  s.NameField = "id";
+  s.LoadFolder = "S:\\scans";
+  s.SaveToFile(mapped + "/load.ilt");
+  const QString config = GetConfigIniFileName();
+  QDir().mkpath(QFileInfo(config).path());
+  QFile::remove(config);
+
+  TResult r = Sorvanto(LogonArgs() << "task=S:\\load.ilt"
+                                   << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 1);
+  ExpectLines(r.Log, {"[error]\ttask=S:\\load.ilt is a Windows path; give a file of this machine "
+                      "or map the drive in config.ini [PathMap]."});
+  r = Sorvanto(LogonArgs() << "task=" + mapped + "/load.ilt"
+                           << "logfile=L:\\run.log");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.StdErr, "sorvanto: logfile=L:\\run.log is a Windows path; give a file of this "
+                      "machine or map the drive in config.ini [PathMap].\n");
+
+  TMyIniFile(config).WriteString("PathMap", "s:", mapped);
+  TMyIniFile(config).WriteString("PathMap", "L:\\", Dir);
+  r = Sorvanto(LogonArgs() << "task=S:\\load.ilt"
+                           << "logfile=L:\\run.log");
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.StdErr + r.Log.join('\n'));
+  ExpectLines(r.Log,
+              {"[info]\tlogfile=L:\\run.log is " + Log + " (config.ini [PathMap] L:\\).",
+               "[info]\ttask=S:\\load.ilt is " + mapped + "/load.ilt (config.ini [PathMap] s:).",
+               "[info]\t" + mapped + "/load.ilt",
+               "LoadFolder=S:\\scans is " + mapped + "/scans (config.ini [PathMap] s:).",
+               "1 records    Elapsed: *"});
+  EXPECT_EQ(TTestEnv::Psql("select encode(data, 'escape') from " + Schema + ".t where id = 7"),
+            "seven");
+  QFile::remove(config);
 }
 
 TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesOrCannotWriteDoNotExitZero) {
