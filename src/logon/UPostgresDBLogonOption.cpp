@@ -1,11 +1,13 @@
 #include "UPostgresDBLogonOption.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "UMyIniFile.h"
+#include "UPasswordSource.h"
 #include "UPgConnection.h"
 #include "URegistry.h"
 #include "UStringList.h"
@@ -87,7 +89,17 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
     return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
   };
   Username = param("postgres_username", "username");
-  Password = param("postgres_password", "password");
+  const QString password = param("postgres_password", "password");
+  const QString passwordFile = param("postgres_passwordfile", "passwordfile");
+  if (!passwordFile.isEmpty() && !password.isEmpty())
+    throw Exception(QStringLiteral("Give the password with password= or with passwordfile=, "
+                                   "not with both."));
+  if (!passwordFile.isEmpty())
+    Password = TPasswordSource::ReadFile(passwordFile);
+  else if (password == QLatin1String("-"))
+    Password = TPasswordSource::ReadLine(STDIN_FILENO);
+  else
+    Password = password;
   Server = param("postgres_server", "server");
   Database = param("postgres_database", "database");
   QString portKey;

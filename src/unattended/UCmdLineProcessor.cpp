@@ -10,6 +10,7 @@
 #include "ULogger.h"
 #include "UOutputer.h"
 #include "UPathMap.h"
+#include "UProcessSecrets.h"
 #include "UStringUtils.h"
 
 TCmdLineProcessor::TCmdLineProcessor() {
@@ -74,7 +75,7 @@ bool TCmdLineProcessor::ParseParams() {
   if (!LogFile.isEmpty()) {
     // Nothing runs unless its outcome can be written down.
     QFile f(LogFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!OpenLogFile(f)) {
       std::fprintf(stderr, "sorvanto: cannot write the log file \"%s\": %s\n", qPrintable(LogFile),
                    qPrintable(f.errorString()));
       FLogWriteFailed = true;
@@ -83,6 +84,15 @@ bool TCmdLineProcessor::ParseParams() {
   }
   if (!logNote.isEmpty())
     LogInfo(logNote);
+  for (const QString& argument : FArguments)
+    if (TProcessSecrets::IsPasswordArgument(argument)) {
+      Log(LogLevel::warn,
+          QStringLiteral("The password was given as an argument, which other users of this "
+                         "computer can read in the process list while the program starts. Use "
+                         "passwordfile=FILE (a file only you can read), password=- (standard "
+                         "input), or libpq's ~/.pgpass (PGPASSFILE) instead."));
+      break;
+    }
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "UOutputer.h"
 #include "UPgConnection.h"
 #include "UPgSqlScanner.h"
+#include "UReportRedactor.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
 #include "UStringList.h"
@@ -72,6 +73,16 @@ bool TLobCmdLineProcessor::Execute() {
   SqlFile = TaskFile.isEmpty() ? ParamValue(QStringLiteral("sql")) : QString();
   if (!LocalFileParam(QStringLiteral("sql"), SqlFile))
     return false;
+  for (const QString key :
+       {QStringLiteral("passwordfile"), QStringLiteral("postgres_passwordfile")}) {
+    const int i = Params.IndexOfName(key);
+    QString file = i < 0 ? QString() : Trim(Params.ValueFromIndex(i));
+    if (file.isEmpty())
+      continue;
+    if (!LocalFileParam(key, file))
+      return false;
+    Params[i] = Params.Names(i) + u'=' + file;
+  }
   const QFileInfo task(TaskFile);
   if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
     // Nothing to log on for; and reading a pipe would wait for ever.
@@ -199,10 +210,10 @@ void TLobCmdLineProcessor::ExecuteSql() {
     // Run as written: literals and function bodies keep their line breaks.
     const QString text = LoadTextFile(SqlFile);
     read = true;
-    // The log keeps its own CR LF lines.
+    // The log keeps its own CR LF lines, and no passwords the script sets.
     TStringList lines;
     lines.SetText(text);
-    LogInfo(lines.Text());
+    LogInfo(TReportRedactor::Clean(lines.Text()));
     if (single) {
       // Such a script could not keep the promise of all or nothing.
       for (const QString& statement : TPgSqlScanner::SplitStatements(text))
@@ -223,7 +234,9 @@ void TLobCmdLineProcessor::ExecuteSql() {
       connection->ExecSimple("commit");
     began = false;
   } catch (const std::exception& e) {
-    LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
+    // The server quotes the failing statement.
+    LogError(QStringLiteral("Exception on execute sql: ") +
+             TReportRedactor::Clean(ExceptionMessage(e)));
     SetExitCode(read ? ecRunFailed : ecSetupFailed);
     if (began) {
       // The script runner rolls back a failed transaction already.
@@ -253,11 +266,17 @@ QString TLobCmdLineProcessor::UsageText() {
       "  task=FILE      run an export (.elt) or import (.ilt) task file\n"
       "  sql=FILE       run an SQL script (only when no task is given)\n"
       "  logfile=FILE   append the run's log lines to FILE\n"
-      "  server=HOST port=N database=NAME username=NAME password=TEXT unicode=True|False\n"
+      "  server=HOST port=N database=NAME username=NAME unicode=True|False\n"
       "                 log on with these values (postgres_server=... and so on work\n"
       "                 too); without server= or database= the logon comes from the\n"
-      "                 task file's [SourceDB] section. Without password= the\n"
-      "                 PGPASSWORD variable or ~/.pgpass is used.\n"
+      "                 task file's [SourceDB] section\n"
+      "  passwordfile=FILE  the password is the first line of FILE, which only its\n"
+      "                 owner may read (chmod 600)\n"
+      "  password=-     read the password from standard input (typed without echo\n"
+      "                 at a terminal)\n"
+      "                 Without either, libpq's PGPASSWORD or ~/.pgpass (PGPASSFILE)\n"
+      "                 is used. password=TEXT works too, but other users can read it\n"
+      "                 in the process list while the program starts.\n"
       "  -h, --help     show this text\n"
       "\n"
       "Task-file keys, off unless the task sets them:\n"
@@ -292,6 +311,8 @@ QString TLobCmdLineProcessor::UsageText() {
       "  2  the task or the SQL script failed as a whole\n"
       "  3  the task finished, but some records failed\n"
       "\n"
-      "Example:\n"
-      "  sorvanto task=nightly.elt logfile=nightly.log\n");
+      "Examples:\n"
+      "  sorvanto task=nightly.elt logfile=nightly.log\n"
+      "  sorvanto sql=cleanup.sql server=db1 database=demo username=app \\\n"
+      "           passwordfile=$HOME/.config/app.pw logfile=cleanup.log\n");
 }

@@ -123,8 +123,9 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
     TMyIniFile ini(task);
     for (const char* section : {"SourceDB", "TargetDB"}) {
       const QString stored = ini.ReadString(section, "Password", "");
-      EXPECT_NE(stored, Logon.Password);
-      EXPECT_EQ(DecryptPassword(stored), Logon.Password);
+      EXPECT_EQ(ini.ReadInteger(section, "PasswordEncrypted", 0), int(pfKeyFile));
+      EXPECT_FALSE(stored.contains(Logon.Password));
+      EXPECT_EQ(DecryptPassword(stored, pfKeyFile), Logon.Password);
       EXPECT_EQ(ini.ReadString(section, "DBType", ""), "PostgreSQL");
       EXPECT_EQ(ini.ReadString(section, "Server", ""), Logon.Server);
     }
@@ -136,6 +137,9 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", TTestEnv::Home());
+    // The key file of the saved password: cron sets no XDG_CONFIG_HOME, and
+    // so finds it in ~/.config where this test's home has it elsewhere.
+    env.insert("XDG_CONFIG_HOME", qEnvironmentVariable("XDG_CONFIG_HOME"));
     sh.setProcessEnvironment(env);
     sh.setWorkingDirectory("/");
     sh.start("sh", {options.BatchFile});

@@ -42,9 +42,17 @@ protected:
       TTestEnv::Psql("drop schema if exists " + Schema + " cascade");
   }
 
+  // The password in a file only its owner reads, as a scheduled run gets it.
   static QStringList LogonArgs(const QString& password = TTestEnv::PgPassword()) {
+    const QString file =
+        TTestEnv::Home() + "/pw-" +
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(password.toUtf8() + "\n");
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {"server=" + TTestEnv::PgHost(), "port=" + QString::number(TTestEnv::PgPort()),
-            "username=" + TTestEnv::PgUser(), "password=" + password,
+            "username=" + TTestEnv::PgUser(), "passwordfile=" + file,
             "database=" + TTestEnv::PgDatabase()};
   }
 

@@ -2,6 +2,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -119,7 +120,7 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   const QByteArray ours = "# Sorvanto task: nightly\n"
                           "30 2 * * * '/srv/jobs/nightly.sh'\n"
                           "# Sorvanto task: odd one\n"
-                          "*/10 * * * 1-5 '/srv/it'\\\\''s 100\\% \\\\ $HOME/run.sh'\n";
+                          "*/10 * * * 1-5 '/srv/it'\\''s 100\\% \\ $HOME/run.sh'\n";
   EXPECT_EQ(crontab.Get(), Foreign + "\n" + ours);
 
   TCronTable reread;
@@ -137,6 +138,13 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   reread.Remove(reread.Entries()[0]);
   EXPECT_EQ(crontab.Get(), Foreign + "\n");
 
+  // Lines of earlier versions, which doubled every backslash, still read.
+  crontab.Set(Foreign + "\n# Sorvanto task: old\n@daily '/srv/a\\\\b'\\\\''c\\%'\n");
+  reread.Load();
+  ASSERT_EQ(reread.Entries().size(), 1);
+  EXPECT_EQ(reread.Entries()[0].Program, "/srv/a\\b'c%");
+  reread.Remove(reread.Entries()[0]);
+
   // The entry changed by someone else is not overwritten.
   table.Load();
   table.Add(Entry("a", "@daily", "/a.sh"));
@@ -144,6 +152,53 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   crontab.Set(Foreign + "\n# Sorvanto task: a\n@weekly '/a.sh'\n");
   EXPECT_THROW(table.Remove(listed), Exception);
   EXPECT_EQ(crontab.Get(), Foreign + "\n# Sorvanto task: a\n@weekly '/a.sh'\n");
+}
+
+namespace {
+
+// The command cron hands sh: up to the first unescaped %, with \% made %.
+// Debian's cron also makes \\ a single backslash; the manual and other
+// crons do not.
+QByteArray CronCommand(const QByteArray& line, bool debian) {
+  QByteArray out;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() &&
+        (line[i + 1] == '%' || (debian && line[i + 1] == '\\'))) {
+      out += line[++i];
+      continue;
+    }
+    if (line[i] == '%')
+      break;
+    out += line[i];
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(CronTable, EveryCronGivesShTheProgramAsWritten) {
+  // Paths with what cron or sh would read otherwise; each must reach sh as
+  // one word, whole, whichever way the cron reads backslashes.
+  const char* const paths[] = {
+      "/srv/a\\b/run.sh",   "/srv/100%/run.sh", "/srv/a\\%b/run.sh",    "/srv/a%\\b/run.sh",
+      "/srv/a\\\\b/run.sh", "/srv/it's/run.sh", "/srv/a\\'b/run.sh",    "/srv/a'\\b/run.sh",
+      "/srv/end\\",         "/srv/%%/\\\\%%",   "/srv/$HOME `id`/r.sh", "/srv/a\\nb\\t/r.sh",
+  };
+  for (const char* path : paths) {
+    const QByteArray line = TCronTable::JobLine("@daily", QString::fromUtf8(path));
+    ASSERT_TRUE(line.startsWith("@daily ")) << line.constData();
+    for (bool debian : {true, false}) {
+      SCOPED_TRACE(std::string(path) + (debian ? " (Debian's cron)" : " (other crons)"));
+      const QByteArray command = CronCommand(line.mid(7), debian);
+      EXPECT_EQ(command.size(), line.size() - 7 - line.count('%'))
+          << "an unescaped % would end the command: " << line.constData();
+      QProcess sh;
+      sh.start("/bin/sh", {"-c", "printf '%s' " + QString::fromUtf8(command)});
+      ASSERT_TRUE(sh.waitForFinished(10000));
+      EXPECT_EQ(sh.readAllStandardOutput(), QByteArray(path)) << line.constData();
+      EXPECT_EQ(sh.readAllStandardError(), QByteArray());
+    }
+  }
 }
 
 TEST(CronTable, UnusableCrontabChangesNothing) {
