@@ -786,7 +786,8 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
     r = Sorvanto({"task=x.elt", help});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
-    EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some records failed\n"));
+    EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some rows or files were not done"));
+    EXPECT_TRUE(r.StdOut.contains("  single=1 ")) << "the switch of sql= scripts is listed";
     EXPECT_TRUE(
         r.StdOut.contains("  LargeObject=1|0      export and import: LobField refers to large"))
         << "the task key of large-object columns is listed";
