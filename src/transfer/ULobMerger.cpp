@@ -92,6 +92,15 @@ void TLobMerger::ConvertCurrentRecord() {
     throw Exception(QStringLiteral("Cannot write the value: %1").arg(FOutputStream->errorString()));
 }
 
+void TLobMerger::Finish() {
+  // The window shows no notices during a run: the summary says it.
+  if (FMissingObjects > 0)
+    Status()->SummaryNote = QStringLiteral("%1 rows name a large object that does not exist: "
+                                           "nothing was written for them.")
+                                .arg(FMissingObjects);
+  TLobConverter::Finish();
+}
+
 bool TLobMerger::MergeObject() {
   const quint32 oid = quint32(DBQuery()->Fields(0)->AsLargeInt());
   if (DBQuery()->Fields(1)->AsBoolean()) {

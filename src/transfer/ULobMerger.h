@@ -44,6 +44,7 @@ protected:
   void BeforeRun() override;
   void AfterRun() override;
   void ConvertCurrentRecord() override;
+  void Finish() override;
 
 private:
   bool IsLargeObjectColumn();

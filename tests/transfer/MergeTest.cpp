@@ -35,6 +35,7 @@ protected:
 
   const QByteArray Big = Bytes(1 << 20, 42);
   QString Output;
+  QString LastSummaryNote;
 };
 
 } // namespace
@@ -132,11 +133,14 @@ TEST_F(MergeTest, LargeObjectsFollowEachOtherAndMissingOnesAreSkippedWithANotice
     QStringList notices;
     m->Status()->OnMessage = [&] { notices << m->Status()->Message; };
     m->Execute();
+    LastSummaryNote = m->Status()->SummaryNote;
     return std::make_pair(m->MissingObjects(), notices);
   };
   const auto [missing, notices] = run(1);
   EXPECT_EQ(Merged(), Big + "\r\nB\r\n");
   EXPECT_EQ(missing, 1);
+  EXPECT_EQ(LastSummaryNote, "1 rows name a large object that does not exist: nothing was "
+                             "written for them.");
   EXPECT_EQ(notices, QStringList{QString("Serial: 3. The large object %1 does not exist: nothing "
                                          "was written for it.")
                                      .arg(gone)});

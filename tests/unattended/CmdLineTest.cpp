@@ -618,13 +618,16 @@ TEST_F(CmdLineTest, ParallelRunsKeepEveryRecentTask) {
   const QString key = "Software\\Quarnel\\Sorvanto\\ExportLobTasks";
   TRegistry().DeleteKey(key);
   std::vector<std::unique_ptr<QProcess>> runs;
+  // The password file is written once: rewritten for each start, a run
+  // could find it empty.
+  const QStringList logon = LogonArgs();
   for (int i = 0; i < 8; ++i) {
     runs.push_back(std::make_unique<QProcess>());
     Prepare(*runs.back());
     // Relative task paths, from the tasks' folder.
     runs.back()->setWorkingDirectory(Dir);
-    runs.back()->start(SV_PROGRAM, LogonArgs() << QString("task=p%1.elt").arg(i)
-                                               << QString("logfile=p%1.log").arg(i));
+    runs.back()->start(SV_PROGRAM, QStringList(logon) << QString("task=p%1.elt").arg(i)
+                                                      << QString("logfile=p%1.log").arg(i));
   }
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(runs[i]->waitForFinished(60000));
