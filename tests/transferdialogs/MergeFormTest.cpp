@@ -73,18 +73,13 @@ TEST_F(MergeFormTest, CheckInputThenTwoRunsKeepTheirLines) {
 
 // What the Where box's tool tip suggests works on PostgreSQL as typed.
 TEST_F(MergeFormTest, TheWhereExamplesOfTheToolTipRun) {
-  Exec("create table " + Schema + ".typed (id int, filetype text, data bytea)");
-  Exec("insert into " + Schema +
-       ".typed select i, case when i % 3 = 0 then 'pdf' else 'doc' end, '\\x01' "
-       "from generate_series(1, 150) i");
+  TypedTable();
   Form->FillSchemas();
   Choose(ui->cbbSchema, Schema);
   Choose(ui->cbTable, "typed");
   Type(ui->edtSaveFile, Target);
-  const QString tip = ui->memWhere->toolTip();
-  ASSERT_TRUE(tip.startsWith("For example: ")) << qPrintable(tip);
-  const QStringList examples = tip.mid(13).split(", \r\nor: ");
-  ASSERT_EQ(examples.size(), 2) << qPrintable(tip);
+  const QStringList examples = WhereExamples(ui->memWhere);
+  ASSERT_EQ(examples.size(), 2) << qPrintable(ui->memWhere->toolTip());
   const int values[] = {100, 50};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(qPrintable(examples[i]));
