@@ -42,8 +42,7 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
   ui->rgSubFolders->SetItems({QStringLiteral("Do Not Create"), QStringLiteral("Create Per"),
                               QStringLiteral("Create By Field")});
   ui->rgSubFolders->SetItemIndex(0);
-  ui->memWhere->setToolTip(
-      QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'"));
+  ui->memWhere->setToolTip(QStringLiteral("For example: limit 100, \r\nor: where filetype='pdf'"));
   SetupSqlEditor(ui->edtQuery, false);
   ui->deSaveTo->Kind = TBrowseEdit::TKind::Folder;
   ui->Splitter1->setStretchFactor(0, 1);

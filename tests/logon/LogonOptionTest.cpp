@@ -202,9 +202,9 @@ TEST(LogonOption, ValidateNamesTheFirstMissingValue) {
   struct {
     const char *user, *password, *server, *port, *message;
   } cases[] = {{"", "", "", "", "Please enter Username."},
-               {"u", "", "s", "1", "Please enter Password."},
+               {"u", "", "", "1", "Please enter Server (hostname or ip)."},
                {"u", "p", "", "1", "Please enter Server (hostname or ip)."},
-               {"u", "p", "s", "", "Please enter Port."}};
+               {"u", "", "s", "", "Please enter Port."}};
   for (auto& c : cases) {
     TPostgresDBLogonOption o;
     o.Username = c.user;
@@ -217,6 +217,8 @@ TEST(LogonOption, ValidateNamesTheFirstMissingValue) {
   TPostgresDBLogonOption ok;
   Fill(ok);
   EXPECT_TRUE(ok.Validate());
+  ok.Password.clear();
+  EXPECT_TRUE(ok.Validate()) << "without a password libpq reads ~/.pgpass";
 }
 
 TEST(LogonOption, StoredPasswordsOfEveryFormatAreRead) {
