@@ -207,10 +207,6 @@ void TImportPipeline::Recover(const QString& message, const QString& sqlState) {
                         .arg(m, message));
 }
 
-void TImportPipeline::Pause() {
-  Leave();
-}
-
 void TImportPipeline::RunAlone(const std::function<void()>& work) {
   Leave();
   if (!FInTransaction) {

@@ -42,9 +42,6 @@ public:
   // inside the batch's transaction under a savepoint; a failure of work
   // rolls back to the savepoint and is rethrown.
   void RunAlone(const std::function<void()>& work);
-  // Waits for every file in flight and leaves the pipeline, so other
-  // statements can run (the next Send goes on with the batch).
-  void Pause();
   // Waits for every file in flight, then commits the batch. The files up to
   // the last one sent are then committed (those that failed excepted).
   void Commit();

@@ -165,12 +165,15 @@ void TLobImporter::ProbeColumns() {
   q->SetUniDirectional(false);
   q->SetFetchAll(true);
   q->SetSQL(QStringLiteral("select ") + catalog->QuoteName(s.LobField) + u',' +
-            catalog->QuoteName(s.NameField) + QStringLiteral(" from ") +
-            catalog->QualifiedName(s.Schema, s.Table) + QStringLiteral(" where 1=0"));
+            catalog->QuoteName(s.NameField) +
+            (UsesFolderField() ? u',' + catalog->QuoteName(s.FolderField) : QString()) +
+            QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table) +
+            QStringLiteral(" where 1=0"));
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   FNameTypeOid = q->Fields(1)->TypeOid();
+  FFolderTypeOid = UsesFolderField() ? q->Fields(2)->TypeOid() : 0;
   FStreamLoader.reset();
   FObjectLoader.reset();
   FLargeObjects = IsLargeObjectColumn(q->Fields(0));
@@ -269,9 +272,7 @@ void TLobImporter::Start() {
   q->Prepare();
   FParams = ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
-  FLookup.reset();
   FStored.clear();
-  FLookedUpFrom = 0;
   FPipeline.reset();
   FSentNames.clear();
   FObjectBatch.reset();
@@ -289,11 +290,9 @@ void TLobImporter::Start() {
     };
     FPipeline->OnResend = [this](qint64 file) { Resend(file); };
   }
-  if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
-    FLookup = std::make_unique<TNameLookup>(
-        q->Connection(), Catalog()->QualifiedName(ImportSession->Schema, ImportSession->Table),
-        Catalog()->QuoteName(ImportSession->NameField), FNameTypeOid);
   ScanFolder();
+  if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
+    LookUpStored();
   TLobConverter::Start();
 }
 
@@ -339,7 +338,6 @@ void TLobImporter::AfterRun() {
   FPipeline.reset();
   FObjectBatch.reset();
   FSentNames.clear();
-  FLookup.reset();
   FStored.clear();
   FStreamLoader.reset();
   FObjectLoader.reset();
@@ -518,41 +516,45 @@ QString TLobImporter::FileNameOf(const TScannedFile& file) const {
                       file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
 }
 
-bool TLobImporter::AlreadyStored() {
-  if (!FLookup)
-    return false;
-  if (RecordIndex < FLookedUpFrom || RecordIndex >= FLookedUpFrom + qint64(FStored.size()))
-    LookUpFrom(RecordIndex);
-  return FStored[RecordIndex - FLookedUpFrom];
-}
-
-void TLobImporter::LookUpFrom(qint64 first) {
-  const qint64 end = qMin<qint64>(first + LookupBatch, FScanner->FileCount);
-  QStringList values;
-  std::vector<int> at; // index into values, -1 for a file that will fail anyway
-  // The date layout is learnt as the files' turns would learn it.
+void TLobImporter::LookUpStored() {
+  const TLobImportSession& s = *ImportSession;
+  QList<TNameLookup::TColumn> columns{{Catalog()->QuoteName(s.NameField), FNameTypeOid}};
+  if (UsesFolderField())
+    columns.append({Catalog()->QuoteName(s.FolderField), FFolderTypeOid});
+  TNameLookup lookup(DBQuery()->Connection(), Catalog()->QualifiedName(s.Schema, s.Table), columns);
+  // Every file is looked up before the first is imported: what this run
+  // stores itself must not decide which of its own files it skips.
+  const qint64 count = FScanner->FileCount;
+  FStored.assign(count, false);
+  // The date layout is learnt as the files' turns would learn it: the
+  // first name that shows one fixes it for the whole run.
   QString format = DetectedFormat;
-  for (qint64 i = first; i < end; ++i) {
-    const TScannedFile& file = FScanner->Files[i];
-    try {
-      if (!file.Problem.isEmpty())
-        throw Exception(file.Problem);
-      const QString nameValue =
-          NameValueOf(FileNameOf(file), NameKind, ImportSession->IncludeNameExt);
-      const QString text = NameParamText(nameValue, format);
-      at.push_back(int(values.size()));
-      values << text;
-    } catch (const std::exception&) {
-      at.push_back(-1);
+  for (qint64 first = 0; first < count; first += LookupBatch) {
+    const qint64 end = qMin<qint64>(first + LookupBatch, count);
+    QList<QStringList> keys(columns.size());
+    std::vector<qint64> files; // the file of each key; files that fail anyway have none
+    for (qint64 i = first; i < end; ++i) {
+      const TScannedFile& file = FScanner->Files[i];
+      try {
+        if (!file.Problem.isEmpty())
+          continue;
+        const QString name =
+            NameParamText(NameValueOf(FileNameOf(file), NameKind, s.IncludeNameExt), format);
+        const QString folder = columns.size() > 1
+                                   ? FolderOf(StorableText(file.NativePath, file.Path, "path"))
+                                   : QString();
+        keys[0] << name;
+        if (columns.size() > 1)
+          keys[1] << folder;
+        files.push_back(i);
+      } catch (const std::exception&) {
+      }
     }
+    const std::vector<bool> stored = lookup.Stored(keys);
+    for (size_t k = 0; k < files.size(); ++k)
+      FStored[files[k]] = stored[k];
   }
-  if (FPipeline)
-    FPipeline->Pause();
-  const std::vector<bool> stored = FLookup->Stored(values);
-  FLookedUpFrom = first;
-  FStored.assign(at.size(), false);
-  for (size_t k = 0; k < at.size(); ++k)
-    FStored[k] = at[k] >= 0 && stored[at[k]];
+  DetectedFormat = format;
 }
 
 QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
@@ -574,7 +576,7 @@ QString TLobImporter::StorableText(const QByteArray& native, const QString& show
 void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const TLobImportSession& s = *ImportSession;
   TPgQuery* q = DBQuery();
-  if (AlreadyStored()) {
+  if (!FStored.empty() && FStored[RecordIndex]) {
     ++Status()->Skipped;
     return;
   }

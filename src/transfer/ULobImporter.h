@@ -13,7 +13,6 @@ class TLargeObjectBatch;
 class TLargeObjectLoader;
 class TFolderScanner;
 class TLobStreamLoader;
-class TNameLookup;
 class TImportPipeline;
 class TRegularFile;
 struct TScannedFile;
@@ -62,7 +61,7 @@ public:
   // Lists the files of the run.
   void ScanFolder();
 
-  // Files whose names are looked up at once when resuming.
+  // Files whose names are looked up in one statement when resuming.
   static constexpr int LookupBatch = 1000;
 
   static bool IsNumericKind(TFieldType kind);
@@ -122,10 +121,9 @@ private:
   // as compared.
   QString SetNameParam(const QString& nameValue);
   QString FileNameOf(const TScannedFile& file) const;
-  // Resuming: whether the current file's name value is stored already,
-  // asked for LookupBatch files at a time.
-  bool AlreadyStored();
-  void LookUpFrom(qint64 first);
+  // Resuming: which files' keys (name value, and folder where one is
+  // stored) the table holds already, asked for LookupBatch files at a time.
+  void LookUpStored();
   // A lost connection ends the run, saying which files were imported (for
   // a batched run: which were committed and which not).
   void CheckConnection();
@@ -141,12 +139,11 @@ private:
   std::unique_ptr<TLobStreamLoader> FStreamLoader;   // none when the type cannot stream
   std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
   std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
-  std::unique_ptr<TNameLookup> FLookup;              // only when resuming an insert run
   std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
   QHash<qint64, QString> FSentNames;                 // name values of files in flight
-  std::vector<bool> FStored;                         // of the files from FLookedUpFrom on
-  qint64 FLookedUpFrom = 0;
+  std::vector<bool> FStored; // per file, when resuming: its key is stored already
   quint32 FNameTypeOid = 0;
+  quint32 FFolderTypeOid = 0;
   TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;

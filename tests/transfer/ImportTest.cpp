@@ -785,3 +785,50 @@ TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
   EXPECT_EQ(log.mid(0, 4), (QStringList{In + "/f2.bin", "2 rows match \"f2\"", In + "/none.bin",
                                         "no row matches \"none\" in field \"name\""}));
 }
+
+// A resumed run decides from what the table held when it began, by the
+// whole key of a row: more files than one lookup covers, with the same
+// names in two folders.
+TEST_F(ImportTest, AResumedRunSkipsByTheWholeKeyWhateverTheLookupWindows) {
+  Exec("create table " + Schema + ".docs (id serial, name text, folder text, data bytea)");
+  const int perFolder = TLobImporter::LookupBatch * 3 / 5;
+  QStringList expected; // name|folder|md5 in the order the files are imported
+  for (const QString folder : {"a", "b"})
+    for (int i = 1; i <= perFolder; ++i) {
+      const QString name = QString("n%1.txt").arg(i, 4, 10, QChar('0'));
+      const QByteArray data = Bytes(64, folder == "a" ? i : 100000 + i);
+      Put(folder + "/" + name, data);
+      expected << name + "|" + In + "/" + folder + "|" + Md5(data);
+    }
+  Session.Table = "docs";
+  Session.IncludeSubFolder = true;
+  Session.IncludeNameExt = true;
+  Session.SkipExistingNames = true;
+  const QString rows =
+      "select name, coalesce(folder, '<null>'), md5(data) from " + Schema + ".docs order by id";
+  const struct { bool folderColumn, batch; } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        QString("folder column %1, batched %2").arg(c.folderColumn).arg(c.batch).toStdString());
+    Exec("truncate " + Schema + ".docs");
+    Session.FolderField = c.folderColumn ? "folder" : "";
+    Session.BatchCommit = c.batch;
+    Run();
+    QStringList all = expected;
+    if (!c.folderColumn)
+      all.replaceInStrings(QRegularExpression("\\|[^|]*/[ab]\\|"), "|<null>|");
+    EXPECT_EQ(Rows(rows), all) << "every file of an empty table's run";
+    EXPECT_EQ(Status().Skipped, 0);
+    if (!c.folderColumn)
+      continue;
+    // Resume after the rows of some of b's files were lost.
+    Exec("delete from " + Schema + ".docs where folder like '%/b' and name > 'n0500.txt'");
+    Run();
+    EXPECT_EQ(Status().Skipped, 2 * perFolder - (perFolder - 500));
+    EXPECT_EQ(Status().Converted, 2 * perFolder);
+    EXPECT_EQ(Rows("select name, folder, md5(data) from " + Schema + ".docs order by folder, name"),
+              expected);
+  }
+  Session.BatchCommit = false;
+  Session.SkipExistingNames = false;
+}
