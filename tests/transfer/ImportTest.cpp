@@ -443,7 +443,7 @@ TEST_F(ImportTest, RunFailuresAndEmptyFolders) {
   } cases[] = {
       {"gone", "data", "name", "", In, "relation \"" + Schema + ".gone\" does not exist"},
       {"docs", "nope", "name", "", In, "column \"nope\" does not exist"},
-      {"docs", "data", "name", "nope", In, "column \"nope\" of relation \"docs\" does not exist"},
+      {"docs", "data", "name", "nope", In, "column \"nope\" does not exist"},
       {"docs", "data", "name", "", " ", "No folder to import from is set."},
       {"docs", "data", "name", "", In + "/missing",
        "The folder \"" + In + "/missing\" cannot be read: No such file or directory"},
