@@ -283,6 +283,8 @@ void TLobImporter::Start() {
                                                        ImportSession->BatchFiles,
                                                        qint64(ImportSession->BatchMiB) << 20);
   else if (ImportSession->BatchCommit) {
+    if (FStreamLoader)
+      FStreamLoader->MakeBuffer();
     FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
     FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
     FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {

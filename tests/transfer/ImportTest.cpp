@@ -832,3 +832,43 @@ TEST_F(ImportTest, AResumedRunSkipsByTheWholeKeyWhateverTheLookupWindows) {
   Session.BatchCommit = false;
   Session.SkipExistingNames = false;
 }
+
+// A large file that fails inside a batch takes its savepoint back, and with
+// it anything made there: the files after it go in as if it had not been.
+TEST_F(ImportTest, ALargeFileFailingInABatchFailsAlone) {
+  const int size = (17 << 20) + 5;
+  QByteArray good(size, 'g');
+  QByteArray badText = good;
+  badText[size / 2] = '\xE9';
+  const struct {
+    QString type;
+    QByteArray bad;
+    QString failure;
+  } cases[] = {
+      {"text", badText, "invalid byte sequence for encoding \"UTF8\""},
+      {"bytea check (octet_length(data) <> " + QString::number(size + 1) + ")", good + "x",
+       "new row for relation \"t\" violates check constraint"},
+  };
+  Session.Table = "t";
+  Session.BatchCommit = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type));
+    Exec("drop table if exists " + Schema + ".t");
+    Exec("create table " + Schema + ".t (name text, data " + c.type + ")");
+    QDir(In).removeRecursively();
+    const QString bad = Put("a-bad.dat", c.bad);
+    Put("b-good.dat", good);
+    Put("c-good.dat", good);
+    Put("d-small.dat", "small");
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors[0].startsWith(bad + "\r\n" + c.failure)) << qPrintable(errors[0]);
+    const QString column = c.type == "text" ? "data::text" : "data";
+    EXPECT_EQ(
+        Rows("select name, md5(" + column + ") from " + Schema + ".t order by name"),
+        (QStringList{"b-good|" + Md5(good), "c-good|" + Md5(good), "d-small|" + Md5("small")}));
+    EXPECT_EQ(Status().Converted, 3);
+  }
+  Session.BatchCommit = false;
+}
