@@ -10,6 +10,7 @@
 #include "ULargeObjectBatch.h"
 #include "ULargeObjectColumn.h"
 #include "ULargeObjectLoader.h"
+#include "ULargeObjectUpdate.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
 #include "UNameLookup.h"
@@ -276,13 +277,23 @@ void TLobImporter::Start() {
   FPipeline.reset();
   FSentNames.clear();
   FObjectBatch.reset();
-  if (FLargeObjects)
+  FObjectUpdate.reset();
+  if (FLargeObjects) {
     // Objects are written by calls that cannot run in a pipeline: such
     // files are batched by transactions alone.
     FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), ImportSession->BatchCommit,
                                                        ImportSession->BatchFiles,
                                                        qint64(ImportSession->BatchMiB) << 20);
-  else if (ImportSession->BatchCommit) {
+    if (ImportSession->ImportType != 0) {
+      const TLobImportSession& s = *ImportSession;
+      const QString table = Catalog()->QualifiedName(s.Schema, s.Table);
+      FObjectUpdate = std::make_unique<TLargeObjectUpdate>(
+          *q->Connection(), table, Catalog()->QuoteName(s.LobField),
+          Catalog()->QuoteName(s.NameField),
+          UsesFolderField() ? Catalog()->QuoteName(s.FolderField) : QString(),
+          TLargeObjectUpdate::HasRowPositions(*q->Connection(), table));
+    }
+  } else if (ImportSession->BatchCommit) {
     if (FStreamLoader)
       FStreamLoader->MakeBuffer();
     FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
@@ -339,6 +350,7 @@ void TLobImporter::AfterRun() {
   // A batch the run did not commit is not kept.
   FPipeline.reset();
   FObjectBatch.reset();
+  FObjectUpdate.reset();
   FSentNames.clear();
   FStored.clear();
   FStreamLoader.reset();
@@ -424,8 +436,13 @@ void TLobImporter::CheckConnection() {
 }
 
 void TLobImporter::FileDone(qint64 file, qint64 rows) {
-  ++FImported;
   const QString nameValue = FSentNames.take(file);
+  if (ImportSession->ImportType == 0 && rows == 0) {
+    ++Status()->Errors;
+    HandleError(FScanner->Files[file].Path, NothingStoredMessage());
+    return;
+  }
+  ++FImported;
   if (ImportSession->ImportType != 0 && rows == 0)
     ReportUnmatched(FScanner->Files[file].Path, nameValue);
   else if (ImportSession->ImportType != 0 && rows > 1)
@@ -610,10 +627,14 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   if (FStreamLoader && f.Size() >= TLobStreamLoader::Threshold) {
     const QString lob = TLobStreamLoader::ValueExpression();
     const QString sql = s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob);
-    if (FPipeline)
-      FPipeline->RunAlone([&] { rows = FStreamLoader->Import(f, sql, *q); });
-    else
+    const auto stream = [&] {
       rows = FStreamLoader->Import(f, sql, *q);
+      CheckStored(rows);
+    };
+    if (FPipeline)
+      FPipeline->RunAlone(stream);
+    else
+      stream();
   } else {
     LoadLobParam(f);
     if (FPipeline) {
@@ -625,6 +646,7 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
       return;
     }
     rows = q->Execute();
+    CheckStored(rows);
   }
   Settle(file.Path, nameValue, rows);
 }
@@ -641,10 +663,23 @@ qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
   TPgQuery* q = DBQuery();
   qint64 rows = 0;
   FObjectBatch->Run(RecordIndex, file.Size(), [&] {
+    if (FObjectUpdate) {
+      rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name),
+                                   FParams.Folder.isEmpty() ? nullptr
+                                                            : &q->ParamByName(FParams.Folder));
+      return;
+    }
     q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
     rows = q->Execute();
+    // The object goes with the rollback.
+    CheckStored(rows);
   });
   return rows;
+}
+
+void TLobImporter::CheckStored(qint64 rows) const {
+  if (ImportSession->ImportType == 0 && rows == 0)
+    throw Exception(NothingStoredMessage());
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {

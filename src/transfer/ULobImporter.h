@@ -11,6 +11,7 @@
 class TDateFormatParser;
 class TLargeObjectBatch;
 class TLargeObjectLoader;
+class TLargeObjectUpdate;
 class TFolderScanner;
 class TLobStreamLoader;
 class TImportPipeline;
@@ -101,6 +102,13 @@ private:
   // behind. Returns the rows affected.
   qint64 ImportAsObject(TRegularFile& file);
   bool IsLargeObjectColumn(const TPgField* lob) const;
+  // An insert that stored no row (a trigger or rule of the table discarded
+  // it) fails its file.
+  void CheckStored(qint64 rows) const;
+  static QString NothingStoredMessage() {
+    return QStringLiteral("The insert stored no row: a trigger or rule of the table discarded "
+                          "it; the file was not imported.");
+  }
   // Counts the file imported and reports an update that matched no row or
   // several.
   void Settle(const QString& path, const QString& nameValue, qint64 rows);
@@ -139,6 +147,7 @@ private:
   std::unique_ptr<TLobStreamLoader> FStreamLoader;   // none when the type cannot stream
   std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
   std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
+  std::unique_ptr<TLargeObjectUpdate> FObjectUpdate; // only for those in update mode
   std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
   QHash<qint64, QString> FSentNames;                 // name values of files in flight
   std::vector<bool> FStored; // per file, when resuming: its key is stored already

@@ -872,3 +872,35 @@ TEST_F(ImportTest, ALargeFileFailingInABatchFailsAlone) {
   }
   Session.BatchCommit = false;
 }
+
+// A row a trigger discards is no file imported, whichever way it went.
+TEST_F(ImportTest, AnInsertThatStoresNoRowFailsItsFile) {
+  Exec("create table " + Schema + ".docs (name text, data bytea)");
+  Exec("create function " + Schema +
+       ".drop_some() returns trigger language plpgsql as $$ begin if new.name like 'drop%' then "
+       "return null; end if; return new; end $$");
+  Exec("create trigger docs_drop before insert on " + Schema + ".docs for each row execute " +
+       "function " + Schema + ".drop_some()");
+  Put("drop-big.bin", Bytes((17 << 20) + 1, 1));
+  Put("drop1.bin", "x");
+  Put("keep1.bin", "k1");
+  Put("drop2.bin", "y");
+  Put("keep2.bin", "k2");
+  Session.Table = "docs";
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batched" : "one file at a time");
+    Exec("truncate " + Schema + ".docs");
+    Session.BatchCommit = batch;
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    const QString why = "\r\nThe insert stored no row: a trigger or rule of the table discarded "
+                        "it; the file was not imported.";
+    EXPECT_EQ(errors, (QStringList{In + "/drop-big.bin" + why, In + "/drop1.bin" + why,
+                                   In + "/drop2.bin" + why}));
+    EXPECT_EQ(Rows("select name, data from " + Schema + ".docs order by name"),
+              (QStringList{"keep1|k1", "keep2|k2"}));
+    EXPECT_EQ(Status().Converted, 2);
+    EXPECT_EQ(Status().Errors, 3);
+  }
+  Session.BatchCommit = false;
+}

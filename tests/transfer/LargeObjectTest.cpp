@@ -346,3 +346,77 @@ TEST_F(LargeObjectTest, UpdatesIntoAnLoColumnWithItsTriggerLeaveNoOldObject) {
                 .toString(),
             "new");
 }
+
+// Every row an update fills gets an object of its own; a file that fills
+// no row, or whose insert a trigger discards, leaves no object behind.
+TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
+  Exec("create table " + Schema + ".li3 (id serial, name text, obj lo)");
+  Exec("create trigger li3_obj before update or delete on " + Schema +
+       ".li3 for each row execute function lo_manage(obj)");
+  Exec("create view " + Schema + ".li3v as select * from " + Schema + ".li3");
+  for (int i = 1; i <= 5; ++i)
+    Put(QString("f%1.bin").arg(i), Bytes(1000 + i, i));
+  Imports.Table = "li3";
+  Imports.LobField = "obj";
+  Imports.IncludeNameExt = true;
+  Imports.ImportType = 1;
+  const auto objectsOf = [&](const QString& name) {
+    return Connection()
+        ->SelectValue("select string_agg(md5(lo_get(obj)), ',' order by id) from " + Schema +
+                          ".li3 where name = $1",
+                      {name})
+        .toString();
+  };
+  const QString f1 = QString::fromLatin1(Md5(Bytes(1001, 1)));
+  const QString f2 = QString::fromLatin1(Md5(Bytes(1002, 2)));
+  const struct {
+    QString table;
+    bool batch;
+    QString f1Objects; // what the two f1.bin rows hold afterwards
+    int errors;
+  } cases[] = {
+      {"li3", false, f1 + "," + f1, 0},
+      {"li3", true, f1 + "," + f1, 0},
+      // A view's rows cannot be told apart: the file that matches two fails.
+      {"li3v", false, "old,old", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 batched %2").arg(c.table).arg(c.batch).toStdString());
+    Exec("delete from " + Schema + ".li3");
+    for (const char* name : {"f1.bin", "f1.bin", "f2.bin"})
+      Exec("insert into " + Schema + ".li3 (name, obj) values ($1, $2)",
+           {QString(name), NewObject("old")});
+    Imports.Table = c.table;
+    Imports.BatchCommit = c.batch;
+    Import();
+    EXPECT_EQ(Importer->Status()->Errors, c.errors) << qPrintable(Importer->Status()->LastError);
+    const QString old = QString::fromLatin1(Md5("old"));
+    EXPECT_EQ(objectsOf("f1.bin"), QString(c.f1Objects).replace("old", old));
+    EXPECT_EQ(objectsOf("f2.bin"), f2);
+    EXPECT_EQ(Objects(), 3) << "no object for f3 .. f5, nor for a file that failed";
+    EXPECT_EQ(
+        Connection()->SelectValue("select count(distinct obj) from " + Schema + ".li3").toInt(), 3);
+    if (c.errors > 0)
+      continue;
+    // Deleting one of the two rows (its trigger unlinks its object) leaves
+    // the other one's value.
+    Exec("delete from " + Schema + ".li3 where id = (select min(id) from " + Schema + ".li3)");
+    EXPECT_EQ(objectsOf("f1.bin"), f1);
+  }
+
+  // An insert that a trigger discards takes its object back with it.
+  Exec("delete from " + Schema + ".li3");
+  Exec("create function " + Schema +
+       ".drop_some() returns trigger language plpgsql as $$ begin if new.name like 'f2%' then "
+       "return null; end if; return new; end $$");
+  Exec("create trigger li3_drop before insert on " + Schema + ".li3 for each row execute " +
+       "function " + Schema + ".drop_some()");
+  Imports.Table = "li3";
+  Imports.ImportType = 0;
+  Imports.BatchCommit = false;
+  Import();
+  EXPECT_EQ(Importer->Status()->Errors, 1);
+  EXPECT_TRUE(Importer->Status()->LastError.startsWith(In + "/f2.bin\r\nThe insert stored no row"))
+      << qPrintable(Importer->Status()->LastError);
+  EXPECT_EQ(Objects(), 4);
+}
