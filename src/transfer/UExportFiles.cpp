@@ -99,6 +99,15 @@ void TExportFiles::NoteWritten(dev_t device, ino_t inode) {
   FWritten.back().second.Insert(quint64(inode));
 }
 
+bool TExportFiles::Keep(const QString& path) {
+  struct stat st;
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    return false;
+  const bool before = WrittenBefore(st.st_dev, st.st_ino);
+  NoteWritten(st.st_dev, st.st_ino);
+  return before;
+}
+
 void TExportFiles::CheckFolder(const QString& folder) {
   CreateFolderPath(folder);
   const QByteArray native = QFile::encodeName(folder);

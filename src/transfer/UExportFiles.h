@@ -24,6 +24,9 @@ public:
   // the reason when the value could not be saved; nothing is left behind.
   bool Save(const QString& folder, const QString& path,
             const std::function<QString(int fd)>& write);
+  // Counts the file at path, left as it is, among those this run made: true
+  // when this run wrote or kept it before.
+  bool Keep(const QString& path);
   // Writes all of the bytes to the descriptor; the error text, empty on
   // success.
   static QString WriteAll(int fd, const char* data, qint64 size);

@@ -334,7 +334,12 @@ void TLobExporter::SaveCurrentLob() {
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
   if (s.SkipSameSize && HasFileOfValueSize(path)) {
+    // The file stays, but what the run would have said about it is said.
     ++Status()->Skipped;
+    if (FFiles.Keep(path))
+      NoteRewrite(path);
+    if (FLargeObjects)
+      NoteEmptyObject(path);
     return;
   }
   bool rewritten = false;

@@ -420,3 +420,36 @@ TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
       << qPrintable(Importer->Status()->LastError);
   EXPECT_EQ(Objects(), 4);
 }
+
+// A resumed run says all that the full run said about the files it leaves
+// as they are.
+TEST_F(LargeObjectTest, AResumedExportReportsWhatTheFullRunReported) {
+  Exec("create table " + Schema + ".twice (id int, name text, data bytea)");
+  Exec("insert into " + Schema +
+       ".twice values (1, 'same', 'ab'), (2, 'same', 'cd'), (3, 'x', 'e')");
+  Exec("create table " + Schema + ".refs (id int, data oid)");
+  Exec("insert into " + Schema + ".refs values (1, $1), (2, 4000000000), (3, null)",
+       {NewObject("one")});
+  const struct {
+    QString table, name;
+    int largeObject;
+    qint64 replaced, missing;
+  } cases[] = {
+      {"twice", "name", TTaskSession::LargeObjectDetect, 1, 0},
+      {"refs", "id", 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(Out).removeRecursively();
+    Use(c.table, c.name, "dat");
+    Session.LargeObject = c.largeObject;
+    for (const bool resume : {false, true}) {
+      Session.SkipSameSize = resume;
+      Run();
+      EXPECT_EQ(Status().Replaced, c.replaced) << "resumed " << resume;
+      EXPECT_EQ(Exporter->MissingObjects(), c.missing) << "resumed " << resume;
+      EXPECT_EQ(Status().Skipped, resume ? 3 : 0);
+    }
+  }
+  Session.SkipSameSize = false;
+}
