@@ -207,12 +207,13 @@ void TImportPipeline::Recover(const QString& message, const QString& sqlState) {
                         .arg(m, message));
 }
 
-void TImportPipeline::RunAlone(const std::function<void()>& work) {
+void TImportPipeline::RunAlone(qint64 file, qint64 size, const std::function<void()>& work) {
   Leave();
   if (!FInTransaction) {
     FConnection->ExecSimple("begin");
     FInTransaction = true;
   }
+  FLastSent = file;
   FConnection->ExecSimple("savepoint sv_file");
   try {
     work();
@@ -222,6 +223,8 @@ void TImportPipeline::RunAlone(const std::function<void()>& work) {
     throw;
   }
   FConnection->ExecSimple("release savepoint sv_file");
+  ++FBatchFiles;
+  FBatchBytes += size;
 }
 
 void TImportPipeline::Commit() {

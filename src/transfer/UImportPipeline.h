@@ -38,10 +38,11 @@ public:
   // Sends the statement with the values for the file; opens the transaction
   // of a new batch first.
   void Send(qint64 file, qint64 size, TPgBindings& values);
-  // Runs work with the pipeline empty and left (COPY cannot run in it),
-  // inside the batch's transaction under a savepoint; a failure of work
-  // rolls back to the savepoint and is rethrown.
-  void RunAlone(const std::function<void()>& work);
+  // Runs work for the file with the pipeline empty and left (COPY cannot
+  // run in it), inside the batch's transaction under a savepoint; a failure
+  // of work rolls back to the savepoint and is rethrown. The file counts in
+  // the batch like one sent.
+  void RunAlone(qint64 file, qint64 size, const std::function<void()>& work);
   // Waits for every file in flight, then commits the batch. The files up to
   // the last one sent are then committed (those that failed excepted).
   void Commit();

@@ -632,7 +632,7 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
       CheckStored(rows);
     };
     if (FPipeline)
-      FPipeline->RunAlone(stream);
+      FPipeline->RunAlone(RecordIndex, f.Size(), stream);
     else
       stream();
   } else {

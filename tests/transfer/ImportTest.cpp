@@ -904,3 +904,37 @@ TEST_F(ImportTest, AnInsertThatStoresNoRowFailsItsFile) {
   }
   Session.BatchCommit = false;
 }
+
+// Large files, which go apart from the pipeline, count towards a batch's
+// files and bytes like the others.
+TEST_F(ImportTest, LargeFilesCountTowardsTheirBatch) {
+  // txid_current() is the transaction's, not the file's savepoint's.
+  Exec("create table " + Schema +
+       ".docs (name text, data bytea, tx bigint default txid_current())");
+  for (int i = 1; i <= 4; ++i)
+    Put(QString("big%1.bin").arg(i), QByteArray((17 << 20) + i, 'b'));
+  Put("small.bin", "s");
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  const struct {
+    int files, mib;
+    QString transactions; // files per transaction, in order
+  } cases[] = {
+      {500, 20, "2,2,1"},
+      {3, 1000, "3,2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("BatchFiles=%1 BatchMiB=%2").arg(c.files).arg(c.mib).toStdString());
+    Exec("truncate " + Schema + ".docs");
+    Session.BatchFiles = c.files;
+    Session.BatchMiB = c.mib;
+    Run();
+    EXPECT_EQ(Rows("select string_agg(n::text, ',' order by first) from (select count(*) n, "
+                   "min(name) first from " +
+                   Schema + ".docs group by tx) s"),
+              QStringList{c.transactions});
+  }
+  Session.BatchCommit = false;
+  Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  Session.BatchMiB = TLobImportSession::DefaultBatchMiB;
+}
