@@ -233,8 +233,14 @@ void TImportPipeline::Commit() {
     try {
       FConnection->ExecSimple("commit");
     } catch (const std::exception&) {
-      if (FConnection->IsBroken())
+      if (FConnection->IsBroken()) {
         FInDoubtThrough = FLastSent;
+      } else {
+        // The server ended the transaction without keeping it.
+        FInTransaction = false;
+        FBatchFiles = 0;
+        FBatchBytes = 0;
+      }
       throw;
     }
     FInTransaction = false;

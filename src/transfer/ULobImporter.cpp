@@ -1,5 +1,8 @@
 #include "ULobImporter.h"
 
+#include <libpq-fe.h>
+#include <utility>
+
 #include "UDBDictionary.h"
 #include "UDateFormatDetector.h"
 #include "UDateFormatParser.h"
@@ -276,6 +279,8 @@ void TLobImporter::Start() {
   FStored.clear();
   FPipeline.reset();
   FSentNames.clear();
+  FPending.clear();
+  FReplaying = false;
   FObjectBatch.reset();
   FObjectUpdate.reset();
   if (FLargeObjects) {
@@ -312,7 +317,7 @@ void TLobImporter::Start() {
 void TLobImporter::Finish() {
   // A batched run learns the last files' outcomes when it commits, after
   // the last record was counted.
-  if (FPipeline)
+  if (Batched())
     Status()->Converted = qMax<qint64>(0, RecordIndex - Status()->Errors);
   QStringList notes;
   if (FUnmatched > 0)
@@ -328,22 +333,7 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterLoop() {
-  if (FObjectBatch) {
-    try {
-      FObjectBatch->Commit();
-    } catch (const std::exception&) {
-      CheckConnection();
-      throw;
-    }
-  }
-  if (!FPipeline)
-    return;
-  try {
-    FPipeline->Commit();
-  } catch (const std::exception&) {
-    CheckConnection();
-    throw;
-  }
+  CommitBatch();
 }
 
 void TLobImporter::AfterRun() {
@@ -379,24 +369,92 @@ void TLobImporter::CountTotal() {
 void TLobImporter::ConvertOneRecord() {
   TLobConverter::ConvertOneRecord();
   CheckConnection();
+  if (BatchFull())
+    CommitBatch();
+}
+
+bool TLobImporter::Batched() const {
+  return FPipeline || (FObjectBatch && FObjectBatch->Batched());
+}
+
+bool TLobImporter::BatchFull() const {
   const TLobImportSession& s = *ImportSession;
-  if (FObjectBatch) {
-    try {
-      FObjectBatch->CommitIfFull();
-    } catch (const std::exception&) {
-      CheckConnection();
-      throw;
-    }
-  }
-  if (FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
-                    FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20)) {
-    try {
+  if (FObjectBatch)
+    return FObjectBatch->Full();
+  return FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
+                       FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20);
+}
+
+qint64 TLobImporter::CommittedThrough() const {
+  return FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
+}
+
+void TLobImporter::CommitBatch() {
+  if (!Batched())
+    return;
+  try {
+    if (FPipeline)
       FPipeline->Commit();
-    } catch (const std::exception&) {
-      CheckConnection();
+    else
+      FObjectBatch->Commit();
+  } catch (const std::exception& e) {
+    CheckConnection();
+    // Only a commit the server refused leaves the batch's files to be sent
+    // again; anything else ends the run.
+    if (PQtransactionStatus(DBQuery()->Connection()->Handle()) != PQTRANS_IDLE)
       throw;
-    }
+    ReplayBatch(ExceptionMessage(e));
+    return;
   }
+  for (const TOutcome& o : std::exchange(FPending, {}))
+    Settle(o.File, o.NameValue, o.Rows);
+}
+
+void TLobImporter::ReplayBatch(const QString& error) {
+  // A check deferred to the commit (a unique key, a foreign key) names no
+  // file: each file of the batch gets a transaction of its own, so only the
+  // files that break it fail.
+  const std::vector<TOutcome> batch = std::exchange(FPending, {});
+  const qint64 through = CommittedThrough();
+  const qint64 last = FPipeline ? FPipeline->LastFile() : FObjectBatch->LastFile();
+  const QList<TScannedFile>& files = FScanner->Files;
+  QString message = QStringLiteral("The batch of the files from \"%1\" to \"%2\" was not "
+                                   "committed: %3. ")
+                        .arg(files[through + 1].Path, files[last].Path, error);
+  message += through < 0 ? QStringLiteral("No file was committed before it. ")
+                         : QStringLiteral("Committed before it: the first %1 of %2 files, up to "
+                                          "and including \"%3\". ")
+                               .arg(through + 1)
+                               .arg(files.size())
+                               .arg(files[through].Path);
+  message += QStringLiteral("Its %1 files that had gone in are imported again, one file per "
+                            "transaction.")
+                 .arg(batch.size());
+  Status()->Message = message;
+  TConvertStatus::Fire(Status()->OnMessage);
+  const qint64 current = RecordIndex;
+  FReplaying = true;
+  for (const TOutcome& o : batch) {
+    RecordIndex = o.File;
+    try {
+      ImportOneFile(files[o.File]);
+    } catch (const std::exception& e) {
+      CheckConnection();
+      ++Status()->Errors;
+      HandleError(ErrorContext(e), e);
+    }
+    MarkCommitted(o.File);
+  }
+  FReplaying = false;
+  RecordIndex = current;
+  MarkCommitted(last);
+}
+
+void TLobImporter::MarkCommitted(qint64 through) {
+  if (FPipeline)
+    FPipeline->MarkCommitted(through);
+  else
+    FObjectBatch->MarkCommitted(through);
 }
 
 void TLobImporter::CheckConnection() {
@@ -405,15 +463,13 @@ void TLobImporter::CheckConnection() {
   if (!c || !c->IsBroken())
     return;
   const qint64 count = FScanner->FileCount;
-  const bool batched = FPipeline || (FObjectBatch && FObjectBatch->Batched());
-  if (!batched)
+  if (!Batched())
     throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
                                    "%1 of %2 files were imported.")
                         .arg(FImported)
                         .arg(count));
   // Files go in list order: those up to the last commit are kept.
-  const qint64 through =
-      FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
+  const qint64 through = CommittedThrough();
   QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
   if (through < 0)
     message +=
@@ -442,11 +498,7 @@ void TLobImporter::FileDone(qint64 file, qint64 rows) {
     HandleError(FScanner->Files[file].Path, NothingStoredMessage());
     return;
   }
-  ++FImported;
-  if (ImportSession->ImportType != 0 && rows == 0)
-    ReportUnmatched(FScanner->Files[file].Path, nameValue);
-  else if (ImportSession->ImportType != 0 && rows > 1)
-    ReportAmbiguous(FScanner->Files[file].Path, nameValue, rows);
+  Done(file, nameValue, rows);
 }
 
 void TLobImporter::FileFailed(qint64 file, const QString& message, const QString& sqlState) {
@@ -607,7 +659,7 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   TRegularFile f(file.NativePath, file.Path);
   if (FLargeObjects) {
     // The file travels in pieces, never in one message.
-    Settle(file.Path, nameValue, ImportAsObject(f));
+    Done(RecordIndex, nameValue, ImportAsObject(f));
     return;
   }
   // The server drops the connection for a message over its limit: such a
@@ -631,13 +683,13 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
       rows = FStreamLoader->Import(f, sql, *q);
       CheckStored(rows);
     };
-    if (FPipeline)
+    if (FPipeline && !FReplaying)
       FPipeline->RunAlone(RecordIndex, f.Size(), stream);
     else
       stream();
   } else {
     LoadLobParam(f);
-    if (FPipeline) {
+    if (FPipeline && !FReplaying) {
       // The outcome comes with a later reply (FileDone, FileFailed).
       TPgBindings values;
       values.AddParams(q->Params(), q->Session());
@@ -648,10 +700,19 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     rows = q->Execute();
     CheckStored(rows);
   }
-  Settle(file.Path, nameValue, rows);
+  Done(RecordIndex, nameValue, rows);
 }
 
-void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 rows) {
+void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
+  // A file of a batch is settled when its batch is committed.
+  if (Batched() && !FReplaying)
+    FPending.push_back({file, nameValue, rows});
+  else
+    Settle(file, nameValue, rows);
+}
+
+void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
+  const QString& path = FScanner->Files[file].Path;
   ++FImported;
   if (ImportSession->ImportType != 0 && rows == 0)
     ReportUnmatched(path, nameValue);
@@ -662,18 +723,22 @@ void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 
 qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
   TPgQuery* q = DBQuery();
   qint64 rows = 0;
-  FObjectBatch->Run(RecordIndex, file.Size(), [&] {
-    if (FObjectUpdate) {
-      rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name),
-                                   FParams.Folder.isEmpty() ? nullptr
-                                                            : &q->ParamByName(FParams.Folder));
-      return;
-    }
-    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
-    rows = q->Execute();
-    // The object goes with the rollback.
-    CheckStored(rows);
-  });
+  FObjectBatch->Run(
+      RecordIndex, file.Size(),
+      [&] {
+        if (FObjectUpdate) {
+          rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name),
+                                       FParams.Folder.isEmpty() ? nullptr
+                                                                : &q->ParamByName(FParams.Folder));
+          return;
+        }
+        q->ParamByName(FParams.Lob)
+            .SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
+        rows = q->Execute();
+        // The object goes with the rollback.
+        CheckStored(rows);
+      },
+      FReplaying);
   return rows;
 }
 

@@ -109,9 +109,19 @@ private:
     return QStringLiteral("The insert stored no row: a trigger or rule of the table discarded "
                           "it; the file was not imported.");
   }
+  // A file went in: settled at once, or when its batch is committed.
+  void Done(qint64 file, const QString& nameValue, qint64 rows);
   // Counts the file imported and reports an update that matched no row or
   // several.
-  void Settle(const QString& path, const QString& nameValue, qint64 rows);
+  void Settle(qint64 file, const QString& nameValue, qint64 rows);
+  // Batches: commits the open one and settles its files; a commit the
+  // server refuses has the batch's files imported again one at a time.
+  bool Batched() const;
+  bool BatchFull() const;
+  void CommitBatch();
+  void ReplayBatch(const QString& error);
+  qint64 CommittedThrough() const;
+  void MarkCommitted(qint64 through);
   // Reads the file into the LOB column's parameter.
   void LoadLobParam(TRegularFile& file);
   // The text a name or folder value of the file is stored as; throws when
@@ -150,7 +160,14 @@ private:
   std::unique_ptr<TLargeObjectUpdate> FObjectUpdate; // only for those in update mode
   std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
   QHash<qint64, QString> FSentNames;                 // name values of files in flight
-  std::vector<bool> FStored; // per file, when resuming: its key is stored already
+  struct TOutcome {
+    qint64 File;
+    QString NameValue;
+    qint64 Rows;
+  };
+  std::vector<TOutcome> FPending; // files of the open batch that went in
+  bool FReplaying = false;        // files of a refused batch, one at a time
+  std::vector<bool> FStored;      // per file, when resuming: its key is stored already
   quint32 FNameTypeOid = 0;
   quint32 FFolderTypeOid = 0;
   TParamNames FParams;

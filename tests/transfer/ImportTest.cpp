@@ -938,3 +938,57 @@ TEST_F(ImportTest, LargeFilesCountTowardsTheirBatch) {
   Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
   Session.BatchMiB = TLobImportSession::DefaultBatchMiB;
 }
+
+// A check deferred to the commit fails a whole batch without naming a file:
+// the batch's files are imported again one at a time, and only the file
+// that breaks the check fails.
+TEST_F(ImportTest, ABatchWhoseCommitIsRefusedIsImportedAgainFileByFile) {
+  for (int i = 1; i <= 30; ++i)
+    Put(QString("f%1.bin").arg(i, 2, 10, QChar('0')), QByteArray::number(i));
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  Session.BatchFiles = 10;
+  const struct {
+    QString type;
+    int largeObject;
+    QString value; // how the stored value reads
+  } cases[] = {
+      {"bytea", TTaskSession::LargeObjectDetect, "convert_from(data, 'UTF8')"},
+      {"oid", 1, "convert_from(lo_get(data), 'UTF8')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type));
+    Exec("drop table if exists " + Schema + ".docs");
+    Exec("create table " + Schema + ".docs (name text unique deferrable initially deferred, data " +
+         c.type + ")");
+    Exec("insert into " + Schema + ".docs (name) values ('f15')");
+    Session.LargeObject = c.largeObject;
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors[0].startsWith(In + "/f15.bin\r\nduplicate key value"))
+        << qPrintable(errors[0]);
+    QStringList expected;
+    for (int i = 1; i <= 30; ++i)
+      if (i != 15)
+        expected << QString("f%1|%2").arg(i, 2, 10, QChar('0')).arg(i);
+    EXPECT_EQ(Rows("select name, " + c.value + " from " + Schema +
+                   ".docs where data is not null order by name"),
+              expected);
+    EXPECT_EQ(Status().Converted, 29);
+    EXPECT_EQ(Status().Errors, 1);
+    const QStringList log = TakeLog();
+    EXPECT_TRUE(log.contains("The batch of the files from \"" + In + "/f11.bin\" to \"" + In +
+                             "/f20.bin\" was not committed: duplicate key value violates unique "
+                             "constraint \"docs_name_key\". Committed before it: the first 10 of "
+                             "30 files, up to and including \"" +
+                             In +
+                             "/f10.bin\". Its 10 files that had gone in are imported again, "
+                             "one file per transaction."))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_IDLE);
+  }
+  Session.BatchCommit = false;
+  Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  Session.LargeObject = TTaskSession::LargeObjectDetect;
+}
