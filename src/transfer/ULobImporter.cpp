@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "UDBDictionary.h"
-#include "UDateFormatDetector.h"
-#include "UDateFormatParser.h"
 #include "UException.h"
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
+#include "UImportBatches.h"
+#include "UImportNames.h"
 #include "UImportPipeline.h"
 #include "ULargeObjectBatch.h"
 #include "ULargeObjectColumn.h"
@@ -55,59 +55,6 @@ void TLobImporter::SetSession(TTaskSession* session) {
     throw Exception(InvalidCastMessage());
   ImportSession = importSession;
   Session = session;
-}
-
-bool TLobImporter::IsNumericKind(TFieldType kind) {
-  switch (kind) {
-  case ftSmallint:
-  case ftInteger:
-  case ftLargeint:
-  case ftFloat:
-  case ftCurrency:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool TLobImporter::IsDateKind(TFieldType kind) {
-  return kind == ftDate || kind == ftTime || kind == ftDateTime;
-}
-
-QString TLobImporter::NameValueOf(const QString& fileName, TFieldType nameKind,
-                                  bool includeNameExt) {
-  const qsizetype firstDot = fileName.indexOf(u'.');
-  if (firstDot < 0)
-    return fileName;
-  // A date may hold dots of its own (2020.01.31.jpg, 31.01.2020.jpg): only
-  // an extension goes, or the name would be read as another date; a name
-  // without one (2020.01.31) stays whole.
-  if (IsDateKind(nameKind)) {
-    const qsizetype lastDot = fileName.lastIndexOf(u'.');
-    if (includeNameExt || !IsExtension(QStringView(fileName).mid(lastDot + 1)))
-      return fileName;
-    return fileName.left(lastDot);
-  }
-  if (IsNumericKind(nameKind) || !includeNameExt)
-    return fileName.left(firstDot);
-  return fileName;
-}
-
-bool TLobImporter::IsExtension(QStringView part) {
-  bool letter = false;
-  for (QChar c : part) {
-    if (c.isSpace())
-      return false;
-    letter = letter || c.isLetter();
-  }
-  return letter;
-}
-
-QString TLobImporter::FolderOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0)
-    return QString();
-  return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool TLobImporter::UsesFolderField() const {
@@ -177,6 +124,7 @@ void TLobImporter::ProbeColumns() {
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   FNameTypeOid = q->Fields(1)->TypeOid();
+  FNames = std::make_unique<TImportNames>(NameKind, s.NameField, q->Session());
   FFolderTypeOid = UsesFolderField() ? q->Fields(2)->TypeOid() : 0;
   FStreamLoader.reset();
   FObjectLoader.reset();
@@ -264,7 +212,6 @@ void TLobImporter::BeforeRun() {
   if (Trim(ImportSession->LoadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to import from is set."));
   FScanner = std::make_unique<TFolderScanner>();
-  FDateParser = std::make_unique<TDateFormatParser>();
   ProbeColumns();
 }
 
@@ -279,8 +226,7 @@ void TLobImporter::Start() {
   FStored.clear();
   FPipeline.reset();
   FSentNames.clear();
-  FPending.clear();
-  FReplaying = false;
+  FBatches.reset();
   FObjectBatch.reset();
   FObjectUpdate.reset();
   if (FLargeObjects) {
@@ -309,6 +255,18 @@ void TLobImporter::Start() {
     FPipeline->OnResend = [this](qint64 file) { Resend(file); };
   }
   ScanFolder();
+  if (FPipeline || (FObjectBatch && FObjectBatch->Batched())) {
+    FBatches = std::make_unique<TImportBatches>(FScanner->Files, FPipeline.get(),
+                                                FPipeline ? nullptr : FObjectBatch.get());
+    FBatches->OnSettle = [this](const TImportBatches::TOutcome& o) {
+      Settle(o.File, o.NameValue, o.Rows);
+    };
+    FBatches->OnImportAlone = [this](qint64 file) { ImportAlone(file); };
+    FBatches->OnMessage = [this](const QString& message) {
+      Status()->Message = message;
+      TConvertStatus::Fire(Status()->OnMessage);
+    };
+  }
   if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
     LookUpStored();
   TLobConverter::Start();
@@ -338,6 +296,7 @@ void TLobImporter::AfterLoop() {
 
 void TLobImporter::AfterRun() {
   // A batch the run did not commit is not kept.
+  FBatches.reset();
   FPipeline.reset();
   FObjectBatch.reset();
   FObjectUpdate.reset();
@@ -345,7 +304,7 @@ void TLobImporter::AfterRun() {
   FStored.clear();
   FStreamLoader.reset();
   FObjectLoader.reset();
-  FDateParser.reset();
+  FNames.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
   // The last file's bytes are not kept until the next run.
@@ -374,87 +333,40 @@ void TLobImporter::ConvertOneRecord() {
 }
 
 bool TLobImporter::Batched() const {
-  return FPipeline || (FObjectBatch && FObjectBatch->Batched());
+  return FBatches != nullptr;
 }
 
 bool TLobImporter::BatchFull() const {
   const TLobImportSession& s = *ImportSession;
-  if (FObjectBatch)
-    return FObjectBatch->Full();
-  return FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
-                       FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20);
+  return FBatches && FBatches->Full(s.BatchFiles, qint64(s.BatchMiB) << 20);
 }
 
-qint64 TLobImporter::CommittedThrough() const {
-  return FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
+bool TLobImporter::Alone() const {
+  return FBatches && FBatches->ImportingAlone();
 }
 
 void TLobImporter::CommitBatch() {
-  if (!Batched())
+  if (!FBatches)
     return;
   try {
-    if (FPipeline)
-      FPipeline->Commit();
-    else
-      FObjectBatch->Commit();
+    FBatches->Commit(*DBQuery()->Connection());
+  } catch (const std::exception&) {
+    CheckConnection();
+    throw;
+  }
+}
+
+void TLobImporter::ImportAlone(qint64 file) {
+  const qint64 current = RecordIndex;
+  RecordIndex = file;
+  try {
+    ImportOneFile(FScanner->Files[file]);
   } catch (const std::exception& e) {
     CheckConnection();
-    // Only a commit the server refused leaves the batch's files to be sent
-    // again; anything else ends the run.
-    if (PQtransactionStatus(DBQuery()->Connection()->Handle()) != PQTRANS_IDLE)
-      throw;
-    ReplayBatch(ExceptionMessage(e));
-    return;
+    ++Status()->Errors;
+    HandleError(ErrorContext(e), e);
   }
-  for (const TOutcome& o : std::exchange(FPending, {}))
-    Settle(o.File, o.NameValue, o.Rows);
-}
-
-void TLobImporter::ReplayBatch(const QString& error) {
-  // A check deferred to the commit (a unique key, a foreign key) names no
-  // file: each file of the batch gets a transaction of its own, so only the
-  // files that break it fail.
-  const std::vector<TOutcome> batch = std::exchange(FPending, {});
-  const qint64 through = CommittedThrough();
-  const qint64 last = FPipeline ? FPipeline->LastFile() : FObjectBatch->LastFile();
-  const QList<TScannedFile>& files = FScanner->Files;
-  QString message = QStringLiteral("The batch of the files from \"%1\" to \"%2\" was not "
-                                   "committed: %3. ")
-                        .arg(files[through + 1].Path, files[last].Path, error);
-  message += through < 0 ? QStringLiteral("No file was committed before it. ")
-                         : QStringLiteral("Committed before it: the first %1 of %2 files, up to "
-                                          "and including \"%3\". ")
-                               .arg(through + 1)
-                               .arg(files.size())
-                               .arg(files[through].Path);
-  message += QStringLiteral("Its %1 files that had gone in are imported again, one file per "
-                            "transaction.")
-                 .arg(batch.size());
-  Status()->Message = message;
-  TConvertStatus::Fire(Status()->OnMessage);
-  const qint64 current = RecordIndex;
-  FReplaying = true;
-  for (const TOutcome& o : batch) {
-    RecordIndex = o.File;
-    try {
-      ImportOneFile(files[o.File]);
-    } catch (const std::exception& e) {
-      CheckConnection();
-      ++Status()->Errors;
-      HandleError(ErrorContext(e), e);
-    }
-    MarkCommitted(o.File);
-  }
-  FReplaying = false;
   RecordIndex = current;
-  MarkCommitted(last);
-}
-
-void TLobImporter::MarkCommitted(qint64 through) {
-  if (FPipeline)
-    FPipeline->MarkCommitted(through);
-  else
-    FObjectBatch->MarkCommitted(through);
 }
 
 void TLobImporter::CheckConnection() {
@@ -469,7 +381,7 @@ void TLobImporter::CheckConnection() {
                         .arg(FImported)
                         .arg(count));
   // Files go in list order: those up to the last commit are kept.
-  const qint64 through = CommittedThrough();
+  const qint64 through = FBatches->CommittedThrough();
   QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
   if (through < 0)
     message +=
@@ -483,7 +395,7 @@ void TLobImporter::CheckConnection() {
                    .arg(FScanner->Files[through].Path)
                    .arg(count - through - 1)
                    .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
-  const qint64 doubt = FPipeline ? FPipeline->InDoubtThrough() : FObjectBatch->InDoubtThrough();
+  const qint64 doubt = FBatches->InDoubtThrough();
   if (doubt > through)
     message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
                               "were being committed: whether they are in the table is unknown.")
@@ -543,48 +455,15 @@ QString TLobImporter::ErrorContext(const std::exception& error) {
   return path;
 }
 
-QString TLobImporter::NameParamText(const QString& nameValue, QString& format,
-                                    QString* compared) const {
-  if (compared)
-    *compared = nameValue;
-  if (IsNumericKind(NameKind)) {
-    const QString digits = QString(nameValue).remove(u'_');
-    qint64 number = 0;
-    if (!TryStrToInt64(digits, number))
-      throw Exception(u'"' + digits + QStringLiteral("\" can not insert to field \"") +
-                      ImportSession->NameField + u'"');
-    if (compared)
-      *compared = digits;
-    return QString::number(number);
-  }
-  if (IsDateKind(NameKind)) {
-    QString f = format;
-    if (f.isEmpty()) {
-      f = FDateParser->DetectFormat(nameValue);
-      // A name of no known layout fails alone; the next file may set it.
-      if (f != QLatin1String(CannotDetectFormat))
-        format = f;
-    }
-    return FDateParser->ParseDateTime(nameValue, f).ToSqlText();
-  }
-  return nameValue;
-}
-
 QString TLobImporter::SetNameParam(const QString& nameValue) {
   TPgParam& param = DBQuery()->ParamByName(FParams.Name);
   QString compared;
-  const QString text = NameParamText(nameValue, DetectedFormat, &compared);
-  if (IsNumericKind(NameKind))
+  const QString text = FNames->ParamText(nameValue, DetectedFormat, &compared);
+  if (TImportNames::IsNumericKind(NameKind))
     param.SetAsInteger(text.toLongLong());
   else
     param.SetAsString(text);
   return compared;
-}
-
-QString TLobImporter::FileNameOf(const TScannedFile& file) const {
-  const qsizetype slash = file.NativePath.lastIndexOf('/');
-  return StorableText(file.NativePath.mid(slash + 1),
-                      file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
 }
 
 void TLobImporter::LookUpStored() {
@@ -594,54 +473,21 @@ void TLobImporter::LookUpStored() {
     columns.append({Catalog()->QuoteName(s.FolderField), FFolderTypeOid});
   TNameLookup lookup(DBQuery()->Connection(), Catalog()->QualifiedName(s.Schema, s.Table), columns);
   // Every file is looked up before the first is imported: what this run
-  // stores itself must not decide which of its own files it skips.
-  const qint64 count = FScanner->FileCount;
-  FStored.assign(count, false);
-  // The date layout is learnt as the files' turns would learn it: the
-  // first name that shows one fixes it for the whole run.
+  // stores itself must not decide which of its own files it skips. The date
+  // layout is learnt as the files' turns would learn it: the first name
+  // that shows one fixes it for the whole run.
   QString format = DetectedFormat;
-  for (qint64 first = 0; first < count; first += LookupBatch) {
-    const qint64 end = qMin<qint64>(first + LookupBatch, count);
-    QList<QStringList> keys(columns.size());
-    std::vector<qint64> files; // the file of each key; files that fail anyway have none
-    for (qint64 i = first; i < end; ++i) {
-      const TScannedFile& file = FScanner->Files[i];
-      try {
-        if (!file.Problem.isEmpty())
-          continue;
-        const QString name =
-            NameParamText(NameValueOf(FileNameOf(file), NameKind, s.IncludeNameExt), format);
-        const QString folder = columns.size() > 1
-                                   ? FolderOf(StorableText(file.NativePath, file.Path, "path"))
-                                   : QString();
-        keys[0] << name;
-        if (columns.size() > 1)
-          keys[1] << folder;
-        files.push_back(i);
-      } catch (const std::exception&) {
-      }
-    }
-    const std::vector<bool> stored = lookup.Stored(keys);
-    for (size_t k = 0; k < files.size(); ++k)
-      FStored[files[k]] = stored[k];
-  }
+  FStored = lookup.StoredOf(FScanner->FileCount, [&](qint64 i) {
+    const TScannedFile& file = FScanner->Files[i];
+    if (!file.Problem.isEmpty())
+      throw Exception(file.Problem);
+    QStringList key{FNames->ParamText(
+        TImportNames::NameValueOf(FNames->FileNameOf(file), NameKind, s.IncludeNameExt), format)};
+    if (columns.size() > 1)
+      key << FNames->FolderValueOf(file);
+    return key;
+  });
   DetectedFormat = format;
-}
-
-QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
-                                   const char* what) const {
-  bool valid = false;
-  const QString text = TFolderScanner::ShownName(native, &valid);
-  const TPgSession& session = DBQuery()->Session();
-  if (valid && session.IsUtf8())
-    return text;
-  // Another client encoding may lack characters of the name.
-  const QByteArray encoded = session.EncodeText(text);
-  if (valid && session.DecodeText(encoded.constData(), encoded.size()) == text)
-    return text;
-  throw Exception(QStringLiteral("The %1 \"%2\" cannot be stored as text (it is no valid text in "
-                                 "the client encoding %3); the file was not imported.")
-                      .arg(QLatin1String(what), shown, session.ClientEncoding));
 }
 
 void TLobImporter::ImportOneFile(const TScannedFile& file) {
@@ -651,11 +497,10 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
     ++Status()->Skipped;
     return;
   }
-  const QString fileName = FileNameOf(file);
-  const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
+  const QString nameValue =
+      SetNameParam(TImportNames::NameValueOf(FNames->FileNameOf(file), NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
-    q->ParamByName(FParams.Folder)
-        .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
+    q->ParamByName(FParams.Folder).SetAsString(FNames->FolderValueOf(file));
   TRegularFile f(file.NativePath, file.Path);
   if (FLargeObjects) {
     // The file travels in pieces, never in one message.
@@ -683,13 +528,13 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
       rows = FStreamLoader->Import(f, sql, *q);
       CheckStored(rows);
     };
-    if (FPipeline && !FReplaying)
+    if (FPipeline && !Alone())
       FPipeline->RunAlone(RecordIndex, f.Size(), stream);
     else
       stream();
   } else {
     LoadLobParam(f);
-    if (FPipeline && !FReplaying) {
+    if (FPipeline && !Alone()) {
       // The outcome comes with a later reply (FileDone, FileFailed).
       TPgBindings values;
       values.AddParams(q->Params(), q->Session());
@@ -705,8 +550,8 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
 
 void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
   // A file of a batch is settled when its batch is committed.
-  if (Batched() && !FReplaying)
-    FPending.push_back({file, nameValue, rows});
+  if (Batched() && !Alone())
+    FBatches->Add({file, nameValue, rows});
   else
     Settle(file, nameValue, rows);
 }
@@ -738,7 +583,7 @@ qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
         // The object goes with the rollback.
         CheckStored(rows);
       },
-      FReplaying);
+      Alone());
   return rows;
 }
 

@@ -103,3 +103,28 @@ std::vector<bool> TNameLookup::Stored(const QList<QStringList>& values) {
   }
   return stored;
 }
+
+std::vector<bool> TNameLookup::StoredOf(qint64 count,
+                                        const std::function<QStringList(qint64 i)>& key) {
+  std::vector<bool> flags(count, false);
+  for (qint64 first = 0; first < count; first += Batch) {
+    const qint64 end = qMin<qint64>(first + Batch, count);
+    QList<QStringList> values(FColumns);
+    std::vector<qint64> items; // the item of each key asked for
+    for (qint64 i = first; i < end; ++i) {
+      QStringList k;
+      try {
+        k = key(i);
+      } catch (const std::exception&) {
+        continue;
+      }
+      for (int c = 0; c < FColumns; ++c)
+        values[c] << k.value(c);
+      items.push_back(i);
+    }
+    const std::vector<bool> stored = Stored(values);
+    for (size_t n = 0; n < items.size(); ++n)
+      flags[items[n]] = stored[n];
+  }
+  return flags;
+}

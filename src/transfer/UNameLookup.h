@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 class TPgConnection;
@@ -30,6 +31,13 @@ public:
   // fails alone counts as not stored, so its file goes on to fail or succeed
   // as it would have.
   std::vector<bool> Stored(const QList<QStringList>& values);
+
+  // Keys asked for in one statement.
+  static constexpr int Batch = 1000;
+  // One flag per item of count, asked Batch items at a time, in order: key
+  // gives item i's key (one value per column), or throws for an item that
+  // can have none (it counts as not stored).
+  std::vector<bool> StoredOf(qint64 count, const std::function<QStringList(qint64 i)>& key);
 
   // "{"a","b\"c"}": the array literal of text values.
   static QString ArrayLiteral(const QStringList& values);

@@ -12,6 +12,7 @@
 #include "ULobImportSession.h"
 #include "ULobImporter.h"
 #include "ULogConvertOutputer.h"
+#include "UNameLookup.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 
@@ -791,7 +792,7 @@ TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
 // names in two folders.
 TEST_F(ImportTest, AResumedRunSkipsByTheWholeKeyWhateverTheLookupWindows) {
   Exec("create table " + Schema + ".docs (id serial, name text, folder text, data bytea)");
-  const int perFolder = TLobImporter::LookupBatch * 3 / 5;
+  const int perFolder = TNameLookup::Batch * 3 / 5;
   QStringList expected; // name|folder|md5 in the order the files are imported
   for (const QString folder : {"a", "b"})
     for (int i = 1; i <= perFolder; ++i) {
@@ -876,11 +877,7 @@ TEST_F(ImportTest, ALargeFileFailingInABatchFailsAlone) {
 // A row a trigger discards is no file imported, whichever way it went.
 TEST_F(ImportTest, AnInsertThatStoresNoRowFailsItsFile) {
   Exec("create table " + Schema + ".docs (name text, data bytea)");
-  Exec("create function " + Schema +
-       ".drop_some() returns trigger language plpgsql as $$ begin if new.name like 'drop%' then "
-       "return null; end if; return new; end $$");
-  Exec("create trigger docs_drop before insert on " + Schema + ".docs for each row execute " +
-       "function " + Schema + ".drop_some()");
+  DiscardInserts("docs", "drop%");
   Put("drop-big.bin", Bytes((17 << 20) + 1, 1));
   Put("drop1.bin", "x");
   Put("keep1.bin", "k1");

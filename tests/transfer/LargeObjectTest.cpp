@@ -406,11 +406,7 @@ TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
 
   // An insert that a trigger discards takes its object back with it.
   Exec("delete from " + Schema + ".li3");
-  Exec("create function " + Schema +
-       ".drop_some() returns trigger language plpgsql as $$ begin if new.name like 'f2%' then "
-       "return null; end if; return new; end $$");
-  Exec("create trigger li3_drop before insert on " + Schema + ".li3 for each row execute " +
-       "function " + Schema + ".drop_some()");
+  DiscardInserts("li3", "f2%");
   Imports.Table = "li3";
   Imports.ImportType = 0;
   Imports.BatchCommit = false;
