@@ -54,9 +54,13 @@ QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
   return sql + QStringLiteral(" where ") + where;
 }
 
+bool TLobExporter::UsesQuery() const {
+  return ExportSession->FromType == 1;
+}
+
 QString TLobExporter::BuildExportSelect() const {
   const TLobExportSession& s = *ExportSession;
-  if (!s.Query.isEmpty())
+  if (UsesQuery())
     return RemoveFinalSemicolon(s.Query);
   return BuildTableSelect(Catalog()->QuoteName(s.LobField), QString());
 }
@@ -77,7 +81,7 @@ QString TLobExporter::LengthExpression(const QString& lob, quint32 typeOid) {
 QString TLobExporter::BuildSizedSelect(quint32 lobTypeOid) const {
   const TLobExportSession& s = *ExportSession;
   const QString lob = Catalog()->QuoteName(s.LobField);
-  if (s.Query.isEmpty())
+  if (!UsesQuery())
     return BuildTableSelect(lob, u',' + LengthExpression(lob, lobTypeOid) + QStringLiteral(" as ") +
                                      LengthAlias);
   return QStringLiteral("select sv_q.*,") +
@@ -121,6 +125,8 @@ void TLobExporter::BeforeRun() {
   // Without a folder the paths would start at the file system's root.
   if (Trim(s.UnloadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to export to is set."));
+  if (UsesQuery() && Trim(s.Query).isEmpty())
+    throw Exception(QStringLiteral("No query to export from is set."));
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
@@ -150,10 +156,10 @@ void TLobExporter::BeforeRun() {
     q->Close();
     q->SetSQL(BuildExportSelect());
     q->Describe();
-    OpenStream(BuildSizedSelect(LobFieldByName(s.LobField)->TypeOid()), s.Query.isEmpty());
+    OpenStream(BuildSizedSelect(LobFieldByName(s.LobField)->TypeOid()), !UsesQuery());
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
   } else {
-    OpenStream(BuildExportSelect(), s.Query.isEmpty());
+    OpenStream(BuildExportSelect(), !UsesQuery());
   }
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
@@ -172,7 +178,7 @@ bool TLobExporter::IsLargeObjectColumn() {
   TPgConnection* c = q->Connection();
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
-  if (s.Query.isEmpty())
+  if (!UsesQuery())
     return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
@@ -187,7 +193,7 @@ QString TLobExporter::BuildLargeObjectSelect() const {
   const TLobExportSession& s = *ExportSession;
   const QString lob = Catalog()->QuoteName(s.LobField);
   const QString as = QStringLiteral(" as ") + MissingAlias;
-  if (s.Query.isEmpty())
+  if (!UsesQuery())
     return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
   return QStringLiteral("select sv_q.*,") +
          TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
@@ -206,7 +212,7 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "no oid column.")
                         .arg(s.LobField));
   QString snapshotId;
-  OpenStream(BuildLargeObjectSelect(), s.Query.isEmpty(), &snapshotId);
+  OpenStream(BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())
@@ -220,7 +226,7 @@ bool TLobExporter::CanSlice() const {
   const TLobExportSession& s = *ExportSession;
   TPgConnection* c = DBQuery()->Connection();
   // A column used twice would bring the whole value under its other name.
-  if (!s.Query.isEmpty() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
+  if (UsesQuery() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
       (s.NameType == 0 && s.NameField == s.LobField) ||
       (s.ExtType == 0 && s.ExtField == s.LobField) ||
       (s.SubFolderCreateType == 2 && s.SubField == s.LobField))

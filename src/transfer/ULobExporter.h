@@ -31,9 +31,10 @@ public:
   // empty file, which does not hold what the row refers to.
   qint64 MissingObjects() const { return FMissingObjects; }
 
-  // The statement of the run: the session's query, or a select of the
-  // needed columns of its table with its condition.
+  // The statement of the run: the session's query (FromType 1), or a select
+  // of the needed columns of its table with its condition.
   QString BuildExportSelect() const;
+  bool UsesQuery() const;
   // The select of a table whose large values are read in slices: such a
   // value comes as NULL, with its length and its row's place in the table.
   QString BuildSlicedSelect() const;

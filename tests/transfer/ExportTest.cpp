@@ -160,6 +160,13 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
   Session.Where = "x=1;";
   EXPECT_EQ(exporter.BuildExportSelect(),
             R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
+  // A query left in the task counts only when the task says to export one.
+  Session.Query = "select doc, id from elsewhere";
+  EXPECT_EQ(exporter.BuildExportSelect(),
+            R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
+  Session.FromType = 1;
+  EXPECT_EQ(exporter.BuildExportSelect(), "select doc, id from elsewhere");
+  Session.FromType = 0;
 
   Exec("create table " + Schema + ".t (id int, data bytea, limited boolean, whereabouts text)");
   for (int i = 1; i <= 10; ++i)
@@ -200,6 +207,7 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
     QDir().mkpath(Out);
     Session.Where = c.where;
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     int totalAtStart = 0;
     Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
     std::map<QString, QByteArray> expected;
@@ -237,11 +245,13 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
       {"gone", "", "data", "id", "", 0, 0, "relation \"" + Schema + ".gone\" does not exist"},
       {"t", "", "data", "id", "", 1, 0, "The number of rows per sub-folder must be at least 1."},
       {"t", "", "data", "id", "", 0, 0, "No folder to export to is set."},
+      {"t", " ", "data", "id", "", 0, 0, "No query to export from is set."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.message));
     Use(c.table, c.nameField, "", "", c.lobField);
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     Session.Where = c.where;
     Session.SubFolderCreateType = c.subType;
     Session.SubCount = c.subCount;
@@ -266,6 +276,7 @@ TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
     Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(10, i)});
   Use("t", "id", "bin");
   Session.Query = "select data, id, 1 / (id - 3) as x from " + Schema + ".t";
+  Session.FromType = 1;
   bool finished = false;
   try {
     Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
@@ -378,6 +389,7 @@ TEST_F(ExportTest, CountAndRowsComeFromOneSnapshot) {
   QDir().mkpath(Out);
   Session.Where.clear();
   Session.Query = "select data, id from " + Schema + ".t where " + Schema + ".grow()";
+  Session.FromType = 1;
   Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
   EXPECT_EQ(totalAtStart, 15) << "counted before the statement added rows";
   EXPECT_EQ(FilesUnder(Out).size(), 20u) << "every row the statement returned";
@@ -568,6 +580,7 @@ TEST_F(ExportTest, AResumedRunSkipsFilesThatHaveTheValuesSize) {
     QDir().mkpath(Out);
     Use(c.table, "id", "bin");
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     Session.SkipSameSize = false;
     Run();
     ASSERT_EQ(FilesUnder(Out), c.expected);

@@ -142,6 +142,7 @@ TEST_F(SlicedExportTest, PartitionsAndOtherSourcesGiveTheSameFiles) {
     QDir().mkpath(Out);
     Use(c.table, "id", "bin", "", c.lob);
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     RunSliced();
     std::map<QString, QByteArray> want = c.lob == "body" ? expectedText : expected;
     if (c.table == "p2")
