@@ -54,6 +54,12 @@ QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
   return sql + QStringLiteral(" where ") + where;
 }
 
+QString TLobExporter::WrappedQuery() const {
+  // The query may end in a "--" comment: the closing parenthesis goes on a
+  // line of its own.
+  return QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral("\n) sv_q");
+}
+
 bool TLobExporter::UsesQuery() const {
   return ExportSession->FromType == 1;
 }
@@ -86,7 +92,7 @@ QString TLobExporter::BuildSizedSelect(quint32 lobTypeOid) const {
                                      LengthAlias);
   return QStringLiteral("select sv_q.*,") +
          LengthExpression(QStringLiteral("sv_q.") + lob, lobTypeOid) + QStringLiteral(" as ") +
-         LengthAlias + QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
+         LengthAlias + WrappedQuery();
 }
 
 QString TLobExporter::BuildSlicedSelect() const {
@@ -196,8 +202,7 @@ QString TLobExporter::BuildLargeObjectSelect() const {
   if (!UsesQuery())
     return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
   return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
-         QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
+         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as + WrappedQuery();
 }
 
 void TLobExporter::OpenLargeObjectStream() {

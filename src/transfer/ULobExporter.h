@@ -62,6 +62,8 @@ protected:
 
 private:
   QString BuildTableSelect(const QString& lob, const QString& extra) const;
+  // " from (<query>) sv_q", for a select that adds to the query's columns.
+  QString WrappedQuery() const;
   // Values from this size on come apart from their rows.
   qint64 SliceFrom() const;
   // The run's statement with the size of each value as its file would have

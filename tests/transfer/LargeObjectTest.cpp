@@ -449,3 +449,32 @@ TEST_F(LargeObjectTest, AResumedExportReportsWhatTheFullRunReported) {
   }
   Session.SkipSameSize = false;
 }
+
+// A query that ends in a comment still exports when the run wraps it.
+TEST_F(LargeObjectTest, AQueryEndingInACommentCanBeWrapped) {
+  Exec("create table " + Schema + ".b (id int, data bytea)");
+  Exec("insert into " + Schema + ".b values (1, 'bytes')");
+  Exec("create table " + Schema + ".refs (id int, data oid)");
+  Exec("insert into " + Schema + ".refs values (1, $1)", {NewObject("object")});
+  const struct {
+    QString table;
+    bool skipSameSize;
+    int largeObject;
+    QByteArray content;
+  } cases[] = {
+      {"b", true, 0, "bytes"},
+      {"refs", false, 1, "object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(Out).removeRecursively();
+    Use("", "id", "dat");
+    Session.FromType = 1;
+    Session.Query = "select id, data from " + Schema + "." + c.table + " -- the note";
+    Session.SkipSameSize = c.skipSameSize;
+    Session.LargeObject = c.largeObject;
+    Run();
+    EXPECT_EQ(FilesUnder(Out)["1.dat"], c.content);
+  }
+  Session.SkipSameSize = false;
+}
