@@ -162,7 +162,7 @@ void TLobExporter::BeforeRun() {
     q->Close();
     q->SetSQL(BuildExportSelect());
     q->Describe();
-    OpenStream(BuildSizedSelect(LobFieldByName(s.LobField)->TypeOid()), !UsesQuery());
+    OpenStream(BuildSizedSelect(ValueField()->TypeOid()), !UsesQuery());
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
   } else {
     OpenStream(BuildExportSelect(), !UsesQuery());
@@ -173,7 +173,15 @@ void TLobExporter::BeforeRun() {
     FExtColumn = q->FieldByName(s.ExtField);
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
-  FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : LobFieldByName(s.LobField);
+  FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : ValueField();
+}
+
+TPgField* TLobExporter::ValueField() const {
+  const TLobExportSession& s = *ExportSession;
+  const TPgField* f = DBQuery()->FieldByName(s.LobField);
+  if (f->TypeOid() == PgOid::Oid && s.LargeObject == TTaskSession::LargeObjectDetect)
+    throw Exception(TLargeObjectColumn::NotDetectedMessage(s.LobField));
+  return LobFieldByName(s.LobField);
 }
 
 bool TLobExporter::IsLargeObjectColumn() {

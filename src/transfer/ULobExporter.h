@@ -83,6 +83,8 @@ private:
   // snapshot).
   QString BuildLargeObjectSelect() const;
   void OpenLargeObjectStream();
+  // The column of the values (not large-object references) to write.
+  TPgField* ValueField() const;
   QString WriteObject(int fd);
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);

@@ -176,6 +176,8 @@ void TLobImporter::CheckLobType(const TPgField* lob) {
   default:
     break;
   }
+  if (lob->TypeOid() == PgOid::Oid && ImportSession->LargeObject == TTaskSession::LargeObjectDetect)
+    throw Exception(TLargeObjectColumn::NotDetectedMessage(ImportSession->LobField));
   // Any other type would take the file's bytes as its own binary form and
   // store garbage ("abcd" as the integer 1633837924).
   const QVariant type = DBQuery()->Connection()->SelectValue(

@@ -235,16 +235,20 @@ TEST_F(LargeObjectTest, OidColumnsAreFoundFromTheirValuesAndTheTaskKeyForcesEith
   const QString notLob = "Field 'data' is not a LOB field";
   const QString noOid =
       "The column \"data\" holds no large-object references: it is no oid column.";
+  const QString notDetected =
+      "The column \"data\" is of type oid, but its first 100 values do not all name existing "
+      "large objects, so it is not taken for large-object references. LargeObject=1 in the task "
+      "(Large-object column: Yes) forces it.";
   const struct {
     const char* table;
     int key;
     QString failure; // empty when the run exports
     QByteArray first;
   } cases[] = {
-      {"refs", TTaskSession::LargeObjectDetect, "", "one"},  {"refs", 0, notLob, ""},
-      {"nums", TTaskSession::LargeObjectDetect, notLob, ""}, {"nums", 1, "", ""},
-      {"los", TTaskSession::LargeObjectDetect, "", "lo"},    {"los", 0, notLob, ""},
-      {"blobs", TTaskSession::LargeObjectDetect, "", "b"},   {"blobs", 1, noOid, ""},
+      {"refs", TTaskSession::LargeObjectDetect, "", "one"},       {"refs", 0, notLob, ""},
+      {"nums", TTaskSession::LargeObjectDetect, notDetected, ""}, {"nums", 1, "", ""},
+      {"los", TTaskSession::LargeObjectDetect, "", "lo"},         {"los", 0, notLob, ""},
+      {"blobs", TTaskSession::LargeObjectDetect, "", "b"},        {"blobs", 1, noOid, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QString("%1 %2").arg(c.table).arg(c.key).toStdString());
@@ -272,6 +276,16 @@ TEST_F(LargeObjectTest, OidColumnsAreFoundFromTheirValuesAndTheTaskKeyForcesEith
   Imports.NameField = "id";
   Imports.LargeObject = 0;
   EXPECT_THROW(Import(), Exception);
+  // An oid column whose values name no objects is said to be one.
+  Imports.Table = "nums";
+  Imports.LargeObject = TTaskSession::LargeObjectDetect;
+  try {
+    Import();
+    ADD_FAILURE() << "the import into an undetected oid column ran";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), notDetected);
+  }
+  Imports.Table = "refs";
   Imports.LargeObject = TTaskSession::LargeObjectDetect;
   Import();
   EXPECT_TRUE(Importer->LargeObjects());
