@@ -314,7 +314,7 @@ QString TLobExporter::CleanExtension(const QString& extension) {
 QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
   // An empty extension leaves no trailing dot, as the Windows file system
   // stores such names.
-  return SafePart(extension.isEmpty() ? name : name + u'.' + extension);
+  return extension.isEmpty() ? SafePart(name) : SafePart(name) + u'.' + extension;
 }
 
 QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {

@@ -45,7 +45,9 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"pic", "image/png", Bytes(5000, 2), "pic.image.png"},
       {"a/b:c?.txt", "pdf", Bytes(10, 3), "a_b_c_.txt.pdf"},
       {"two\r\nlines\n", "txt", Bytes(1, 4), "twolines.txt"},
-      {QVariant(), "dat", Bytes(7, 5), ".dat"},
+      // A name part that would be empty, "." or ".." never hides a file
+      // or names a folder.
+      {QVariant(), "dat", Bytes(7, 5), "_.dat"},
       {"empty", "bin", QVariant(), "empty.bin"},
       {"zero", "bin", QByteArray(""), "zero.bin"},
       {"say \"hi\"", QVariant(), Bytes(3, 6), "say hi"},
@@ -55,6 +57,7 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"dup", "bin", Bytes(100, 10), "dup.bin"},
       {"a/b", "x", Bytes(10, 11), "a_b.x"},
       {"a\\b", "x", Bytes(10, 12), "a_b.x"},
+      {"..", "bin", Bytes(6, 13), "_.bin"},
   };
   std::map<QString, QByteArray> expected;
   int id = 0;
@@ -81,8 +84,8 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   });
 
   EXPECT_EQ(FilesUnder(Out), expected);
-  EXPECT_EQ(Status().Total, 14);
-  EXPECT_EQ(Status().Converted, 14);
+  EXPECT_EQ(Status().Total, 15);
+  EXPECT_EQ(Status().Converted, 15);
   EXPECT_EQ(Status().Errors, 0);
   EXPECT_EQ(Status().Replaced, 2) << "a run that replaced its own files is not a clean run";
   const QStringList log = LogLines(Log);
@@ -95,7 +98,7 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
             "2 files were written by more than one row; each holds the value of its last row.");
   auto m = Summary.match(log[3]);
   ASSERT_TRUE(m.hasMatch()) << qPrintable(log[3]);
-  EXPECT_EQ(m.captured(1), "14");
+  EXPECT_EQ(m.captured(1), "15");
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
