@@ -136,8 +136,8 @@ void TLobExporter::BeforeRun() {
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
-  FFiles.Clear();
   TExportFiles::CheckFolder(s.UnloadFolder);
+  FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
@@ -256,6 +256,7 @@ bool TLobExporter::CanSlice() const {
 }
 
 void TLobExporter::AfterRun() {
+  FFiles.Close();
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
   Objects.End();
@@ -332,41 +333,42 @@ QString TLobExporter::FieldFolderName(const QString& value) {
   return parts.join(u'/');
 }
 
-QString TLobExporter::CurrentFolder() {
+QString TLobExporter::CurrentSubFolder() const {
   const TLobExportSession& s = *ExportSession;
-  QString sub;
   if (s.SubFolderCreateType == 1)
-    sub = CountFolderName(RecordNo(), s.SubCount);
-  else if (s.SubFolderCreateType == 2)
-    sub = FieldFolderName(FSubFolderColumn->AsString());
-  else
-    return s.UnloadFolder;
-  const QString folder = s.UnloadFolder + u'/' + sub;
-  CreateFolderPath(folder);
-  return folder;
+    return CountFolderName(RecordIndex + 1, s.SubCount);
+  if (s.SubFolderCreateType == 2)
+    return FieldFolderName(FSubFolderColumn->AsString());
+  return QString();
 }
 
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
-  const QString folder = CurrentFolder();
-  const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
-  if (s.SkipSameSize && HasFileOfValueSize(path)) {
+  const QString sub = CurrentSubFolder();
+  const QString fileName = FileNameOf(CleanName(name), CleanExtension(extension));
+  const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
+  const auto onSave = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
+    }
+  };
+  onSave([&] { FFiles.EnterFolder(sub); });
+  if (s.SkipSameSize && HasFileOfValueSize(fileName)) {
     // The file stays, but what the run would have said about it is said.
     ++Status()->Skipped;
-    if (FFiles.Keep(path))
+    if (FFiles.Keep(fileName))
       NoteRewrite(path);
     if (FLargeObjects)
       NoteEmptyObject(path);
     return;
   }
   bool rewritten = false;
-  try {
-    rewritten = FFiles.Save(folder, path, [this](int fd) { return WriteValue(fd); });
-  } catch (const std::exception& e) {
-    throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
-  }
+  onSave(
+      [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
   if (rewritten)
     NoteRewrite(path);
   if (FLargeObjects)
@@ -391,7 +393,7 @@ void TLobExporter::NoteEmptyObject(const QString& path) {
   TConvertStatus::Fire(Status()->OnMessage);
 }
 
-bool TLobExporter::HasFileOfValueSize(const QString& path) {
+bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
   // NULL gives an empty file, and so does a reference to no object.
   qint64 size = 0;
   if (!FLargeObjects)
@@ -399,8 +401,7 @@ bool TLobExporter::HasFileOfValueSize(const QString& path) {
   else if (!FLobColumn->IsNull() && !FMissingColumn->AsBoolean())
     size = Objects.Size(quint32(FLobColumn->AsLargeInt()));
   struct stat st;
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-         qint64(st.st_size) == size;
+  return FFiles.Stat(fileName, st) && S_ISREG(st.st_mode) && qint64(st.st_size) == size;
 }
 
 QString TLobExporter::WriteObject(int fd) {

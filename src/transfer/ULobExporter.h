@@ -70,8 +70,9 @@ private:
   // it, for a run that skips files already there.
   QString BuildSizedSelect(quint32 lobTypeOid) const;
   static QString LengthExpression(const QString& lob, quint32 typeOid);
-  // A regular file of the current value's size is at path.
-  bool HasFileOfValueSize(const QString& path);
+  // A regular file of the current value's size has that name in the
+  // current folder.
+  bool HasFileOfValueSize(const QString& fileName);
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
@@ -89,7 +90,8 @@ private:
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
-  QString CurrentFolder();
+  // The current row's folder below UnloadFolder; empty for that folder.
+  QString CurrentSubFolder() const;
   // Writes the current value to the descriptor: its bytes exactly, nothing
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);

@@ -145,6 +145,26 @@ TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
   Run();
   EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
   EXPECT_EQ(FilesUnder(base), expected) << "nothing lands outside the unload folder";
+
+  // Links among the sub-folders, put there by anyone, are not followed.
+  const QString elsewhere = base + "/elsewhere";
+  QDir().mkpath(elsewhere);
+  QDir().mkpath(base + "/out/deep");
+  ASSERT_TRUE(QFile::link(elsewhere, base + "/out/linked"));
+  ASSERT_TRUE(QFile::link(elsewhere, base + "/out/deep/inner"));
+  Exec("truncate " + Schema + ".t");
+  Exec("insert into " + Schema + ".t values (1, 'linked', 'x'), (2, 'deep\\inner', 'y'), " +
+       "(3, 'deep', 'z')");
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  EXPECT_EQ(errors, (QStringList{"Serial: 1\r\n\"" + base +
+                                     "/out/linked\" is a link; files are not written through it. "
+                                     "On Save LOB to file.",
+                                 "Serial: 2\r\n\"" + base +
+                                     "/out/deep/inner\" is a link; files are not written through "
+                                     "it. On Save LOB to file."}));
+  EXPECT_TRUE(FilesUnder(elsewhere).empty());
+  EXPECT_EQ(FilesUnder(base + "/out/deep"), (std::map<QString, QByteArray>{{"3.bin", "z"}}));
 }
 
 TEST_F(ExportTest, StatementsFromWhereAndQuery) {
