@@ -53,6 +53,7 @@ void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snaps
   if (!FDBQuery->Connection())
     throw Exception(QStringLiteral("There is no database connection."));
   FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
+  FSnapshotReadOnly = readOnly;
   if (snapshotId)
     *snapshotId = FSnapshot->Export();
   FDBQuery->Open();
@@ -82,11 +83,31 @@ void TLobConverter::CountTotal() {
 void TLobConverter::AfterRun() {
   FDBQuery->Close();
   // The shared connection never stays inside the run's transaction.
-  if (std::unique_ptr<TPgSnapshot> snapshot = std::move(FSnapshot)) {
-    if (RunFailed())
-      snapshot->Rollback();
-    else
-      snapshot->Commit();
+  std::unique_ptr<TPgSnapshot> snapshot = std::move(FSnapshot);
+  if (!snapshot)
+    return;
+  if (RunFailed()) {
+    snapshot->Rollback();
+    return;
+  }
+  try {
+    snapshot->Commit();
+  } catch (const std::exception& e) {
+    TPgConnection* c = FDBQuery->Connection();
+    if (!c || !c->IsBroken())
+      throw;
+    // Every row was handled: a read-only transaction keeps nothing, so its
+    // end takes nothing from the run. A user's statement may have changed
+    // data, which the lost commit did not keep.
+    if (FSnapshotReadOnly) {
+      TLog::GetGlobalLogger()->Info(QStringLiteral("The connection was lost after the last row: ") +
+                                    ExceptionMessage(e));
+      return;
+    }
+    throw Exception(QStringLiteral("Every row was handled, but the connection was lost before "
+                                   "the transaction of the statement was committed: changes the "
+                                   "statement made are not kept (%1).")
+                        .arg(ExceptionMessage(e)));
   }
 }
 

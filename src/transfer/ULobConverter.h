@@ -76,4 +76,5 @@ private:
   TDBObjectFactory* FFactory;
   std::unique_ptr<TPgQuery> FDBQuery;
   std::unique_ptr<TPgSnapshot> FSnapshot;
+  bool FSnapshotReadOnly = false;
 };

@@ -635,3 +635,50 @@ TEST_F(ExportTest, AResumedRunSkipsFilesThatHaveTheValuesSize) {
     EXPECT_TRUE(Idle());
   }
 }
+
+// The connection lost once every row is written takes nothing from a run
+// that only reads; a user's statement that may have changed data says that
+// its changes are lost.
+TEST_F(ExportTest, AConnectionLostAfterTheLastRowLeavesACompleteRun) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 3; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(100, i)});
+  Use("t", "id", "bin");
+  const struct {
+    QString query, failure;
+  } cases[] = {
+      {"", ""},
+      {"select id, data from " + Schema + ".t",
+       "Every row was handled, but the connection was lost before the transaction of the "
+       "statement was committed: changes the statement made are not kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.query));
+    QDir(Out).removeRecursively();
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
+    Session.Query = c.query;
+    std::unique_ptr<TPgConnection> other = Connection()->OpenSibling();
+    const int pid = PQbackendPID(Connection()->Handle());
+    bool killed = false;
+    QString failure;
+    try {
+      Run([&](TLobExporter& e) {
+        e.Status()->OnProgress = [&] {
+          if (e.Status()->Converted == 3 && !killed) {
+            killed = true;
+            other->SelectValue("select pg_terminate_backend($1, 5000)", {pid});
+          }
+        };
+      });
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(c.failure.isEmpty() ? failure.isEmpty() : failure.startsWith(c.failure))
+        << qPrintable(failure);
+    EXPECT_EQ(FilesUnder(Out).size(), 3u);
+    EXPECT_EQ(Status().Converted, 3);
+    Connection()->Close();
+    Connection()->Open();
+  }
+}
