@@ -9,7 +9,10 @@
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
 #include "ULobExportSession.h"
+#include "ULog.h"
+#include "ULogger.h"
 #include "UPgConnection.h"
+#include "UPgError.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
@@ -139,6 +142,7 @@ void TLobExporter::BeforeRun() {
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FPartsColumn = FPartColumn = FPartNoColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
   Objects.End();
@@ -156,16 +160,8 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
-  } else if (s.SkipSameSize) {
-    // The files already there are compared by size: the size comes with
-    // each row, computed by the server.
-    q->Close();
-    q->SetSQL(BuildExportSelect());
-    q->Describe();
-    OpenStream(BuildSizedSelect(ValueField()->TypeOid()), !UsesQuery());
-    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
   } else {
-    OpenStream(BuildExportSelect(), !UsesQuery());
+    OpenValueStream();
   }
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
@@ -182,6 +178,171 @@ TPgField* TLobExporter::ValueField() const {
   if (f->TypeOid() == PgOid::Oid && s.LargeObject == TTaskSession::LargeObjectDetect)
     throw Exception(TLargeObjectColumn::NotDetectedMessage(s.LobField));
   return LobFieldByName(s.LobField);
+}
+
+void TLobExporter::OpenValueStream() {
+  const TLobExportSession& s = *ExportSession;
+  TPgQuery* q = DBQuery();
+  q->Close();
+  q->SetSQL(BuildExportSelect());
+  q->Describe();
+  const quint32 lobType = ValueField()->TypeOid();
+  QStringList columns;
+  for (int i = 0; i < q->FieldCount(); ++i)
+    columns << q->Fields(i)->FieldName();
+  // The files already there are compared by size: the size comes with each
+  // row, computed by the server.
+  const QString whole = s.SkipSameSize ? BuildSizedSelect(lobType) : BuildExportSelect();
+  const QString parted = CanPart(lobType) ? TryPartedSelect(lobType, columns) : QString();
+  qint64 total = CountRows;
+  bool parts = false;
+  if (!parted.isEmpty()) {
+    // One look at the values' sizes, with the count: a run without a large
+    // value keeps to whole values, which cost the server less per row.
+    BeginSnapshot(!UsesQuery());
+    parts = ProbeSizes(lobType, total);
+    // Parallel workers would interleave the rows of the parts.
+    if (parts && OwnsSnapshot())
+      q->Connection()->ExecSimple("set local max_parallel_workers_per_gather = 0");
+  }
+  OpenStream(parts ? parted : whole, !UsesQuery(), nullptr, total);
+  if (s.SkipSameSize)
+    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
+  if (parts) {
+    FPartsColumn = q->FieldByName(QStringLiteral("sorvanto$parts"));
+    FPartColumn = q->FieldByName(QStringLiteral("sorvanto$part"));
+    FPartNoColumn = q->FieldByName(QStringLiteral("sorvanto$partno"));
+  }
+}
+
+QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& columns) {
+  // A statement the wrapping does not suit (a data-modifying WITH, two
+  // columns of one name) keeps to whole values.
+  const QString parted = BuildPartedSelect(lobTypeOid, columns);
+  TPgQuery* q = DBQuery();
+  try {
+    q->SetSQL(parted);
+    q->Describe();
+    return parted;
+  } catch (const EPgError& e) {
+    if (!q->Connection() || q->Connection()->IsBroken())
+      throw;
+    TLog::GetGlobalLogger()->Info(QStringLiteral("Large values come whole: ") + e.Message());
+    return QString();
+  }
+}
+
+bool TLobExporter::ProbeSizes(quint32 lobTypeOid, qint64& total) {
+  TPgConnection* c = DBQuery()->Connection();
+  const QString lob = QStringLiteral("sv_q.") + Catalog()->QuoteName(ExportSession->LobField);
+  const QString sql =
+      QStringLiteral("select count(*), coalesce(max(%1), 0) > %2")
+          .arg(lobTypeOid == PgOid::Bytea ? QStringLiteral("octet_length(%1)").arg(lob)
+                                          : QStringLiteral("octet_length(%1::text)").arg(lob),
+               QString::number(LargeValueSize)) +
+      WrappedQuery();
+  // A statement that cannot be counted must not end the run's transaction.
+  c->ExecSimple("savepoint sv_probe");
+  try {
+    const TPgResultPtr r = c->Exec(c->Session().EncodeText(sql), nullptr, 0);
+    c->ExecSimple("release savepoint sv_probe");
+    total = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    return PQgetvalue(r.get(), 0, 1)[0] == 't';
+  } catch (const EPgError& e) {
+    if (c->IsBroken())
+      throw;
+    c->ExecSimple("rollback to savepoint sv_probe; release savepoint sv_probe");
+    TLog::GetGlobalLogger()->Info(QStringLiteral("Row count unknown: ") + e.Message());
+    total = -1;
+    return false;
+  }
+}
+
+bool TLobExporter::CanPart(quint32 lobTypeOid) const {
+  const TLobExportSession& s = *ExportSession;
+  TPgConnection* c = DBQuery()->Connection();
+  // Types whose file is their text (or bytes) exactly; a column used twice
+  // would bring the whole value under its other name; inside a transaction
+  // of the user's a failed trial would spoil it.
+  const bool exact = lobTypeOid == PgOid::Bytea || lobTypeOid == PgOid::Text ||
+                     lobTypeOid == PgOid::VarChar || lobTypeOid == PgOid::Json ||
+                     lobTypeOid == PgOid::Jsonb;
+  return exact && c && PQtransactionStatus(c->Handle()) == PQTRANS_IDLE &&
+         !(s.NameType == 0 && s.NameField == s.LobField) &&
+         !(s.ExtType == 0 && s.ExtField == s.LobField) &&
+         !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
+}
+
+QString TLobExporter::BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns) const {
+  const TLobExportSession& s = *ExportSession;
+  const TDBDictionary* catalog = Catalog();
+  const QString lob = catalog->QuoteName(s.LobField);
+  const bool bytea = lobTypeOid == PgOid::Bytea;
+  const QString large = QString::number(LargeValueSize);
+  const QString part = QString::number(PartSize);
+  const QString size = QStringLiteral("sv_r.\"sorvanto$size\"");
+  const QString bytes = QStringLiteral("sv_r.\"sorvanto$bytes\"");
+  const QString isLarge = size + QStringLiteral(" > ") + large;
+  // Each row of the query, with the size that decides (cheap: the stored
+  // length, or the text's), and a large value's bytes as its file holds
+  // them, made once per row: the parts are cut from those. "offset 0"
+  // keeps that row whole, and its parts together and in order, however the
+  // query is planned.
+  const QString rows =
+      QStringLiteral("(select sv_l.*, case when sv_l.\"sorvanto$size\" > %1 then %2 end as "
+                     "\"sorvanto$bytes\" from (select sv_q.*, %3 as \"sorvanto$size\"%4) sv_l "
+                     "offset 0) sv_r")
+          .arg(large,
+               bytea ? QStringLiteral("sv_l.%1 || ''::bytea").arg(lob)
+                     : QStringLiteral("convert_to(sv_l.%1::text, pg_client_encoding())").arg(lob),
+               bytea ? QStringLiteral("octet_length(sv_q.%1)").arg(lob)
+                     : QStringLiteral("octet_length(sv_q.%1::text)").arg(lob),
+               WrappedQuery());
+  // Every column of the statement, as the plain statement has them: a
+  // column left out would not be computed at all.
+  QStringList selected;
+  for (const QString& column : columns)
+    selected
+        << (column == s.LobField
+                ? QStringLiteral("case when %1 then null else sv_r.%2 end as %2").arg(isLarge, lob)
+                : QStringLiteral("sv_r.") + catalog->QuoteName(column));
+  QString sql = QStringLiteral("select ") + selected.join(u',');
+  if (s.SkipSameSize)
+    sql += QStringLiteral(",case when %1 then octet_length(%2) else %3 end as %4")
+               .arg(isLarge, bytes, LengthExpression(QStringLiteral("sv_r.") + lob, lobTypeOid),
+                    LengthAlias);
+  sql += QStringLiteral(",case when %1 then (octet_length(%2) + %3 - 1) / %3 else 1 end as "
+                        "\"sorvanto$parts\",case when %1 then substring(%2 from sv_p * %3 + 1 "
+                        "for %3) end as \"sorvanto$part\",sv_p as \"sorvanto$partno\" from ")
+             .arg(isLarge, bytes, part);
+  return sql + rows +
+         QStringLiteral(" cross join lateral generate_series(0, case when %1 then "
+                        "(octet_length(%2) - 1) / %3 else 0 end) sv_p")
+             .arg(isLarge, bytes, part);
+}
+
+void TLobExporter::Next() {
+  TLobConverter::Next();
+  // The parts of a value the record did not read (it failed, or its file
+  // was there) are passed over.
+  while (FPartNoColumn && HasNext() && FPartNoColumn->AsLargeInt() > 0)
+    DBQuery()->Next();
+}
+
+QString TLobExporter::WriteParts(int fd) {
+  const qint64 parts = FPartsColumn->AsLargeInt();
+  for (qint64 n = 0;;) {
+    const QByteArrayView raw = FPartColumn->RawData();
+    if (const QString error = TExportFiles::WriteAll(fd, raw.data(), raw.size()); !error.isEmpty())
+      return error;
+    if (OnPart)
+      OnPart(raw.size());
+    if (++n == parts)
+      return QString();
+    DBQuery()->Next();
+    if (!HasNext() || FPartNoColumn->AsLargeInt() != n)
+      return QStringLiteral("Part %1 of %2 of the value did not come.").arg(n + 1).arg(parts);
+  }
 }
 
 bool TLobExporter::IsLargeObjectColumn() {
@@ -413,6 +574,8 @@ QString TLobExporter::WriteObject(int fd) {
 QString TLobExporter::WriteValue(int fd) {
   if (FLargeObjects)
     return WriteObject(fd);
+  if (FPartColumn && !FPartColumn->IsNull())
+    return WriteParts(fd);
   if (FLobColumn->IsNull()) {
     if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),

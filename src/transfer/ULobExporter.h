@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "UExportFiles.h"
 #include "ULargeObjectReader.h"
@@ -25,6 +27,12 @@ public:
   // (Slices), so that no value is held in memory whole twice.
   qint64 LargeValueSize = 32 << 20;
   TLobSliceReader Slices;
+  // Values over LargeValueSize that no second connection can read in
+  // slices (of a query, a view, a text column) come in parts of this size,
+  // each part a row of the run's statement of its own.
+  qint64 PartSize = 8 << 20;
+  // Called with each part's bytes as it is written (for tests).
+  std::function<void(qint64 bytes)> OnPart;
   // Reads the objects of a column that holds large-object references.
   TLargeObjectReader Objects;
   // Rows of the last run whose large object did not exist: each got an
@@ -38,6 +46,10 @@ public:
   // The select of a table whose large values are read in slices: such a
   // value comes as NULL, with its length and its row's place in the table.
   QString BuildSlicedSelect() const;
+  // The run's statement (of those columns) with each large value cut into
+  // parts, one row per part: the value's column is NULL then, and the part,
+  // the count and the position of the parts follow the row's columns.
+  QString BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns) const;
   // " where " + condition, or " " + condition when it starts with the word
   // "where" or "limit"; nothing for a blank condition.
   static QString AppendWhere(const QString& sql, const QString& where);
@@ -58,6 +70,7 @@ protected:
   void BeforeRun() override;
   void Finish() override;
   void AfterRun() override;
+  void Next() override;
   void ConvertCurrentRecord() override;
 
 private:
@@ -84,6 +97,18 @@ private:
   // snapshot).
   QString BuildLargeObjectSelect() const;
   void OpenLargeObjectStream();
+  // The rows of a column of values that no second connection reads:
+  // parted where the statement allows it.
+  void OpenValueStream();
+  bool CanPart(quint32 lobTypeOid) const;
+  // The parted select when the server takes it, else empty.
+  QString TryPartedSelect(quint32 lobTypeOid, const QStringList& columns);
+  // Whether a value is over LargeValueSize; total gets the row count (-1
+  // when the statement cannot be counted).
+  bool ProbeSizes(quint32 lobTypeOid, qint64& total);
+  // Writes the parts of the current record's value, reading the rows that
+  // hold them.
+  QString WriteParts(int fd);
   // The column of the values (not large-object references) to write.
   TPgField* ValueField() const;
   QString WriteObject(int fd);
@@ -107,6 +132,10 @@ private:
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
   TPgField* FMissingColumn = nullptr;
+  // Set when the run's statement cuts large values into parts.
+  TPgField* FPartsColumn = nullptr;
+  TPgField* FPartColumn = nullptr;
+  TPgField* FPartNoColumn = nullptr;
   bool FLargeObjects = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
