@@ -6,6 +6,7 @@
 
 #include "UDBDictionary.h"
 #include "UException.h"
+#include "UExportStatements.h"
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
 #include "ULobExportSession.h"
@@ -19,17 +20,6 @@
 #include "UStringUtils.h"
 
 namespace {
-
-QString RemoveFinalSemicolon(const QString& sql) {
-  return sql.endsWith(u';') ? sql.left(sql.size() - 1) : sql;
-}
-
-// Names of the columns the sliced select adds; a table's own columns are
-// not likely to be called so.
-const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
-const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
-const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
-const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
 
 // A path part that would name the folder itself or its parent.
 QString SafePart(const QString& part) {
@@ -48,78 +38,22 @@ void TLobExporter::SetSession(TTaskSession* session) {
   Session = session;
 }
 
-QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
-  const QString w = Trim(where);
-  if (w.isEmpty())
-    return sql;
-  if (StartsWithKeyword(w, QLatin1String("where")) || StartsWithKeyword(w, QLatin1String("limit")))
-    return sql + u' ' + where;
-  return sql + QStringLiteral(" where ") + where;
-}
-
-QString TLobExporter::WrappedQuery() const {
-  // The query may end in a "--" comment: the closing parenthesis goes on a
-  // line of its own.
-  return QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral("\n) sv_q");
-}
-
-bool TLobExporter::UsesQuery() const {
-  return ExportSession->FromType == 1;
+TExportStatements TLobExporter::Statements() const {
+  return TExportStatements(*ExportSession, *Catalog());
 }
 
 QString TLobExporter::BuildExportSelect() const {
-  const TLobExportSession& s = *ExportSession;
-  if (UsesQuery())
-    return RemoveFinalSemicolon(s.Query);
-  return BuildTableSelect(Catalog()->QuoteName(s.LobField), QString());
+  return Statements().BuildExportSelect();
+}
+
+bool TLobExporter::UsesQuery() const {
+  return Statements().UsesQuery();
 }
 
 qint64 TLobExporter::SliceFrom() const {
   // A resumed run reads a value only for a file it writes: every value
   // comes apart from its row.
   return ExportSession->SkipSameSize ? -1 : LargeValueSize;
-}
-
-QString TLobExporter::LengthExpression(const QString& lob, quint32 typeOid) {
-  // The file holds a text value in the client encoding.
-  if (typeOid == PgOid::Bytea)
-    return QStringLiteral("octet_length(%1)").arg(lob);
-  return QStringLiteral("octet_length(convert_to(%1::text, pg_client_encoding()))").arg(lob);
-}
-
-QString TLobExporter::BuildSizedSelect(quint32 lobTypeOid) const {
-  const TLobExportSession& s = *ExportSession;
-  const QString lob = Catalog()->QuoteName(s.LobField);
-  if (!UsesQuery())
-    return BuildTableSelect(lob, u',' + LengthExpression(lob, lobTypeOid) + QStringLiteral(" as ") +
-                                     LengthAlias);
-  return QStringLiteral("select sv_q.*,") +
-         LengthExpression(QStringLiteral("sv_q.") + lob, lobTypeOid) + QStringLiteral(" as ") +
-         LengthAlias + WrappedQuery();
-}
-
-QString TLobExporter::BuildSlicedSelect() const {
-  const QString lob = Catalog()->QuoteName(ExportSession->LobField);
-  const QString large =
-      QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(SliceFrom()));
-  return BuildTableSelect(
-      QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
-      QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
-          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
-}
-
-QString TLobExporter::BuildTableSelect(const QString& lob, const QString& extra) const {
-  const TLobExportSession& s = *ExportSession;
-  const TDBDictionary* catalog = Catalog();
-  QString sql = QStringLiteral("select ") + lob;
-  if (s.NameType == 0)
-    sql += u',' + catalog->QuoteName(s.NameField);
-  if (s.ExtType == 0)
-    sql += u',' + catalog->QuoteName(s.ExtField);
-  if (s.SubFolderCreateType == 2)
-    sql += u',' + catalog->QuoteName(s.SubField);
-  sql += extra + QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table);
-  return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
 }
 
 void TLobExporter::BeforeRun() {
@@ -152,7 +86,7 @@ void TLobExporter::BeforeRun() {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
     QString snapshotId;
-    OpenStream(BuildSlicedSelect(), true, &snapshotId);
+    OpenStream(Statements().BuildSlicedSelect(SliceFrom()), true, &snapshotId);
     if (snapshotId.isEmpty())
       throw Exception(QStringLiteral("The snapshot of the run could not be shared."));
     Slices.Start(q->Connection(), snapshotId, Catalog()->QualifiedName(s.Schema, s.Table),
@@ -192,7 +126,9 @@ void TLobExporter::OpenValueStream() {
     columns << q->Fields(i)->FieldName();
   // The files already there are compared by size: the size comes with each
   // row, computed by the server.
-  const QString whole = s.SkipSameSize ? BuildSizedSelect(lobType) : BuildExportSelect();
+  const TExportStatements statements = Statements();
+  const QString whole =
+      s.SkipSameSize ? statements.BuildSizedSelect(lobType) : statements.BuildExportSelect();
   const QString parted = CanPart(lobType) ? TryPartedSelect(lobType, columns) : QString();
   qint64 total = CountRows;
   bool parts = false;
@@ -218,7 +154,8 @@ void TLobExporter::OpenValueStream() {
 QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& columns) {
   // A statement the wrapping does not suit (a data-modifying WITH, two
   // columns of one name) keeps to whole values.
-  const QString parted = BuildPartedSelect(lobTypeOid, columns);
+  const QString parted =
+      Statements().BuildPartedSelect(lobTypeOid, columns, LargeValueSize, PartSize);
   TPgQuery* q = DBQuery();
   try {
     q->SetSQL(parted);
@@ -234,13 +171,7 @@ QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& col
 
 bool TLobExporter::ProbeSizes(quint32 lobTypeOid, qint64& total) {
   TPgConnection* c = DBQuery()->Connection();
-  const QString lob = QStringLiteral("sv_q.") + Catalog()->QuoteName(ExportSession->LobField);
-  const QString sql =
-      QStringLiteral("select count(*), coalesce(max(%1), 0) > %2")
-          .arg(lobTypeOid == PgOid::Bytea ? QStringLiteral("octet_length(%1)").arg(lob)
-                                          : QStringLiteral("octet_length(%1::text)").arg(lob),
-               QString::number(LargeValueSize)) +
-      WrappedQuery();
+  const QString sql = Statements().BuildProbeSelect(lobTypeOid, LargeValueSize);
   // A statement that cannot be counted must not end the run's transaction.
   c->ExecSimple("savepoint sv_probe");
   try {
@@ -271,54 +202,6 @@ bool TLobExporter::CanPart(quint32 lobTypeOid) const {
          !(s.NameType == 0 && s.NameField == s.LobField) &&
          !(s.ExtType == 0 && s.ExtField == s.LobField) &&
          !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
-}
-
-QString TLobExporter::BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns) const {
-  const TLobExportSession& s = *ExportSession;
-  const TDBDictionary* catalog = Catalog();
-  const QString lob = catalog->QuoteName(s.LobField);
-  const bool bytea = lobTypeOid == PgOid::Bytea;
-  const QString large = QString::number(LargeValueSize);
-  const QString part = QString::number(PartSize);
-  const QString size = QStringLiteral("sv_r.\"sorvanto$size\"");
-  const QString bytes = QStringLiteral("sv_r.\"sorvanto$bytes\"");
-  const QString isLarge = size + QStringLiteral(" > ") + large;
-  // Each row of the query, with the size that decides (cheap: the stored
-  // length, or the text's), and a large value's bytes as its file holds
-  // them, made once per row: the parts are cut from those. "offset 0"
-  // keeps that row whole, and its parts together and in order, however the
-  // query is planned.
-  const QString rows =
-      QStringLiteral("(select sv_l.*, case when sv_l.\"sorvanto$size\" > %1 then %2 end as "
-                     "\"sorvanto$bytes\" from (select sv_q.*, %3 as \"sorvanto$size\"%4) sv_l "
-                     "offset 0) sv_r")
-          .arg(large,
-               bytea ? QStringLiteral("sv_l.%1 || ''::bytea").arg(lob)
-                     : QStringLiteral("convert_to(sv_l.%1::text, pg_client_encoding())").arg(lob),
-               bytea ? QStringLiteral("octet_length(sv_q.%1)").arg(lob)
-                     : QStringLiteral("octet_length(sv_q.%1::text)").arg(lob),
-               WrappedQuery());
-  // Every column of the statement, as the plain statement has them: a
-  // column left out would not be computed at all.
-  QStringList selected;
-  for (const QString& column : columns)
-    selected
-        << (column == s.LobField
-                ? QStringLiteral("case when %1 then null else sv_r.%2 end as %2").arg(isLarge, lob)
-                : QStringLiteral("sv_r.") + catalog->QuoteName(column));
-  QString sql = QStringLiteral("select ") + selected.join(u',');
-  if (s.SkipSameSize)
-    sql += QStringLiteral(",case when %1 then octet_length(%2) else %3 end as %4")
-               .arg(isLarge, bytes, LengthExpression(QStringLiteral("sv_r.") + lob, lobTypeOid),
-                    LengthAlias);
-  sql += QStringLiteral(",case when %1 then (octet_length(%2) + %3 - 1) / %3 else 1 end as "
-                        "\"sorvanto$parts\",case when %1 then substring(%2 from sv_p * %3 + 1 "
-                        "for %3) end as \"sorvanto$part\",sv_p as \"sorvanto$partno\" from ")
-             .arg(isLarge, bytes, part);
-  return sql + rows +
-         QStringLiteral(" cross join lateral generate_series(0, case when %1 then "
-                        "(octet_length(%2) - 1) / %3 else 0 end) sv_p")
-             .arg(isLarge, bytes, part);
 }
 
 void TLobExporter::Next() {
@@ -364,16 +247,6 @@ bool TLobExporter::IsLargeObjectColumn() {
          TLargeObjectColumn::Detect(*c, f->TableOid(), f->TableColumn());
 }
 
-QString TLobExporter::BuildLargeObjectSelect() const {
-  const TLobExportSession& s = *ExportSession;
-  const QString lob = Catalog()->QuoteName(s.LobField);
-  const QString as = QStringLiteral(" as ") + MissingAlias;
-  if (!UsesQuery())
-    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
-  return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as + WrappedQuery();
-}
-
 void TLobExporter::OpenLargeObjectStream() {
   const TLobExportSession& s = *ExportSession;
   TPgQuery* q = DBQuery();
@@ -386,7 +259,7 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "no oid column.")
                         .arg(s.LobField));
   QString snapshotId;
-  OpenStream(BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
+  OpenStream(Statements().BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "UExportFiles.h"
+#include "UExportStatements.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 #include "ULobSliceReader.h"
@@ -43,16 +44,6 @@ public:
   // of the needed columns of its table with its condition.
   QString BuildExportSelect() const;
   bool UsesQuery() const;
-  // The select of a table whose large values are read in slices: such a
-  // value comes as NULL, with its length and its row's place in the table.
-  QString BuildSlicedSelect() const;
-  // The run's statement (of those columns) with each large value cut into
-  // parts, one row per part: the value's column is NULL then, and the part,
-  // the count and the position of the parts follow the row's columns.
-  QString BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns) const;
-  // " where " + condition, or " " + condition when it starts with the word
-  // "where" or "limit"; nothing for a blank condition.
-  static QString AppendWhere(const QString& sql, const QString& where);
 
   // The naming rules. Path parts never leave the unload folder: a part
   // that would be "", "." or ".." becomes "_".
@@ -74,15 +65,9 @@ protected:
   void ConvertCurrentRecord() override;
 
 private:
-  QString BuildTableSelect(const QString& lob, const QString& extra) const;
-  // " from (<query>) sv_q", for a select that adds to the query's columns.
-  QString WrappedQuery() const;
+  TExportStatements Statements() const;
   // Values from this size on come apart from their rows.
   qint64 SliceFrom() const;
-  // The run's statement with the size of each value as its file would have
-  // it, for a run that skips files already there.
-  QString BuildSizedSelect(quint32 lobTypeOid) const;
-  static QString LengthExpression(const QString& lob, quint32 typeOid);
   // A regular file of the current value's size has that name in the
   // current folder.
   bool HasFileOfValueSize(const QString& fileName);
@@ -92,10 +77,6 @@ private:
   // Whether LobField holds large-object references: as the task says, else
   // found out from the column (asked once, before the rows stream).
   bool IsLargeObjectColumn();
-  // The run's statement with, for each row, whether its reference names no
-  // object (the objects are read on a second connection in the run's
-  // snapshot).
-  QString BuildLargeObjectSelect() const;
   void OpenLargeObjectStream();
   // The rows of a column of values that no second connection reads:
   // parted where the statement allows it.
