@@ -39,6 +39,7 @@ public:
   bool IsBlank() const override;
   std::unique_ptr<TTaskSession> CreateSameKind() const override;
   QString GetDescription() const override;
+  void CheckRunnable() const override;
 
   static const char* const Section;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "UMRUList.h"
@@ -35,6 +36,14 @@ public:
   bool IsModified() const;
   QString GetTitle() const;
 
+  // Throws, naming the key, when the loaded task lacks what a run needs (a
+  // table, a column, a folder ...). A task may be saved unfinished from a
+  // dialog; a run from the command line checks it as it loads.
+  virtual void CheckRunnable() const = 0;
+  // Keys of the task's own section, as the file spells them, that the last
+  // load did not know.
+  QStringList UnknownKeys;
+
   // The large-object setting of a task that does not say: found out when
   // the run starts.
   static constexpr int LargeObjectDetect = -1;
@@ -43,6 +52,10 @@ public:
   static const char* const FolderPlaceholder;
 
 protected:
+  // Refuses the task as CheckRunnable does.
+  [[noreturn]] void RefuseTask(const QString& reason) const;
+  // Refuses an empty value of a key the task needs, saying what for.
+  void RequireValue(const QString& key, const QString& value, const QString& why) const;
   // Reads every key before it changes a field, so a failure changes none.
   virtual void ReadFromFile(const QString& path) = 0;
   static bool IsBlankFolder(const QString& folder);
