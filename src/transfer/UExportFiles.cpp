@@ -150,6 +150,14 @@ void TExportFiles::Start(const QString& folder) {
         QStringLiteral("Cannot open the folder \"%1\": %2").arg(folder, qt_error_string(errno)));
   FCurrentFd = FBaseFd;
   FCurrent.clear();
+  SweepOnce(FBaseFd);
+}
+
+void TExportFiles::SweepOnce(int folderFd) {
+  struct stat folder;
+  if (::fstat(folderFd, &folder) == 0 &&
+      FSwept.Insert(quint64(folder.st_ino) * 1000003u + quint64(folder.st_dev)))
+    Sweep(folderFd);
 }
 
 void TExportFiles::CloseCurrent() {
@@ -200,6 +208,7 @@ void TExportFiles::EnterFolder(const QString& relative) {
   }
   FCurrentFd = fd;
   FCurrent = relative;
+  SweepOnce(fd);
 }
 
 bool TExportFiles::Stat(const QString& name, struct stat& st) const {
@@ -254,11 +263,6 @@ bool TExportFiles::Save(const QString& path, const QString& name,
     throw Exception(QStringLiteral("The file name \"%1\" holds a NUL character.").arg(path));
   if (FCurrentFd < 0)
     throw Exception(QStringLiteral("No folder to export to is open."));
-  struct stat folder;
-  if (::fstat(FCurrentFd, &folder) == 0 &&
-      FSwept.Insert(quint64(folder.st_ino) * 1000003u + quint64(folder.st_dev)))
-    Sweep(FCurrentFd);
-
   // A FIFO, device, folder or link under the name would block the run or
   // lead the value elsewhere: only a regular file is replaced. Most names
   // are new: an unnamed file learns that its name is taken when it links

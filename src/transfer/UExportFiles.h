@@ -79,6 +79,8 @@ private:
   bool WrittenBefore(dev_t device, ino_t inode) const;
   void NoteWritten(dev_t device, ino_t inode);
   void CloseCurrent();
+  // Sweeps the open folder the first time the run enters it.
+  void SweepOnce(int folderFd);
 
   int FBaseFd = -1;
   int FCurrentFd = -1; // FBaseFd or a sub-folder's own
