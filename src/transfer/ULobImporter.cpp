@@ -258,7 +258,7 @@ void TLobImporter::Start() {
   }
   ScanFolder();
   if (FPipeline || (FObjectBatch && FObjectBatch->Batched())) {
-    FBatches = std::make_unique<TImportBatches>(FScanner->Files, FPipeline.get(),
+    FBatches = std::make_unique<TImportBatches>(*FScanner, FPipeline.get(),
                                                 FPipeline ? nullptr : FObjectBatch.get());
     FBatches->OnSettle = [this](const TImportBatches::TOutcome& o) {
       Settle(o.File, o.NameValue, o.Rows);
@@ -366,7 +366,7 @@ void TLobImporter::ImportAlone(qint64 file) {
   const qint64 current = RecordIndex;
   RecordIndex = file;
   try {
-    ImportOneFile(FScanner->Files[file]);
+    ImportOneFile(FScanner->File(file));
   } catch (const std::exception& e) {
     CheckConnection();
     ++Status()->Errors;
@@ -398,14 +398,14 @@ void TLobImporter::CheckConnection() {
                               "from \"%5\" on.")
                    .arg(through + 1)
                    .arg(count)
-                   .arg(FScanner->Files[through].Path)
+                   .arg(FScanner->PathOf(through))
                    .arg(count - through - 1)
-                   .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
+                   .arg(through + 1 < count ? FScanner->PathOf(through + 1) : QString());
   const qint64 doubt = FBatches->InDoubtThrough();
   if (doubt > through)
     message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
                               "were being committed: whether they are in the table is unknown.")
-                   .arg(FScanner->Files[through + 1].Path, FScanner->Files[doubt].Path);
+                   .arg(FScanner->PathOf(through + 1), FScanner->PathOf(doubt));
   throw Exception(message);
 }
 
@@ -413,7 +413,7 @@ void TLobImporter::FileDone(qint64 file, qint64 rows) {
   const QString nameValue = FSentNames.take(file);
   if (ImportSession->ImportType == 0 && rows == 0) {
     ++Status()->Errors;
-    HandleError(FScanner->Files[file].Path, NothingStoredMessage());
+    HandleError(FScanner->PathOf(file), NothingStoredMessage());
     return;
   }
   Done(file, nameValue, rows);
@@ -422,7 +422,7 @@ void TLobImporter::FileDone(qint64 file, qint64 rows) {
 void TLobImporter::FileFailed(qint64 file, const QString& message, const QString& sqlState) {
   FSentNames.remove(file);
   ++Status()->Errors;
-  const QString path = FScanner->Files[file].Path;
+  const QString path = FScanner->PathOf(file);
   HandleError(sqlState == TruncationState ? path + QStringLiteral("\r\nThe LOB file size is big "
                                                                   "then LOB Max Column Size.\r\n")
                                           : path,
@@ -437,7 +437,7 @@ void TLobImporter::Resend(qint64 file) {
   const qint64 current = RecordIndex;
   RecordIndex = file;
   try {
-    ImportOneFile(FScanner->Files[file]);
+    ImportOneFile(FScanner->File(file));
   } catch (const std::exception& e) {
     ++Status()->Errors;
     HandleError(ErrorContext(e), e);
@@ -446,14 +446,14 @@ void TLobImporter::Resend(qint64 file) {
 }
 
 void TLobImporter::ConvertCurrentRecord() {
-  const TScannedFile& file = FScanner->Files[RecordIndex];
+  const TScannedFile file = FScanner->File(RecordIndex);
   if (!file.Problem.isEmpty())
     throw Exception(file.Problem);
   ImportOneFile(file);
 }
 
 QString TLobImporter::ErrorContext(const std::exception& error) {
-  const QString path = FScanner->Files[RecordIndex].Path;
+  const QString path = FScanner->PathOf(RecordIndex);
   const auto* pgError = dynamic_cast<const EPgError*>(&error);
   if ((pgError && pgError->SqlState() == TruncationState) ||
       ExceptionMessage(error).contains(TruncationMessage))
@@ -484,7 +484,7 @@ void TLobImporter::LookUpStored() {
   // that shows one fixes it for the whole run.
   QString format = DetectedFormat;
   FStored = lookup.StoredOf(FScanner->FileCount, [&](qint64 i) {
-    const TScannedFile& file = FScanner->Files[i];
+    const TScannedFile file = FScanner->File(i);
     if (!file.Problem.isEmpty())
       throw Exception(file.Problem);
     QStringList key{FNames->ParamText(
@@ -563,7 +563,7 @@ void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
 }
 
 void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
-  const QString& path = FScanner->Files[file].Path;
+  const QString& path = FScanner->PathOf(file);
   ++FImported;
   if (ImportSession->ImportType != 0 && rows == 0)
     ReportUnmatched(path, nameValue);
