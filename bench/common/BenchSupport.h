@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <libpq-fe.h>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -328,6 +330,18 @@ inline void EmptyFolder(const QString& folder) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   sync();
+}
+
+// What a table check gives for the data set's values: count, bytes and
+// the md5 of their md5s (hex, by name in byte order).
+inline QString ValuesCheck(const TDataSet& d, const std::map<QByteArray, QByteArray>& md5ByName) {
+  QByteArray all;
+  for (const auto& [name, md5] : md5ByName)
+    all += md5;
+  return QString("%1/%2/%3")
+      .arg(d.Count)
+      .arg(qint64(d.Count) * d.Size)
+      .arg(QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex()));
 }
 
 // Fails unless the folder holds one file of the data set's size per value.

@@ -72,13 +72,7 @@ QString MakeData(TDb& db, const QString& folder) {
   db.Value("commit");
   db.Value("vacuum analyze " + Table("rows"));
   db.Value("vacuum analyze " + Table("objs"));
-  QByteArray all;
-  for (const auto& [name, md5] : digests)
-    all += md5;
-  return QString("%1/%2/%3")
-      .arg(Values.Count)
-      .arg(qint64(Values.Count) * Values.Size)
-      .arg(QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex()));
+  return ValuesCheck(Values, digests);
 }
 
 QString Check(TDb& db, const QString& table, const QString& value) {

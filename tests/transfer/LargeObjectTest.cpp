@@ -391,8 +391,11 @@ TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
   } cases[] = {
       {"li3", false, f1 + "," + f1, 0},
       {"li3", true, f1 + "," + f1, 0},
-      // A view's rows cannot be told apart: the file that matches two fails.
-      {"li3v", false, "old,old", 1},
+      // One update gives each row of a view its own object too.
+      {"li3v", false, f1 + "," + f1, 0},
+      // Batched, a view's rows cannot be told apart: the file that matches
+      // two fails.
+      {"li3v", true, "old,old", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QString("%1 batched %2").arg(c.table).arg(c.batch).toStdString());
