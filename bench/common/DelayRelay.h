@@ -15,6 +15,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -142,6 +144,9 @@ private:
         if (up && p.Received) {
           ++FExchanges;
           p.Received = false;
+          if (FTrace)
+            std::fprintf(stderr, "relay: exchange %ld, %zd bytes from the client\n",
+                         long(FExchanges), n);
         }
         if (!up)
           p.Received = true;
@@ -234,6 +239,8 @@ private:
   int FWake[2] = {-1, -1};
   std::atomic<bool> FStop{false};
   std::atomic<long> FExchanges{0};
+  // SV_RELAY_TRACE=1: every exchange on standard error.
+  const bool FTrace = std::getenv("SV_RELAY_TRACE") && std::getenv("SV_RELAY_TRACE")[0] == '1';
   std::vector<std::unique_ptr<TPair>> FPairs;
   std::thread FThread;
 };

@@ -217,13 +217,17 @@ int main(int argc, char** argv) {
     const QString expected = MakeData(db, s.Work + "/in");
     TDelayRelay relay(qEnvironmentVariableIntValue("PGPORT"), s.RoundTripMs / 2);
     std::printf("relay on port %d: %d ms each way\n", relay.Port(), relay.DelayMs());
-    bool met = RunRoute(db, s, {"directly", qEnvironmentVariableIntValue("PGPORT")}, expected,
-                        {{0, 1, 0}, {2, 4, 0}, {3, 4, 0}, {5, 0, 0}, {6, 2, 0}});
+    // SV_BENCH_FAR_STARTUP=1 counts the round trips of a run's start only.
+    const bool startUpOnly = qEnvironmentVariableIntValue("SV_BENCH_FAR_STARTUP") == 1;
+    bool met =
+        startUpOnly || RunRoute(db, s, {"directly", qEnvironmentVariableIntValue("PGPORT")},
+                                expected, {{0, 1, 0}, {2, 4, 0}, {3, 4, 0}, {5, 0, 0}, {6, 2, 0}});
     // c/d: the default mode next to the batched one; c/e: at least 15 x
     // faster than one statement per file; f/a and g/c: large objects next
     // to bytea.
-    met = RunRoute(db, s, {QString("round trip %1 ms").arg(s.RoundTripMs), relay.Port()}, expected,
-                   {{0, 1, 0}, {2, 3, 2.0}, {2, 4, 1.0 / 15}, {5, 0, 2.0}, {6, 2, 2.0}}) &&
+    met = (startUpOnly ||
+           RunRoute(db, s, {QString("round trip %1 ms").arg(s.RoundTripMs), relay.Port()}, expected,
+                    {{0, 1, 0}, {2, 3, 2.0}, {2, 4, 1.0 / 15}, {5, 0, 2.0}, {6, 2, 2.0}})) &&
           met;
     met = CountStartUp(s, relay) && met;
     rc = met ? 0 : 3;

@@ -47,7 +47,7 @@ void TLobConverter::BeginSnapshot(bool readOnly, QString* snapshotId) {
     return;
   if (!FDBQuery->Connection())
     throw Exception(QStringLiteral("There is no database connection."));
-  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
+  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly, snapshotId);
   FSnapshotReadOnly = readOnly;
   if (snapshotId)
     *snapshotId = FSnapshot->Export();

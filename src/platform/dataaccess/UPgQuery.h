@@ -14,6 +14,7 @@
 #include "UPgResult.h"
 #include "UPgResultOrigin.h"
 #include "UPgRowSource.h"
+#include "UPgStatementPlan.h"
 #include "UPgValue.h"
 
 class Exception;
@@ -181,8 +182,9 @@ public:
   void AssignResult(TPgResultPtr result);
 
 private:
-  // The rows of the whole result, for RecordCount; a failure is kept for it.
-  void CountRows(const QByteArray& sql, TPgBindings& b);
+  // The rows of the whole result, for RecordCount (a failure is kept for
+  // it), and the statement's plan.
+  TPgStatementPlan CountAndDescribe(const QByteArray& sql, TPgBindings& b);
   void CheckActive() const;
   void CheckBidirectional() const;
   QByteArray EncodedSql() const;

@@ -12,7 +12,9 @@ class TPgConnection;
 // rolled back when the object goes without Commit.
 class TPgSnapshot {
 public:
-  TPgSnapshot(TPgConnection& conn, bool readOnly);
+  // exported: the snapshot's id is asked for with the transaction's
+  // beginning, in the same round trip (see Export).
+  TPgSnapshot(TPgConnection& conn, bool readOnly, bool exported = false);
   ~TPgSnapshot();
   TPgSnapshot(const TPgSnapshot&) = delete;
   TPgSnapshot& operator=(const TPgSnapshot&) = delete;
@@ -38,4 +40,5 @@ public:
 private:
   TPgConnection& FConn;
   bool FOwned = false;
+  QString FExportedId;
 };
