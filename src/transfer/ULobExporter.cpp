@@ -12,9 +12,11 @@
 #include "ULobExportSession.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
+#include "UPgParam.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
 #include "UStringUtils.h"
@@ -81,6 +83,9 @@ void TLobExporter::BeforeRun() {
   Slices.End();
   Objects.End();
   TPgQuery* q = DBQuery();
+  FColumn = TExportColumn();
+  if (!UsesQuery())
+    LookUpColumn();
   FLargeObjects = IsLargeObjectColumn();
   if (FLargeObjects) {
     OpenLargeObjectStream();
@@ -157,13 +162,22 @@ QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& col
   const QString parted =
       Statements().BuildPartedSelect(lobTypeOid, columns, LargeValueSize, PartSize);
   TPgQuery* q = DBQuery();
+  TPgConnection* c = q->Connection();
+  // A trial that fails must not end the run's transaction.
+  const bool inRun = OwnsSnapshot();
+  if (inRun)
+    c->ExecSimple("savepoint sv_parted");
   try {
     q->SetSQL(parted);
     q->Describe();
+    if (inRun)
+      c->ExecSimple("release savepoint sv_parted");
     return parted;
   } catch (const EPgError& e) {
-    if (!q->Connection() || q->Connection()->IsBroken())
+    if (!c || c->IsBroken())
       throw;
+    if (inRun)
+      c->ExecSimple("rollback to savepoint sv_parted; release savepoint sv_parted");
     TLog::GetGlobalLogger()->Info(QStringLiteral("Large values come whole: ") + e.Message());
     return QString();
   }
@@ -171,17 +185,20 @@ QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& col
 
 bool TLobExporter::ProbeSizes(quint32 lobTypeOid, qint64& total) {
   TPgConnection* c = DBQuery()->Connection();
-  const QString sql = Statements().BuildProbeSelect(lobTypeOid, LargeValueSize);
-  // A statement that cannot be counted must not end the run's transaction.
-  c->ExecSimple("savepoint sv_probe");
+  const QByteArray sql =
+      c->Session().EncodeText(Statements().BuildProbeSelect(lobTypeOid, LargeValueSize));
+  // A statement that cannot be counted must not end the run's transaction:
+  // it runs under a savepoint, in one round trip with it.
+  TPgBatch batch(*c);
+  batch.Add("savepoint sv_probe");
+  const int probe = batch.Add(sql);
+  batch.Add("release savepoint sv_probe");
+  batch.Run();
   try {
-    const TPgResultPtr r = c->Exec(c->Session().EncodeText(sql), nullptr, 0);
-    c->ExecSimple("release savepoint sv_probe");
+    const TPgResultPtr r = batch.Result(probe);
     total = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
     return PQgetvalue(r.get(), 0, 1)[0] == 't';
   } catch (const EPgError& e) {
-    if (c->IsBroken())
-      throw;
     c->ExecSimple("rollback to savepoint sv_probe; release savepoint sv_probe");
     TLog::GetGlobalLogger()->Info(QStringLiteral("Row count unknown: ") + e.Message());
     total = -1;
@@ -198,7 +215,7 @@ bool TLobExporter::CanPart(quint32 lobTypeOid) const {
   const bool exact = lobTypeOid == PgOid::Bytea || lobTypeOid == PgOid::Text ||
                      lobTypeOid == PgOid::VarChar || lobTypeOid == PgOid::Json ||
                      lobTypeOid == PgOid::Jsonb;
-  return exact && c && PQtransactionStatus(c->Handle()) == PQTRANS_IDLE &&
+  return exact && c && (PQtransactionStatus(c->Handle()) == PQTRANS_IDLE || OwnsSnapshot()) &&
          !(s.NameType == 0 && s.NameField == s.LobField) &&
          !(s.ExtType == 0 && s.ExtField == s.LobField) &&
          !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
@@ -237,7 +254,7 @@ bool TLobExporter::IsLargeObjectColumn() {
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
   if (!UsesQuery())
-    return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+    return FColumn.IsLargeObjects(*c);
   // A query's column is one when it comes straight from such a column.
   q->Close();
   q->SetSQL(BuildExportSelect());
@@ -251,10 +268,14 @@ void TLobExporter::OpenLargeObjectStream() {
   const TLobExportSession& s = *ExportSession;
   TPgQuery* q = DBQuery();
   q->Close();
-  q->SetSQL(BuildExportSelect());
-  q->Describe();
+  bool oid = FColumn.OidType;
+  if (!FColumn.Found) {
+    q->SetSQL(BuildExportSelect());
+    q->Describe();
+    oid = q->FieldByName(s.LobField)->TypeOid() == PgOid::Oid;
+  }
   // Only an oid names an object; other numbers would name any object.
-  if (q->FieldByName(s.LobField)->TypeOid() != PgOid::Oid)
+  if (!oid)
     throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
                                    "no oid column.")
                         .arg(s.LobField));
@@ -271,22 +292,32 @@ void TLobExporter::OpenLargeObjectStream() {
 
 bool TLobExporter::CanSlice() const {
   const TLobExportSession& s = *ExportSession;
-  TPgConnection* c = DBQuery()->Connection();
-  // A column used twice would bring the whole value under its other name.
-  if (UsesQuery() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
-      (s.NameType == 0 && s.NameField == s.LobField) ||
-      (s.ExtType == 0 && s.ExtField == s.LobField) ||
-      (s.SubFolderCreateType == 2 && s.SubField == s.LobField))
-    return false;
-  // Tables, partitioned tables and materialized views have row positions;
-  // views and foreign tables do not. Text columns keep to the whole value.
-  const QVariant v = c->SelectValue(
-      QStringLiteral("select c.relkind in ('r', 'p', 'm') and a.atttypid = 'bytea'::regtype "
-                     "from pg_class c join pg_attribute a on a.attrelid = c.oid "
-                     "where c.oid = to_regclass($1) and a.attname = $2 and a.attnum > 0 and "
-                     "not a.attisdropped"),
-      {Catalog()->QualifiedName(s.Schema, s.Table), s.LobField});
-  return v.toString() == QLatin1String("t");
+  // A column used twice would bring the whole value under its other name;
+  // the slices are read in the run's own snapshot. Text columns keep to
+  // the whole value.
+  return !UsesQuery() && OwnsSnapshot() && FColumn.Sliceable &&
+         !(s.NameType == 0 && s.NameField == s.LobField) &&
+         !(s.ExtType == 0 && s.ExtField == s.LobField) &&
+         !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
+}
+
+void TLobExporter::LookUpColumn() {
+  const TLobExportSession& s = *ExportSession;
+  TPgQuery* q = DBQuery();
+  TPgConnection* c = q->Connection();
+  if (!c)
+    throw Exception(QStringLiteral("There is no database connection."));
+  q->Close();
+  // The column's facts and the run's snapshot in one round trip.
+  TPgBindings names;
+  names.AddText(c->Session().EncodeText(Catalog()->QualifiedName(s.Schema, s.Table)));
+  names.AddText(c->Session().EncodeText(s.LobField));
+  TPgBatch batch(*c);
+  BeginSnapshot(true, batch);
+  const int asked = TExportColumn::Ask(batch, names);
+  batch.Run();
+  SnapshotBegun(batch);
+  FColumn = TExportColumn::From(*c, batch.Result(asked));
 }
 
 void TLobExporter::AfterRun() {

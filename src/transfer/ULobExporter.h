@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "UExportColumn.h"
 #include "UExportFiles.h"
 #include "UExportStatements.h"
 #include "ULargeObjectReader.h"
@@ -77,6 +78,9 @@ private:
   // Whether LobField holds large-object references: as the task says, else
   // found out from the column (asked once, before the rows stream).
   bool IsLargeObjectColumn();
+  // A table's: what the run needs to know of its LOB column, asked in one
+  // round trip with the beginning of the run's snapshot.
+  void LookUpColumn();
   void OpenLargeObjectStream();
   // The rows of a column of values that no second connection reads:
   // parted where the statement allows it.
@@ -117,6 +121,7 @@ private:
   TPgField* FPartsColumn = nullptr;
   TPgField* FPartColumn = nullptr;
   TPgField* FPartNoColumn = nullptr;
+  TExportColumn FColumn;
   bool FLargeObjects = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 
 TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly, bool exported) : FConn(conn) {
@@ -25,6 +26,28 @@ TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly, bool exported) : FC
     Rollback();
     throw;
   }
+}
+
+TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly, TPgBatch& batch) : FConn(conn) {
+  if (PQtransactionStatus(conn.Handle()) != PQTRANS_IDLE)
+    return;
+  FBeginAt = batch.Add(readOnly ? "begin isolation level repeatable read read only"
+                                : "begin isolation level repeatable read");
+  FExportAt = batch.Add("select pg_export_snapshot()");
+  // Whatever the batch brings, a transaction it began is ended here.
+  FOwned = true;
+}
+
+void TPgSnapshot::Begun(TPgBatch& batch) {
+  if (FBeginAt < 0)
+    return;
+  FBeginAt = -1;
+  if (batch.Failed(FExportAt)) {
+    Rollback();
+    batch.Result(FExportAt);
+  }
+  const TPgResultPtr r = batch.Result(FExportAt);
+  FExportedId = QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
 }
 
 TPgSnapshot::~TPgSnapshot() {
