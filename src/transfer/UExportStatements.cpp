@@ -19,6 +19,21 @@ const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
 const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
 const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
 const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
+const QString HeadAlias = QStringLiteral("\"sorvanto$head\"");
+
+// The first bytes of the object ref names, when it exists and this user
+// may read it (the server's own rule for large objects), else NULL: an
+// object the row cannot read makes that row fail, not the statement.
+QString HeadExpression(const QString& ref, qint64 length) {
+  return QStringLiteral(
+             "(select pg_catalog.lo_get(sv_h.oid, 0, %2) from "
+             "pg_catalog.pg_largeobject_metadata sv_h where sv_h.oid = %1 and "
+             "(pg_catalog.current_setting('lo_compat_privileges')::boolean or "
+             "pg_catalog.pg_has_role(sv_h.lomowner, 'USAGE') or exists (select from "
+             "pg_catalog.aclexplode(sv_h.lomacl) sv_a where sv_a.privilege_type = 'SELECT' and "
+             "(sv_a.grantee = 0 or pg_catalog.pg_has_role(sv_a.grantee, 'USAGE')))))")
+      .arg(ref, QString::number(length));
+}
 
 } // namespace
 
@@ -94,14 +109,17 @@ QString TExportStatements::BuildTableSelect(const QString& lob, const QString& e
   return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
 }
 
-QString TExportStatements::BuildLargeObjectSelect() const {
+QString TExportStatements::BuildLargeObjectSelect(qint64 headSize) const {
   const TLobExportSession& s = FSession;
   const QString lob = FCatalog.QuoteName(s.LobField);
-  const QString as = QStringLiteral(" as ") + MissingAlias;
+  const QString ref = UsesQuery() ? QStringLiteral("sv_q.") + lob : lob;
+  QString extra =
+      TLargeObjectColumn::MissingExpression(ref) + QStringLiteral(" as ") + MissingAlias;
+  if (headSize >= 0)
+    extra += u',' + HeadExpression(ref, headSize + 1) + QStringLiteral(" as ") + HeadAlias;
   if (!UsesQuery())
-    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
-  return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as + WrappedQuery();
+    return BuildTableSelect(lob, u',' + extra);
+  return QStringLiteral("select sv_q.*,") + extra + WrappedQuery();
 }
 
 QString TExportStatements::BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns,

@@ -77,7 +77,7 @@ void TLobExporter::BeforeRun() {
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
-  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
   FPartsColumn = FPartColumn = FPartNoColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
@@ -280,7 +280,10 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "no oid column.")
                         .arg(s.LobField));
   QString snapshotId;
-  OpenStream(Statements().BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
+  // Small objects come whole with their rows; a resumed run reads an
+  // object only for a file it writes.
+  OpenStream(Statements().BuildLargeObjectSelect(s.SkipSameSize ? -1 : HeadSize), !UsesQuery(),
+             &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())
@@ -288,6 +291,7 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "not inside a transaction of its own."));
   Objects.Start(q->Connection(), snapshotId);
   FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
+  FHeadColumn = s.SkipSameSize ? nullptr : q->FieldByName(QStringLiteral("sorvanto$head"));
 }
 
 bool TLobExporter::CanSlice() const {
@@ -472,7 +476,17 @@ bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
 QString TLobExporter::WriteObject(int fd) {
   if (FLobColumn->IsNull() || FMissingColumn->AsBoolean())
     return QString();
-  return Objects.Write(quint32(FLobColumn->AsLargeInt()), fd);
+  const auto oid = quint32(FLobColumn->AsLargeInt());
+  // Without its head (an object this user may not read) the object is
+  // asked for on its own, and fails alone.
+  if (!FHeadColumn || FHeadColumn->IsNull())
+    return Objects.Write(oid, fd);
+  const QByteArrayView head = FHeadColumn->RawData();
+  const qint64 first = qMin<qint64>(head.size(), HeadSize);
+  if (const QString error = TExportFiles::WriteAll(fd, head.data(), first); !error.isEmpty())
+    return error;
+  // One byte more than the head: the object goes on.
+  return head.size() > HeadSize ? Objects.Write(oid, fd, HeadSize) : QString();
 }
 
 QString TLobExporter::WriteValue(int fd) {

@@ -37,6 +37,9 @@ public:
   std::function<void(qint64 bytes)> OnPart;
   // Reads the objects of a column that holds large-object references.
   TLargeObjectReader Objects;
+  // Objects up to this size come with their rows; of larger ones, that
+  // much comes with the row and the rest in pieces.
+  qint64 HeadSize = qint64(1) << 20;
   // Rows of the last run whose large object did not exist: each got an
   // empty file, which does not hold what the row refers to.
   qint64 MissingObjects() const { return FMissingObjects; }
@@ -117,6 +120,7 @@ private:
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
   TPgField* FMissingColumn = nullptr;
+  TPgField* FHeadColumn = nullptr; // the first bytes of the row's object
   // Set when the run's statement cuts large values into parts.
   TPgField* FPartsColumn = nullptr;
   TPgField* FPartColumn = nullptr;

@@ -495,3 +495,41 @@ TEST_F(LargeObjectTest, AQueryEndingInACommentCanBeWrapped) {
   }
   Session.SkipSameSize = false;
 }
+
+// Objects come with their rows, the rest of a large one in pieces; an
+// object the user may not read fails its row alone, with the server's
+// message, and the others are written whole.
+TEST_F(LargeObjectTest, AnObjectTheUserMayNotReadFailsItsRowAlone) {
+  Exec("create table " + Schema + ".t (id int, data oid)");
+  const QByteArray big = Bytes(int(2 * Piece + 3), 7);
+  const qint64 a = NewObject("readable"), b = NewObject("not for you"), c = NewObject(big);
+  Exec("insert into " + Schema + ".t values (1, $1), (2, $2), (3, $3)", {a, b, c});
+  const QString role = QStringLiteral("sv_lo_reader_%1").arg(QCoreApplication::applicationPid());
+  TTestEnv::Psql("drop role if exists " + role);
+  TTestEnv::Psql("create role " + role + " login password 'reader'");
+  Exec("grant usage on schema " + Schema + " to " + role);
+  Exec("grant select on " + Schema + ".t to " + role);
+  for (const qint64 oid : {a, c})
+    Exec(QString("grant select on large object %1 to %2").arg(oid).arg(role));
+  Connection()->Close();
+  Connection()->SetUsername(role);
+  Connection()->SetPassword("reader");
+  Connection()->Open();
+  Use("t", "id", "dat");
+  Session.Where = "true order by id";
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  Connection()->Close();
+  ApplyTestLogon(*Connection());
+  Connection()->SetDatabase(Database);
+  Connection()->Open();
+  Exec("drop owned by " + role);
+  TTestEnv::Psql("drop owned by " + role);
+  TTestEnv::Psql("drop role " + role);
+  ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+  EXPECT_TRUE(errors[0].startsWith("Serial: 2\r\n") &&
+              errors[0].contains(QString("permission denied for large object %1").arg(b)))
+      << qPrintable(errors[0]);
+  const std::map<QString, QByteArray> expected{{"1.dat", "readable"}, {"3.dat", big}};
+  EXPECT_EQ(FilesUnder(Out), expected);
+}
