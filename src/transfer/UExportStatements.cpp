@@ -4,6 +4,7 @@
 #include "ULargeObjectColumn.h"
 #include "ULobConverter.h"
 #include "ULobExportSession.h"
+#include "UPgLargeObject.h"
 #include "UPgTypeMap.h"
 #include "UStringUtils.h"
 
@@ -25,14 +26,9 @@ const QString HeadAlias = QStringLiteral("\"sorvanto$head\"");
 // may read it (the server's own rule for large objects), else NULL: an
 // object the row cannot read makes that row fail, not the statement.
 QString HeadExpression(const QString& ref, qint64 length) {
-  return QStringLiteral(
-             "(select pg_catalog.lo_get(sv_h.oid, 0, %2) from "
-             "pg_catalog.pg_largeobject_metadata sv_h where sv_h.oid = %1 and "
-             "(pg_catalog.current_setting('lo_compat_privileges')::boolean or "
-             "pg_catalog.pg_has_role(sv_h.lomowner, 'USAGE') or exists (select from "
-             "pg_catalog.aclexplode(sv_h.lomacl) sv_a where sv_a.privilege_type = 'SELECT' and "
-             "(sv_a.grantee = 0 or pg_catalog.pg_has_role(sv_a.grantee, 'USAGE')))))")
-      .arg(ref, QString::number(length));
+  return QStringLiteral("(select pg_catalog.lo_get(sv_h.oid, 0, %2) from "
+                        "pg_catalog.pg_largeobject_metadata sv_h where sv_h.oid = %1 and %3)")
+      .arg(ref, QString::number(length), TPgLargeObject::ReadableCondition(QStringLiteral("sv_h")));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "UFileUtils.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
+#include "UPgParam.h"
 
 namespace {
 
@@ -74,6 +75,46 @@ qint64 TPgLargeObjectCells::Size(TPgConnection& conn, qint64 row, int column, qu
   if (it == FSizes.end())
     it = FSizes.emplace(cell, ReadSize(conn, oid)).first;
   return it->second;
+}
+
+void TPgLargeObjectCells::LoadSizes(TPgConnection& conn, const std::vector<TCell>& cells) {
+  std::set<quint32> oids;
+  for (const TCell& c : cells)
+    if (!HasSize(c.Row, c.Column))
+      oids.insert(c.Oid);
+  if (oids.empty())
+    return;
+  QByteArray list = "{";
+  for (const quint32 oid : oids)
+    list += (list.size() > 1 ? "," : "") + QByteArray::number(oid);
+  list += '}';
+  // Each object is opened, measured and closed again in the statement; the
+  // lateral steps keep that order.
+  static const QByteArray sql =
+      "select c.o, m.oid is null, z.size from pg_catalog.unnest($1::oid[]) c(o) left join "
+      "pg_catalog.pg_largeobject_metadata m on m.oid = c.o left join lateral (select s.size from "
+      "(select pg_catalog.lo_open(m.oid, 262144) fd where " +
+      TPgLargeObject::ReadableCondition(QStringLiteral("m")).toLatin1() +
+      " offset 0) f cross join lateral (select pg_catalog.lo_lseek64(f.fd, 0, 2) size offset 0) "
+      "s cross join lateral (select pg_catalog.lo_close(f.fd) where s.size >= 0 offset 0) x) z "
+      "on true";
+  TPgBindings b;
+  b.AddText(list);
+  const TPgResultPtr r = conn.Exec(sql, &b, 0);
+  std::map<quint32, qint64> sizes;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const auto oid = quint32(QByteArray(PQgetvalue(r.get(), i, 0)).toULongLong());
+    // An oid that names no object reads as empty.
+    if (PQgetvalue(r.get(), i, 1)[0] == 't')
+      sizes[oid] = 0;
+    else if (!PQgetisnull(r.get(), i, 2))
+      sizes[oid] = QByteArray(PQgetvalue(r.get(), i, 2)).toLongLong();
+  }
+  for (const TCell& c : cells) {
+    const auto it = sizes.find(c.Oid);
+    if (it != sizes.end())
+      FSizes.emplace(std::make_pair(c.Row, c.Column), it->second);
+  }
 }
 
 const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, int column,

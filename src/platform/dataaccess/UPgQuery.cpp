@@ -485,12 +485,32 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
-  if (FLargeObjects.Has(column))
+  if (FLargeObjects.Has(column)) {
+    // The cells a grid shows next are asked for together.
+    if (!FLargeObjects.HasSize(recNo - 1, column))
+      LoadLargeObjectSizes(recNo - 1, recNo - 1 + SizeWindow);
     return FLargeObjects.Size(*FConnection, recNo - 1, column, quint32(v.AsLargeInt(Session())));
+  }
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();
   return raw.data() ? raw.size() : v.Length;
+}
+
+void TPgQuery::LoadLargeObjectSizes(qint64 firstRow, qint64 endRow) {
+  if (!Active() || !FConnection)
+    return;
+  std::vector<TPgLargeObjectCells::TCell> cells;
+  endRow = qMin(endRow, FSource->RowCount());
+  for (qint64 row = qMax<qint64>(0, firstRow); row < endRow; ++row)
+    for (int column = 0; column < int(FColumns.size()); ++column) {
+      if (!FLargeObjects.Has(column) || FLargeObjects.HasSize(row, column))
+        continue;
+      const TPgValue v = RowValue(row, column, false);
+      if (!v.Null)
+        cells.push_back({row, column, quint32(v.AsLargeInt(Session()))});
+    }
+  FLargeObjects.LoadSizes(*FConnection, cells);
 }
 
 TPgValue TPgQuery::PreviewValue(qint64 row, int column) {

@@ -130,6 +130,11 @@ public:
   bool IsLargeObjectColumn(int column) const { return FLargeObjects.Has(column); }
   // Bytes this query has read from large objects, for tests and
   // benchmarks that check a value was not read whole.
+  // The object sizes of the large-object cells of rows firstRow to
+  // endRow - 1 (0-based, those read so far), in one statement. CellSize
+  // asks for SizeWindow rows from the one it is asked for.
+  void LoadLargeObjectSizes(qint64 firstRow, qint64 endRow);
+  static constexpr qint64 SizeWindow = 128;
   qint64 LargeObjectBytesRead() const { return FLargeObjects.BytesRead(); }
 
   // Grid access to any row read so far (1-based), without moving the
