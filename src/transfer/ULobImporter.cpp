@@ -332,8 +332,11 @@ void TLobImporter::AfterLoop() {
 }
 
 void TLobImporter::AfterRun() {
-  // A batch the run did not commit is not kept.
+  // A batch the run did not commit is not kept; the pipeline is left
+  // before the statements of its files go.
   FBatches.reset();
+  if (FPipeline)
+    FPipeline->Abandon();
   FObjectWriter.reset();
   FPipeline.reset();
   FObjectBatch.reset();
