@@ -264,7 +264,7 @@ bool TExportFiles::Save(const QString& path, const QString& name,
   // A later run's sweep would take such a file for one a killed run left.
   if (TempNamePid(native) >= 0)
     throw Exception(QStringLiteral("\"%1\" is named like the program's own temporary files; it "
-                                   "is not written.")
+                                   "is not written")
                         .arg(path));
   if (FCurrentFd < 0)
     throw Exception(QStringLiteral("No folder to export to is open."));
