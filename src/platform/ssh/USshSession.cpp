@@ -1,6 +1,7 @@
 #include "USshSession.h"
 
 #include <QFile>
+#include <unistd.h>
 
 #include "UException.h"
 #include "USshKeyInfo.h"
@@ -15,12 +16,22 @@ struct TKeyHolder {
 } // namespace
 
 TSshSession::TSshSession(const QString& host, int port, const QString& user,
-                         const QString& knownHostsFile, int timeoutSeconds)
+                         const QString& knownHostsFile, int timeoutSeconds, int socketFd)
     : FHost(host.toLower()), FPort(port > 0 ? port : 22), FUser(user),
       FKnownHostsFile(knownHostsFile) {
   FSession = ssh_new();
-  if (!FSession)
+  if (!FSession) {
+    if (socketFd >= 0)
+      ::close(socketFd);
     throw Exception(QStringLiteral("Can not create an SSH session."));
+  }
+  // From here on the session owns the socket.
+  if (socketFd >= 0 && ssh_options_set(FSession, SSH_OPTIONS_FD, &socketFd) < 0) {
+    ::close(socketFd);
+    ssh_free(FSession);
+    FSession = nullptr;
+    throw Exception(QStringLiteral("Can not set up the SSH session for %1.").arg(Address()));
+  }
   const QByteArray hostUtf8 = FHost.toUtf8();
   const QByteArray userUtf8 = FUser.toUtf8();
   const QByteArray knownHosts = FKnownHostsFile.toUtf8();
@@ -28,9 +39,10 @@ TSshSession::TSshSession(const QString& host, int port, const QString& user,
   long timeout = timeoutSeconds;
   int yes = 1;
   bool no = false;
-  // Only our own settings count: no ~/.ssh/config (which could redirect the
-  // host or add a proxy command) and no system-wide key list, so the keys the
-  // user accepted in this program are the only ones trusted.
+  // Only the settings given count: libssh reads no ~/.ssh/config (the
+  // caller resolves the parts of it that apply, and a proxy command from it
+  // never runs) and no system-wide key list, so the keys the user accepted
+  // in this program are the only ones trusted.
   if (ssh_options_set(FSession, SSH_OPTIONS_PROCESS_CONFIG, &no) < 0 ||
       ssh_options_set(FSession, SSH_OPTIONS_HOST, hostUtf8.constData()) < 0 ||
       ssh_options_set(FSession, SSH_OPTIONS_PORT, &portValue) < 0 ||
@@ -128,6 +140,18 @@ void TSshSession::AcceptHostKey() {
   if (ssh_session_update_known_hosts(FSession) != SSH_OK)
     throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
                         .arg(Address(), FKnownHostsFile, LibraryError()));
+}
+
+bool TSshSession::AuthenticateNone() {
+  const int rc = ssh_userauth_none(FSession, nullptr);
+  if (rc == SSH_AUTH_ERROR)
+    throw Exception(QStringLiteral("SSH logon of user \"%1\" on %2 failed: %3")
+                        .arg(FUser, Address(), LibraryError()));
+  return rc == SSH_AUTH_SUCCESS;
+}
+
+int TSshSession::AuthMethods() {
+  return ssh_userauth_list(FSession, nullptr);
 }
 
 void TSshSession::AuthenticatePassword(const QString& password) {
