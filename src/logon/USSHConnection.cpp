@@ -109,7 +109,10 @@ void TSSHConnection::Start() {
       // The key is settled before any secret is sent: an impostor must not
       // learn it.
       ValidateServerKey(*session);
+      // A jump host without keys of its own is offered the server's.
       credentials.ConfigKeyFiles = hop.KeyFiles;
+      if (i + 1 < FRoute.Hops.size())
+        credentials.ConfigKeyFiles << FRoute.Target().KeyFiles;
       TSshAuthenticator(*session, credentials).LogOn();
       if (i + 1 == FRoute.Hops.size()) {
         FClient = std::move(session);

@@ -2,12 +2,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UApp.h"
@@ -154,4 +156,40 @@ QString StartInWindowMode() {
   });
   app.Run();
   return error;
+}
+
+std::unique_ptr<TSSHConnection> MakeKeyTunnel(const QString& auth) {
+  auto tunnel = std::make_unique<TSSHConnection>();
+  tunnel->SetHostName(TSshKeyEnv::Host());
+  tunnel->SetPort(TSshKeyEnv::Port());
+  tunnel->SetUserName(TSshKeyEnv::User());
+  tunnel->SetAuthenticationKind(auth);
+  tunnel->SetDestPort(TTestEnv::PgPort());
+  tunnel->SetLocalPort(FreePortRange(20));
+  return tunnel;
+}
+
+void TrustKeyServers() {
+  QDir().mkpath(QFileInfo(TSSHConnection::KeyStorageFile()).path());
+  QFile f(TSSHConnection::KeyStorageFile());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(TSshKeyEnv::KnownHostLine().toUtf8() + '\n');
+  f.write(TSshKeyEnv::JumpKnownHostLine().toUtf8() + '\n');
+}
+
+QString InstallKey(const QString& fixtureKey, const QString& name, int mode) {
+  const QString dir = TTestEnv::Home() + QStringLiteral("/.ssh");
+  QDir().mkpath(dir);
+  const QString target = dir + u'/' + (name.isEmpty() ? fixtureKey : name);
+  QFile::remove(target);
+  EXPECT_TRUE(QFile::copy(TSshKeyEnv::Key(fixtureKey), target)) << qPrintable(target);
+  EXPECT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+  return target;
+}
+
+int JumpChannelsTo(int port) {
+  QFile log(TSshKeyEnv::JumpLog());
+  if (!log.open(QIODevice::ReadOnly))
+    return -1;
+  return int(log.readAll().count(QStringLiteral("target 127.0.0.1 port %1").arg(port).toUtf8()));
 }

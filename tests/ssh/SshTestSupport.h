@@ -39,3 +39,14 @@ int ThreadCount();
 // Starts a new tunnel as a window-mode run of the program would; returns the
 // error, empty when the tunnel runs.
 QString StartInWindowMode();
+
+// A tunnel to the key-only server of the sshkeys fixture, far end the
+// PostgreSQL fixture, logging on with auth ("key", "agent", "auto" ...).
+std::unique_ptr<TSSHConnection> MakeKeyTunnel(const QString& auth);
+// Stores the key-only server's and the jump host's keys as accepted.
+void TrustKeyServers();
+// A copy of one of the fixture's client keys in ~/.ssh under name, with
+// the given mode; returns its path.
+QString InstallKey(const QString& fixtureKey, const QString& name = QString(), int mode = 0600);
+// How often the jump host opened a channel to port so far.
+int JumpChannelsTo(int port);

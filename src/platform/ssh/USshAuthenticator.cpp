@@ -171,12 +171,15 @@ QString TSshAuthenticator::Refused() const {
     offered << QStringLiteral("password");
   if (methods & SSH_AUTH_METHOD_INTERACTIVE)
     offered << QStringLiteral("keyboard-interactive");
-  return QStringLiteral("SSH server %1 refused the logon of user \"%2\" (tried: %3; the server "
-                        "offers: %4).")
-      .arg(FSession.Address(), FSession.User(),
-           FTried.isEmpty() ? QStringLiteral("nothing it accepts")
-                            : FTried.join(QLatin1String(", ")),
-           offered.isEmpty() ? QStringLiteral("nothing") : offered.join(QLatin1String(", ")));
+  const QString accepts =
+      offered.isEmpty() ? QStringLiteral("no method") : offered.join(QLatin1String(", "));
+  if (FTried.isEmpty())
+    return QStringLiteral("SSH server %1 refused the logon of user \"%2\": it accepts %3, and no "
+                          "ssh-agent, key file or password was there to try.")
+        .arg(FSession.Address(), FSession.User(), accepts);
+  return QStringLiteral("SSH server %1 refused the logon of user \"%2\" (tried %3; the server "
+                        "accepts %4).")
+      .arg(FSession.Address(), FSession.User(), FTried.join(QLatin1String(", ")), accepts);
 }
 
 void TSshAuthenticator::LogOn() {

@@ -1,6 +1,8 @@
 #include "USshSession.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UException.h"
@@ -25,12 +27,18 @@ TSshSession::TSshSession(const QString& host, int port, const QString& user,
       ::close(socketFd);
     throw Exception(QStringLiteral("Can not create an SSH session."));
   }
-  // From here on the session owns the socket.
-  if (socketFd >= 0 && ssh_options_set(FSession, SSH_OPTIONS_FD, &socketFd) < 0) {
-    ::close(socketFd);
-    ssh_free(FSession);
-    FSession = nullptr;
-    throw Exception(QStringLiteral("Can not set up the SSH session for %1.").arg(Address()));
+  if (socketFd >= 0) {
+    // libssh closes a socket it was given when connecting fails, but not
+    // after a session that worked; a second handle of our own tells at the
+    // end whether the given one is still this socket and open.
+    FGivenFd = socketFd;
+    FOwnFd = ::fcntl(socketFd, F_DUPFD_CLOEXEC, 0);
+    if (FOwnFd < 0 || ssh_options_set(FSession, SSH_OPTIONS_FD, &socketFd) < 0) {
+      ssh_free(FSession);
+      FSession = nullptr;
+      CloseSocket();
+      throw Exception(QStringLiteral("Can not set up the SSH session for %1.").arg(Address()));
+    }
   }
   const QByteArray hostUtf8 = FHost.toUtf8();
   const QByteArray userUtf8 = FUser.toUtf8();
@@ -63,6 +71,23 @@ TSshSession::TSshSession(const QString& host, int port, const QString& user,
 TSshSession::~TSshSession() {
   Disconnect();
   ssh_free(FSession);
+  CloseSocket();
+}
+
+void TSshSession::CloseSocket() {
+  if (FOwnFd < 0) {
+    if (FGivenFd >= 0)
+      ::close(FGivenFd);
+    FGivenFd = -1;
+    return;
+  }
+  struct stat own {
+  }, given{};
+  if (::fstat(FOwnFd, &own) == 0 && ::fstat(FGivenFd, &given) == 0 && own.st_dev == given.st_dev &&
+      own.st_ino == given.st_ino)
+    ::close(FGivenFd);
+  ::close(FOwnFd);
+  FOwnFd = FGivenFd = -1;
 }
 
 QString TSshSession::Address() const {

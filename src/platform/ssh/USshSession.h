@@ -53,10 +53,13 @@ public:
 
 private:
   QStringList StoredFingerprints(const QString& hostEntry) const;
+  void CloseSocket();
 
   ssh_session FSession = nullptr;
   QString FHost;
   int FPort;
   QString FUser;
   QString FKnownHostsFile;
+  int FGivenFd = -1; // the socket handed over, if any
+  int FOwnFd = -1;   // our second handle of it
 };
