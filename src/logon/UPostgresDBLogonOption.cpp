@@ -176,7 +176,8 @@ void TPostgresDBLogonOption::ApplyToConnection(TPgConnection& connection) const 
   connection.SetPassword(Password);
   connection.SetServer(Server);
   connection.SetDatabase(Database);
-  connection.SetPort(StrToIntDef(Port, 5432));
+  // With a service entry, a port left empty is the entry's.
+  connection.SetPort(StrToIntDef(Port, Service.isEmpty() ? 5432 : 0));
   connection.SetSpecificOption(QStringLiteral("UseUnicode"), UseUnicode);
   connection.SetSSLMode(SSLMode);
   connection.SetSSLRootCert(SSLRootCert);

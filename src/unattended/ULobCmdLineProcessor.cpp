@@ -42,7 +42,8 @@ bool TLobCmdLineProcessor::Execute() {
 bool TLobCmdLineProcessor::HasDBParams() const {
   for (int i = 0; i < Params.Count(); ++i) {
     const QString key = Params.Names(i).toLower();
-    if (key.contains(QLatin1String("database")) || key.contains(QLatin1String("server")))
+    if (key.contains(QLatin1String("database")) || key.contains(QLatin1String("server")) ||
+        key.contains(QLatin1String("service")))
       return true;
   }
   return false;
