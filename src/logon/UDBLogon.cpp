@@ -62,12 +62,8 @@ bool TDBLogon::LogonWithDialog() {
 }
 
 void TDBLogon::StartTunnel() {
-  if (!FLogonOption->UseSSH)
-    return;
-  FTunnel->SetDestPort(FConnection->Port());
-  FTunnel->Start();
-  FConnection->SetServer(QStringLiteral("127.0.0.1"));
-  FConnection->SetPort(FTunnel->LocalPort());
+  if (FLogonOption->UseSSH)
+    FTunnel->StartFor(*FConnection);
 }
 
 bool TDBLogon::LogonFromIni(const QString& fileName, const QString& section) {

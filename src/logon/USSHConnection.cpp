@@ -5,6 +5,7 @@
 #include "ULog.h"
 #include "ULogger.h"
 #include "UMessageService.h"
+#include "UPgConnection.h"
 #include "USshAuthenticator.h"
 #include "USshConfig.h"
 #include "USshForwarder.h"
@@ -135,6 +136,20 @@ void TSSHConnection::Start() {
                                      .arg(FRoute.Target().Host)
                                      .arg(FDestPort)
                                      .arg(FRoute.Text()));
+}
+
+void TSSHConnection::StartFor(TPgConnection& connection) {
+  // A service entry may leave the port to itself; the tunnel needs one.
+  SetDestPort(connection.Port() > 0 ? connection.Port() : 5432);
+  Start();
+  connection.SetServer(QStringLiteral("127.0.0.1"));
+  connection.SetPort(FLocalPort);
+  // Only verify-full compares names; other modes keep the name they had
+  // (a ~/.pgpass line for 127.0.0.1 still applies).
+  connection.SetTlsHostName(
+      connection.SSLMode().compare(QLatin1String("verify-full"), Qt::CaseInsensitive) == 0
+          ? FRoute.Target().Host
+          : QString());
 }
 
 void TSSHConnection::Stop() {

@@ -8,6 +8,7 @@
 
 #include "UObject.h"
 
+class TPgConnection;
 class TSshSession;
 class TSshForwarder;
 
@@ -46,6 +47,10 @@ public:
   // Opens the SSH session and the forwarding, closing any earlier ones
   // first; throws on failure and leaves nothing open then.
   void Start();
+  // Starts the tunnel to the connection's port and points the connection
+  // at its local end. A connection that verifies the server's certificate
+  // checks it against the name of the server the tunnel leads to.
+  void StartFor(TPgConnection& connection);
   // Closes the forwarding and the session; harmless when nothing is open.
   void Stop();
   // True while the forwarding runs.
@@ -82,6 +87,8 @@ public:
   // The way the current settings lead, from ~/.ssh/config and the jump
   // hosts; throws for a setting that names no server.
   TSshRoute PlanRoute() const;
+  // The way the last start took.
+  const TSshRoute& Route() const { return FRoute; }
   // After a start: each server's known_hosts name, key type and
   // fingerprint, jump hosts first.
   const QStringList& HostKeys() const { return FHostKeys; }

@@ -1,7 +1,5 @@
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QThread>
 #include <gtest/gtest.h>
 
 #include "SshTestSupport.h"
@@ -32,31 +30,6 @@ void WriteSshConfig(const QString& text) {
   f.write(text.toUtf8());
 }
 
-// A real ssh-agent of this test, with the given keys added.
-struct TAgent {
-  QProcess Process;
-  QString Socket = TTestEnv::Home() + "/agent.sock";
-  explicit TAgent(const QStringList& keys) {
-    QFile::remove(Socket);
-    Process.start("ssh-agent", {"-D", "-a", Socket});
-    for (int i = 0; i < 100 && !QFile::exists(Socket); ++i)
-      QThread::msleep(50);
-    EXPECT_TRUE(QFile::exists(Socket)) << "ssh-agent did not start";
-    qputenv("SSH_AUTH_SOCK", Socket.toUtf8());
-    for (const QString& key : keys) {
-      QProcess add;
-      add.start("ssh-add", {key});
-      add.waitForFinished(20000);
-      EXPECT_EQ(add.exitCode(), 0) << add.readAllStandardError().constData();
-    }
-  }
-  ~TAgent() {
-    qunsetenv("SSH_AUTH_SOCK");
-    Process.kill();
-    Process.waitForFinished(5000);
-  }
-};
-
 } // namespace
 
 TEST(SshKeyLogon, KeysAgentAndJumpHostsOpenTheTunnel) {
@@ -85,9 +58,9 @@ TEST(SshKeyLogon, KeysAgentAndJumpHostsOpenTheTunnel) {
     QFile::remove(TTestEnv::Home() + "/.ssh/id_ed25519");
     if (c.defaultKey)
       InstallKey("id_ed25519", "id_ed25519");
-    std::unique_ptr<TAgent> agent;
+    std::unique_ptr<TSshAgent> agent;
     if (c.agent)
-      agent = std::make_unique<TAgent>(QStringList{plain});
+      agent = std::make_unique<TSshAgent>(QStringList{plain});
     const int jumpsBefore = JumpChannelsTo(TSshKeyEnv::Port());
     auto tunnel = MakeKeyTunnel(c.auth);
     tunnel->SetKeyFile(c.keyFile);

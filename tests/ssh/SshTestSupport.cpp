@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 #include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -192,4 +193,25 @@ int JumpChannelsTo(int port) {
   if (!log.open(QIODevice::ReadOnly))
     return -1;
   return int(log.readAll().count(QStringLiteral("target 127.0.0.1 port %1").arg(port).toUtf8()));
+}
+
+TSshAgent::TSshAgent(const QStringList& keys) : Socket(TTestEnv::Home() + "/agent.sock") {
+  QFile::remove(Socket);
+  Process.start("ssh-agent", {"-D", "-a", Socket});
+  for (int i = 0; i < 100 && !QFile::exists(Socket); ++i)
+    QThread::msleep(50);
+  EXPECT_TRUE(QFile::exists(Socket)) << "ssh-agent did not start";
+  qputenv("SSH_AUTH_SOCK", Socket.toUtf8());
+  for (const QString& key : keys) {
+    QProcess add;
+    add.start("ssh-add", {key});
+    add.waitForFinished(20000);
+    EXPECT_EQ(add.exitCode(), 0) << add.readAllStandardError().constData();
+  }
+}
+
+TSshAgent::~TSshAgent() {
+  qunsetenv("SSH_AUTH_SOCK");
+  Process.kill();
+  Process.waitForFinished(5000);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <libpq-fe.h>
@@ -50,3 +51,12 @@ void TrustKeyServers();
 QString InstallKey(const QString& fixtureKey, const QString& name = QString(), int mode = 0600);
 // How often the jump host opened a channel to port so far.
 int JumpChannelsTo(int port);
+
+// A real ssh-agent of this test process, with the given keys added; the
+// process's SSH_AUTH_SOCK names it while it lives.
+struct TSshAgent {
+  QProcess Process;
+  QString Socket;
+  explicit TSshAgent(const QStringList& keys);
+  ~TSshAgent();
+};
