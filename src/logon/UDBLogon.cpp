@@ -109,6 +109,17 @@ bool TDBLogon::IsConnected() const {
   return FConnection->IsOpen();
 }
 
+QString TDBLogon::SecurityText() const {
+  if (!FConnection->IsOpen())
+    return QString();
+  if (!FTunnel->IsForwarding())
+    return FConnection->SecurityText();
+  const QString route = FTunnel->Route().Text();
+  if (!FConnection->IsEncrypted())
+    return QStringLiteral("Encrypted by the SSH tunnel to %1; no TLS to the server").arg(route);
+  return FConnection->SecurityText() + QStringLiteral("; through the SSH tunnel to ") + route;
+}
+
 void TDBLogon::SelectDatabase(const QString& name) {
   if (FConnection->ProviderName() == QLatin1String("MySQL"))
     FConnection->SetDatabase(name);

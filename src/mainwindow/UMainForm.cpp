@@ -3,10 +3,12 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -86,6 +88,11 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ui->Splitter1->setSizes({233, width() - 233});
   ui->Splitter1->setStretchFactor(1, 1);
   ui->MDIArea->setViewMode(QMdiArea::SubWindowView);
+
+  // How the open connection is protected, always in view.
+  lblConnectionSecurity = new QLabel(ui->StatusBar1);
+  lblConnectionSecurity->setObjectName(QStringLiteral("lblConnectionSecurity"));
+  ui->StatusBar1->addWidget(lblConnectionSecurity, 1);
 
   DialogFactory = std::make_unique<TDialogFactory>(this);
   FormManager = std::make_unique<TTarnwickFormManager>(ui->MDIArea, ui->pgcChild);
@@ -220,6 +227,7 @@ void TMainForm::actLogonExecute() {
   Dictionary = DBObjectFactory->GetDictionary();
   ObjectView->Bind(DBObjectFactory);
   SetDatabaseActions(true);
+  lblConnectionSecurity->setText(DBObjectFactory->GetDBLogon()->SecurityText());
   SetCaption(this, QStringLiteral("Sorvanto -- ") +
                        DBObjectFactory->GetConnection()->ProviderName() + QStringLiteral(" (") +
                        Dictionary->GetConnectionDescription() + u')');
@@ -230,6 +238,7 @@ void TMainForm::actLogoffExecute() {
     return;
   ObjectView->Clear();
   SetDatabaseActions(false);
+  lblConnectionSecurity->clear();
   SetCaption(this, QStringLiteral("Sorvanto -- Not Logged On"));
   FormManager->CloseAll();
 }

@@ -319,6 +319,10 @@ TEST_F(DBLogonTest, LogonsThroughTheTunnel) {
   EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) { Click(f, "btnConnect"); }))
       << qPrintable(Boxes.Texts().join("\n"));
   int local = Logon->Tunnel()->LocalPort();
+  EXPECT_EQ(Logon->SecurityText(),
+            QString("Encrypted by the SSH tunnel to %1@127.0.0.1:%2; no TLS to the server")
+                .arg(TSshEnv::User())
+                .arg(TSshEnv::Port()));
   EXPECT_EQ(Logon->Connection()->Server(), "127.0.0.1");
   EXPECT_EQ(Logon->Connection()->Port(), local);
   QString name = QString("postgres@127.0.0.1:%1:postgres").arg(local);
