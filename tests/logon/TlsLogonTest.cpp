@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +12,7 @@
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
 #include "UPostgresDBLogonOption.h"
+#include "USSHConnection.h"
 #include "UStringList.h"
 
 // Logons to the TLS cluster of the pgtls fixture, whose certificate names
@@ -244,4 +247,38 @@ TEST_F(TlsLogonTest, CommandLineRunFailsWithExitCode1OnAnUnverifiedServer) {
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(c.logPart)) << c.name << ": " << qPrintable(text);
   }
+}
+
+TEST_F(TlsLogonTest, VerifyFullThroughTheTunnelChecksTheDatabaseServersName) {
+  SV_REQUIRE_PGTLS();
+  SV_REQUIRE_SSHD();
+  // The SSH server is "localhost", the name the database's certificate
+  // carries; the connection itself goes to the tunnel's 127.0.0.1 end.
+  {
+    QDir().mkpath(QFileInfo(TSSHConnection::KeyStorageFile()).path());
+    QFile known(TSSHConnection::KeyStorageFile());
+    ASSERT_TRUE(known.open(QIODevice::WriteOnly));
+    known.write(TSshEnv::KnownHostLine().replace("[127.0.0.1]", "[localhost]").toUtf8() + '\n');
+  }
+  const QString task = TTestEnv::Home() + "/tunnel-tls.elt";
+  TPostgresDBLogonOption o;
+  o.Server = "unused";
+  o.Port = QString::number(TPgTlsEnv::Port());
+  o.Username = TPgTlsEnv::User();
+  o.Password = TPgTlsEnv::Password();
+  o.Database = "postgres";
+  o.SSLMode = "verify-full";
+  o.SSLRootCert = TPgTlsEnv::CA();
+  o.UseSSH = true;
+  o.SSHOption()->SSHHost = "localhost";
+  o.SSHOption()->SSHPort = TSshEnv::Port();
+  o.SSHOption()->SSHUserName = TSshEnv::User();
+  o.SSHOption()->SSHPassword = TSshEnv::Password();
+  o.SaveToIni(task, "SourceDB");
+  ASSERT_TRUE(Logon->LogonFromIni(task, "SourceDB"));
+  EXPECT_EQ(Logon->Connection()->Server(), "127.0.0.1");
+  EXPECT_EQ(Logon->SecurityText(), Logon->Connection()->SecurityText() +
+                                       "; through the SSH tunnel to " + TSshEnv::User() +
+                                       "@localhost:" + QString::number(TSshEnv::Port()));
+  EXPECT_TRUE(Logon->Connection()->SecurityText().endsWith("(verify-full)"));
 }
