@@ -60,8 +60,6 @@ struct TSshKeyEnv {
   static int JumpPort() { return Value("JUMPPORT").toInt(); }
   static QString JumpKnownHostLine() { return Value("JUMPKNOWNHOST"); }
   static QString JumpKeySha256() { return Value("JUMPSHA256"); }
-  // The jump host's log: every channel it opened.
-  static QString JumpLog() { return Value("JUMPLOG"); }
   // A client key file by name: "id_ed25519" (no passphrase),
   // "id_ed25519_pass", "id_rsa_pem" (both with Passphrase()).
   static QString Key(const QString& name) { return Value("KEYDIR") + u'/' + name; }

@@ -157,7 +157,6 @@ TEST_F(LogonDialogPages, LogsOnThroughAJumpHostWithAKeyFromTheAgent) {
   SV_REQUIRE_SSHKEYS();
   TrustKeyServers();
   TSshAgent agent({InstallKey("id_ed25519", "sv_plain")});
-  const int jumpsBefore = JumpChannelsTo(TSshKeyEnv::Port());
   EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) {
     FillServer(f);
     FillTunnel(f, "SSH Agent");
@@ -170,7 +169,8 @@ TEST_F(LogonDialogPages, LogsOnThroughAJumpHostWithAKeyFromTheAgent) {
                   .arg(TSshKeyEnv::JumpPort()));
     Click(f, "btnConnect");
   })) << qPrintable(Boxes.Texts().join("\n"));
-  EXPECT_EQ(JumpChannelsTo(TSshKeyEnv::Port()), jumpsBefore + 1) << "not through the jump host";
+  EXPECT_TRUE(ConnectedPorts().contains(TSshKeyEnv::JumpPort()));
+  EXPECT_FALSE(ConnectedPorts().contains(TSshKeyEnv::Port())) << "not through the jump host";
   EXPECT_EQ(Logon->Connection()->SelectValue("select inet_server_port()").toInt(),
             TTestEnv::PgPort());
   const QString name = Logon->LogonOption()->GetLogonName(*Logon->Connection());
@@ -182,7 +182,8 @@ TEST_F(LogonDialogPages, LogsOnThroughAJumpHostWithAKeyFromTheAgent) {
   // The remembered logon, loaded and used again unchanged, goes the same way.
   EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) { Click(f, "btnConnect"); }))
       << qPrintable(Boxes.Texts().join("\n"));
-  EXPECT_EQ(JumpChannelsTo(TSshKeyEnv::Port()), jumpsBefore + 2);
+  EXPECT_TRUE(ConnectedPorts().contains(TSshKeyEnv::JumpPort()));
+  EXPECT_FALSE(ConnectedPorts().contains(TSshKeyEnv::Port())) << "not through the jump host";
 }
 
 TEST_F(LogonDialogPages, APassphraseTypedAtThePromptIsKeptEnciphered) {

@@ -282,3 +282,19 @@ TEST_F(TlsLogonTest, VerifyFullThroughTheTunnelChecksTheDatabaseServersName) {
                                        "@localhost:" + QString::number(TSshEnv::Port()));
   EXPECT_TRUE(Logon->Connection()->SecurityText().endsWith("(verify-full)"));
 }
+
+TEST(LogonKeys, HelpAndManualNameEveryLogonKey) {
+  QProcess p;
+  p.start(SV_PROGRAM, {"--help"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  const QString help = QString::fromUtf8(p.readAllStandardOutput());
+  QFile page(TTestEnv::SourceDir() + "/docs/manual/logon/postgresql_logon.html");
+  ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+  const QString manual = QString::fromUtf8(page.readAll());
+  for (const char* key : {"service=", "sslmode=", "sslrootcert=", "sslcert=", "sslkey=", "Service",
+                          "SSLMode", "SSLRootCert", "SSLCert", "SSLKey", "SSHAuth", "SSHKeyFile",
+                          "SSHKeyPassphrase", "SSHJump", "verify-full", "agent"}) {
+    EXPECT_TRUE(help.contains(key)) << "--help lacks " << key;
+    EXPECT_TRUE(manual.contains(key)) << "the manual's logon page lacks " << key;
+  }
+}

@@ -61,7 +61,6 @@ TEST(SshKeyLogon, KeysAgentAndJumpHostsOpenTheTunnel) {
     std::unique_ptr<TSshAgent> agent;
     if (c.agent)
       agent = std::make_unique<TSshAgent>(QStringList{plain});
-    const int jumpsBefore = JumpChannelsTo(TSshKeyEnv::Port());
     auto tunnel = MakeKeyTunnel(c.auth);
     tunnel->SetKeyFile(c.keyFile);
     tunnel->SetKeyPassphrase(c.passphrase);
@@ -77,7 +76,8 @@ TEST(SshKeyLogon, KeysAgentAndJumpHostsOpenTheTunnel) {
                        .arg(TSshKeyEnv::JumpPort())
                        .arg(TSshKeyEnv::JumpKeySha256()));
     EXPECT_EQ(tunnel->HostKeys(), keys) << c.name;
-    EXPECT_EQ(JumpChannelsTo(TSshKeyEnv::Port()), jumpsBefore + (c.jump.isEmpty() ? 0 : 1))
+    EXPECT_EQ(ConnectedPorts().contains(TSshKeyEnv::JumpPort()), !c.jump.isEmpty()) << c.name;
+    EXPECT_EQ(ConnectedPorts().contains(TSshKeyEnv::Port()), c.jump.isEmpty())
         << c.name << ": the way to the server did not lead through the jump host as asked";
     tunnel->Stop();
   }
@@ -201,10 +201,10 @@ TEST(SshKeyLogon, HostAliasesOfSshConfigApplyWithTheirJumpHost) {
                                 .arg(TSshKeyEnv::JumpPort()));
     EXPECT_EQ(route.ConfigEntries, QStringList({"~/.ssh/config line 2: Host dbhost",
                                                 "~/.ssh/config line 9: Host bastion"}));
-    const int jumpsBefore = JumpChannelsTo(TSshKeyEnv::Port());
     ASSERT_EQ(StartError(*tunnel), QString()) << auth;
     ExpectDatabaseThrough(*tunnel, auth);
-    EXPECT_EQ(JumpChannelsTo(TSshKeyEnv::Port()), jumpsBefore + 1) << auth;
+    EXPECT_TRUE(ConnectedPorts().contains(TSshKeyEnv::JumpPort())) << auth;
+    EXPECT_FALSE(ConnectedPorts().contains(TSshKeyEnv::Port())) << auth << ": not through the jump";
   }
   // "none" in the logon turns the entry's jump host off.
   auto direct = MakeKeyTunnel("key");
@@ -244,7 +244,6 @@ TEST(SshKeyLogon, JumpHostKeysFollowTheHostKeyRules) {
     }
     TScriptedMessageHandler boxes;
     boxes.Answers = {TMsgResult::OK};
-    const int jumpsBefore = JumpChannelsTo(TSshKeyEnv::Port());
     auto tunnel = MakeKeyTunnel("key");
     tunnel->SetKeyFile(plain);
     tunnel->SetJump(JumpSpec());
@@ -253,10 +252,10 @@ TEST(SshKeyLogon, JumpHostKeysFollowTheHostKeyRules) {
     EXPECT_TRUE(boxes.Shown.isEmpty()) << c.name;
     EXPECT_FALSE(tunnel->IsForwarding()) << c.name;
     EXPECT_EQ(ReadKnownHosts(), c.knownHosts) << c.name << ": known_hosts was touched";
-    if (error.contains("has changed")) {
-      EXPECT_EQ(JumpChannelsTo(TSshKeyEnv::Port()), jumpsBefore)
-          << c.name << ": the way went on past a refused key";
-    }
+    // A refused jump host is the end of the way.
+    EXPECT_EQ(tunnel->HostKeys().size(),
+              error.contains(QString::number(TSshKeyEnv::JumpPort())) ? 1 : 2)
+        << c.name;
   }
 }
 

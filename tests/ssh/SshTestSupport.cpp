@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 #include <arpa/inet.h>
 #include <functional>
@@ -188,11 +189,26 @@ QString InstallKey(const QString& fixtureKey, const QString& name, int mode) {
   return target;
 }
 
-int JumpChannelsTo(int port) {
-  QFile log(TSshKeyEnv::JumpLog());
-  if (!log.open(QIODevice::ReadOnly))
-    return -1;
-  return int(log.readAll().count(QStringLiteral("target 127.0.0.1 port %1").arg(port).toUtf8()));
+QList<int> ConnectedPorts() {
+  QSet<QByteArray> sockets;
+  for (const QFileInfo& fd :
+       QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget().contains("socket:["))
+      sockets << fd.symLinkTarget().section('[', 1).section(']', 0, 0).toLatin1();
+  QList<int> ports;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly))
+      continue;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+      const QList<QByteArray> cols = lines[i].simplified().split(' ');
+      // remote address, state 01 (established), inode
+      if (cols.size() > 9 && cols[3] == "01" && sockets.contains(cols[9]))
+        ports << cols[2].split(':').value(1).toInt(nullptr, 16);
+    }
+  }
+  return ports;
 }
 
 TSshAgent::TSshAgent(const QStringList& keys) : Socket(TTestEnv::Home() + "/agent.sock") {

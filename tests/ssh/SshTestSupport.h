@@ -49,8 +49,9 @@ void TrustKeyServers();
 // A copy of one of the fixture's client keys in ~/.ssh under name, with
 // the given mode; returns its path.
 QString InstallKey(const QString& fixtureKey, const QString& name = QString(), int mode = 0600);
-// How often the jump host opened a channel to port so far.
-int JumpChannelsTo(int port);
+// The ports this process's open TCP connections lead to: a tunnel through
+// a jump host holds a connection to the jump host only.
+QList<int> ConnectedPorts();
 
 // A real ssh-agent of this test process, with the given keys added; the
 // process's SSH_AUTH_SOCK names it while it lives.
