@@ -206,9 +206,10 @@ void TDBLogonForm::TryConnect() {
     error = ExceptionMessage(e) + GetExtraErrorText();
   }
   QApplication::restoreOverrideCursor();
-  // Reported like any failed command; the dialog stays open.
+  // A refused logon is an expected failure: a plain message; the dialog
+  // stays open.
   if (!error.isEmpty())
-    ReportCommandError(error, this);
+    ReportExpectedFailure(error, this);
 }
 
 void TDBLogonForm::ConnectClick() {

@@ -1,6 +1,7 @@
 #include "ULobMergeForm.h"
 
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UFieldTypesInfo.h"
 #include "UGuardedSlot.h"
 #include "ULobMerger.h"
@@ -28,7 +29,9 @@ TLobMergeForm::~TLobMergeForm() = default;
 void TLobMergeForm::cbTableChange() {
   if (ui->cbTable->currentText().isEmpty())
     return;
-  SetItems(ui->cbLobField, TableFields()->LobFields, true);
+  const std::unique_ptr<TFieldTypesInfo> lists = TableFields();
+  SetItems(ui->cbLobField, lists->LobFields, false);
+  SelectText(ui->cbLobField, TColumnChoice::DefaultLobField(*lists));
 }
 
 bool TLobMergeForm::CheckInput() {

@@ -158,8 +158,14 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   EXPECT_FALSE(exportEnabled) << "no second run while one runs";
   EXPECT_FALSE(saveEnabled);
   EXPECT_EQ(FilesUnder(Out).size(), 20u);
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("20 records,    Elapsed: "))
+  // Both pages say the run was stopped, and how far it came.
+  EXPECT_TRUE(
+      ui->pgcOutput->lblMessage->text().startsWith("Stopped: 20 of 100 records done,    Elapsed: "))
       << ui->pgcOutput->lblMessage->text();
+  EXPECT_TRUE(
+      ui->pgcOutput->memOutput->toPlainText().startsWith("Stopped: 20 of 100 records done,"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 20);
   EXPECT_EQ(ui->pgcOutput->pbSave->maximum(), 100) << "a stopped run keeps its total";
   EXPECT_FALSE(ui->btnStop->isEnabled());
@@ -170,6 +176,8 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   Click(ui->btnExport);
   EXPECT_EQ(FilesUnder(Out).size(), 100u);
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 100);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("100 records,"));
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
 }
 
 TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {

@@ -85,7 +85,7 @@ TEST_F(MergeFormTest, StopKeepsTheValuesWrittenSoFar) {
   Click(ui->btnSave);
   EXPECT_FALSE(saveEnabled) << "no second run while one runs";
   EXPECT_EQ(Merged(), "v1\r\nv2\r\nv3\r\nv4\r\nv5\r\n");
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("5 records,"))
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 5 of 50 records done,"))
       << ui->pgcOutput->lblMessage->text();
 }
 

@@ -167,7 +167,15 @@ TEST(FontText, WritesAndReadsTheStoredForm) {
 // A font chosen in one Text viewer is stored, and viewers made later (also
 // after a restart, which reads the registry file anew) take it.
 TEST_F(ViewersTest, ChosenFontOutlivesTheProgram) {
-  const QString Family = QFontDatabase::families().value(0);
+  // A family with an italic face of its own: the first one installed may have
+  // none (a maths font), and the dialog then falls back to another family.
+  QString Family;
+  for (const QString& f : QFontDatabase::families())
+    if (QFontDatabase::italic(f, "Italic") || QFontDatabase::italic(f, "Oblique")) {
+      Family = f;
+      break;
+    }
+  ASSERT_FALSE(Family.isEmpty()) << "no font family with an italic face is installed";
   Connect();
   InsertRow(1, "text", "b");
   OpenQuery();
