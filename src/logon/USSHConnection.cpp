@@ -231,7 +231,9 @@ void TSSHConnection::ValidateServerKey(TSshSession& session) {
                            QStringLiteral("Key length: ") + QString::number(key.Bits) +
                            QStringLiteral(" bits.\r\n") +
                            QStringLiteral("Are you sure you want to continue connecting?");
-  if (!TMessageService::ConfirmOkCancel(question))
+  // Through a jump host several servers may ask in turn: the title says which.
+  if (!TMessageService::ConfirmOkCancel(question, nullptr,
+                                        QStringLiteral("SSH Host Key of %1").arg(key.HostEntry)))
     throw Exception(QStringLiteral("The host key of SSH server %1 (fingerprint %2) was not "
                                    "accepted, so the connection was refused.")
                         .arg(key.HostEntry, key.Fingerprint));
