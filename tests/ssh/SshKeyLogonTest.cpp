@@ -277,3 +277,30 @@ TEST(SshKeyLogon, JumpTunnelsLeaveNothingBehind) {
   EXPECT_EQ(OpenFileCount(), files) << "sockets of the jump were left open";
   EXPECT_EQ(ThreadCount(), threads) << "a relay thread was left running";
 }
+
+TEST(SshKeyLogon, InTheWindowEveryUnknownServerOnTheWayIsAskedAbout) {
+  SV_REQUIRE_SSHKEYS();
+  const QString key = InstallKey("id_ed25519", "sv_plain");
+  auto make = [&] {
+    auto tunnel = MakeKeyTunnel("key");
+    tunnel->SetKeyFile(key);
+    tunnel->SetJump(JumpSpec());
+    return tunnel;
+  };
+  TScriptedMessageHandler boxes;
+  boxes.Answers = {TMsgResult::OK, TMsgResult::OK};
+  ASSERT_EQ(StartInWindowMode(make), QString());
+  ASSERT_EQ(boxes.Shown.size(), 2);
+  const QString jump = QStringLiteral("[127.0.0.1]:%1").arg(TSshKeyEnv::JumpPort());
+  const QString server = QStringLiteral("[127.0.0.1]:%1").arg(TSshKeyEnv::Port());
+  EXPECT_EQ(boxes.Shown[0].Title, "SSH Host Key of " + jump);
+  EXPECT_TRUE(boxes.Shown[0].Text.contains(TSshKeyEnv::JumpKeySha256()));
+  EXPECT_EQ(boxes.Shown[1].Title, "SSH Host Key of " + server);
+  EXPECT_TRUE(boxes.Shown[1].Text.contains(TSshKeyEnv::KeySha256()));
+  const QString stored = ReadKnownHosts();
+  EXPECT_TRUE(stored.contains(jump + " ssh-ed25519 ")) << qPrintable(stored);
+  EXPECT_TRUE(stored.contains(server + " ssh-ed25519 ")) << qPrintable(stored);
+  // Both known now: a command-line run gets through without a question.
+  EXPECT_EQ(StartError(*make()), QString());
+  EXPECT_EQ(boxes.Shown.size(), 2);
+}

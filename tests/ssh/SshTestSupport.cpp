@@ -148,11 +148,11 @@ private:
 
 } // namespace
 
-QString StartInWindowMode() {
+QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make) {
   QString error;
   TWindowRun app([&] {
     EXPECT_TRUE(TApp::IsWindowMode());
-    auto tunnel = MakeTunnel();
+    auto tunnel = make();
     error = StartError(*tunnel);
     EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
   });

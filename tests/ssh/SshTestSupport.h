@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -37,9 +38,11 @@ QStringList ListeningAddresses(int port);
 int OpenFileCount();
 int ThreadCount();
 
-// Starts a new tunnel as a window-mode run of the program would; returns the
-// error, empty when the tunnel runs.
-QString StartInWindowMode();
+// Starts a new tunnel (MakeTunnel's by default) as a window-mode run of the
+// program would; returns the error, empty when the tunnel runs.
+QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make = [] {
+  return MakeTunnel();
+});
 
 // A tunnel to the key-only server of the sshkeys fixture, far end the
 // PostgreSQL fixture, logging on with auth ("key", "agent", "auto" ...).
