@@ -211,6 +211,12 @@ TEST(SshKeyLogon, HostAliasesOfSshConfigApplyWithTheirJumpHost) {
   direct->SetHostName("dbhost");
   direct->SetJump("none");
   EXPECT_EQ(direct->PlanRoute().Hops.size(), 1u);
+  // A file others may change is not used, as ssh does not.
+  QFile::setPermissions(TTestEnv::Home() + "/.ssh/config",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::WriteGroup |
+                            QFileDevice::ReadGroup);
+  EXPECT_EQ(StartError(*direct), "Bad owner or permissions on ~/.ssh/config: only you may change "
+                                 "it (chmod 600 ~/.ssh/config), so it is not used.");
 }
 
 TEST(SshKeyLogon, JumpHostKeysFollowTheHostKeyRules) {

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UException.h"
@@ -319,8 +320,16 @@ TSshHostConfig TSshConfig::Resolve(const QString& host, const QString& user) con
   TState state;
   state.Alias = host.toLower();
   state.User = user;
-  if (Exists())
+  if (Exists()) {
+    // As ssh: a file someone else may change could send the tunnel anywhere.
+    struct stat st {};
+    if (::stat(QFile::encodeName(FFileName).constData(), &st) == 0 &&
+        ((st.st_uid != ::getuid() && st.st_uid != 0) || (st.st_mode & 022)))
+      throw Exception(QStringLiteral("Bad owner or permissions on %1: only you may change it "
+                                     "(chmod 600 %1), so it is not used.")
+                          .arg(DisplayName(FFileName)));
     ReadFile(FFileName, state, true, 0);
+  }
   TSshHostConfig& r = state.Result;
   // Tokens of key names see the final host and user, as in ssh.
   const QString finalHost = r.HostName.isEmpty() ? host : r.HostName;
