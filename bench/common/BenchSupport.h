@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <map>
 #include <libpq-fe.h>
+#include <map>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -162,6 +162,33 @@ inline QString WriteTaskFile(const QString& path, const QString& text) {
   if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
     Fail("cannot write " + path);
   return path;
+}
+
+// The text of a task exporting the column data of schema.table into files
+// named by the column name with the extension bin, in sub-folders of
+// perFolder files when it is above 0.
+inline QString ExportTaskText(const QString& schema, const QString& table, const QString& out,
+                              int perFolder = 0) {
+  return QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
+                 "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
+                 "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=%4\r\nSubCount=%5\r\n"
+                 "SubField=\r\n")
+      .arg(schema, table, out)
+      .arg(perFolder > 0 ? 1 : 0)
+      .arg(perFolder);
+}
+
+// The text of a task importing the .bin files of a folder (and of its
+// sub-folders when recursive) into schema.table's columns name and data;
+// extra: further keys, each line ending in CR LF.
+inline QString ImportTaskText(const QString& schema, const QString& table, const QString& folder,
+                              bool recursive = false, const QString& extra = QString()) {
+  return QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
+                 "IncludeSubFolder=%4\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
+                 "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n%5")
+      .arg(schema, table, folder)
+      .arg(recursive ? 1 : 0)
+      .arg(extra);
 }
 
 // The program keeps its settings in a home of its own under the work folder.

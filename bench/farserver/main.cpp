@@ -83,23 +83,13 @@ QString Check(TDb& db, const QString& table, const QString& value) {
 }
 
 QString ExportTask(const TSetup& s, const char* table, const QString& out) {
-  return WriteTaskFile(
-      s.Work + "/export-" + table + ".elt",
-      QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
-              "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
-              "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=0\r\nSubCount=0\r\n"
-              "SubField=\r\n")
-          .arg(Schema, table, out));
+  return WriteTaskFile(s.Work + "/export-" + table + ".elt", ExportTaskText(Schema, table, out));
 }
 
 QString ImportTask(const TSetup& s, const char* table, const QString& folder,
                    const QString& extra = QString()) {
-  return WriteTaskFile(
-      s.Work + "/import-" + table + (extra.isEmpty() ? "" : "-x") + ".ilt",
-      QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
-              "IncludeSubFolder=0\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
-              "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n%4")
-          .arg(Schema, table, folder, extra));
+  return WriteTaskFile(s.Work + "/import-" + table + (extra.isEmpty() ? "" : "-x") + ".ilt",
+                       ImportTaskText(Schema, table, folder, false, extra));
 }
 
 // The program's command with its logon going to port.

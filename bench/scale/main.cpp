@@ -37,7 +37,8 @@ QString MakeTree(const QString& root, int files) {
   QByteArray folder;
   for (int i = 0; i < files; ++i) {
     if (i % PerFolder == 0) {
-      folder = QFile::encodeName(root) + "/d" + QByteArray::number(i / PerFolder).rightJustified(4, '0');
+      folder =
+          QFile::encodeName(root) + "/d" + QByteArray::number(i / PerFolder).rightJustified(4, '0');
       mkdir(folder.constData(), 0755);
     }
     FillRandom(data, x);
@@ -52,23 +53,11 @@ QString MakeTree(const QString& root, int files) {
 }
 
 QString ImportTask(const QString& work, const QString& table, const QString& folder) {
-  return WriteTaskFile(
-      work + "/" + table + ".ilt",
-      QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
-              "IncludeSubFolder=1\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
-              "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n")
-          .arg(Schema, table, folder));
+  return WriteTaskFile(work + "/" + table + ".ilt", ImportTaskText(Schema, table, folder, true));
 }
 
 QString ExportTask(const QString& work, const QString& table, const QString& out) {
-  return WriteTaskFile(
-      work + "/" + table + ".elt",
-      QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
-              "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
-              "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=1\r\nSubCount=%4\r\n"
-              "SubField=\r\n")
-          .arg(Schema, table, out)
-          .arg(PerFolder));
+  return WriteTaskFile(work + "/" + table + ".elt", ExportTaskText(Schema, table, out, PerFolder));
 }
 
 QString TableCheck(TDb& db, const QString& table) {
@@ -175,8 +164,8 @@ int main(int argc, char** argv) {
     const auto perFile = [](const TMeasure& m, const TMeasure& start, int files) {
       return std::pair{m.Ms * 1000 / files, (m.Ms - start.Ms) * 1000 / files};
     };
-    std::printf("sv_bench_scale: files of 1 KiB in sub-folders of %d, best of %d runs\n",
-                PerFolder, runs);
+    std::printf("sv_bench_scale: files of 1 KiB in sub-folders of %d, best of %d runs\n", PerFolder,
+                runs);
     std::printf("  a run of nothing: import %.1f ms (peak RSS %.1f MiB), export %.1f ms (peak "
                 "RSS %.1f MiB)\n",
                 startImport.Ms, startImport.RssKiB / 1024.0, startExport.Ms,
