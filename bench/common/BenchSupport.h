@@ -119,6 +119,13 @@ inline TRun Spawn(const QStringList& command, const QStringList& env = {},
   for (QByteArray& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A child forked from this process counts this process's memory in its
+  // peak until it runs the program: the peak it reports can be no lower.
+  long ownRssKiB = 0;
+  if (QFile status("/proc/self/status"); status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:"))
+        ownRssKiB = line.mid(6).trimmed().split(' ').first().toLong();
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   const pid_t pid = fork();
@@ -140,6 +147,10 @@ inline TRun Spawn(const QStringList& command, const QStringList& env = {},
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0 && std::find(allowedExits.begin(), allowedExits.end(), code) == allowedExits.end())
     Fail(QString("%1 failed (exit %2)").arg(command.first()).arg(code));
+  if (usage.ru_maxrss > 0 && usage.ru_maxrss <= ownRssKiB + 1024)
+    std::printf("note: the peak memory of %s (%ld KiB) is no more than the benchmark's own (%ld "
+                "KiB): it says nothing of the program\n",
+                qPrintable(command.first()), usage.ru_maxrss, ownRssKiB);
   return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, usage.ru_maxrss,
           code};
 }

@@ -27,11 +27,14 @@ const char* const Schema = "sv_bench_scale";
 const int FileSize = 1024;
 const int PerFolder = 10000;
 
-// The tree of files; returns the table check of what it holds.
+// The tree of files; returns the table check of what it holds. The names
+// have one width, so they are written in name order and the check is summed
+// as they go: a list of a million digests would stay in this process, and
+// every program it starts would count it in its peak memory.
 QString MakeTree(const QString& root, int files) {
   std::printf("writing %d files of 1 KiB ...\n", files);
   std::fflush(stdout);
-  std::map<QByteArray, QByteArray> digests;
+  QCryptographicHash all(QCryptographicHash::Md5);
   QByteArray data(FileSize, Qt::Uninitialized);
   quint64 x = 88172645463325252ull;
   QByteArray folder;
@@ -42,14 +45,17 @@ QString MakeTree(const QString& root, int files) {
       mkdir(folder.constData(), 0755);
     }
     FillRandom(data, x);
-    const QByteArray name = "f" + QByteArray::number(i);
+    const QByteArray name = "f" + QByteArray::number(i).rightJustified(8, '0');
     const QByteArray path = folder + "/" + name + ".bin";
     const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0 || write(fd, data.constData(), data.size()) != data.size() || close(fd) != 0)
       Fail("cannot write " + QString::fromLocal8Bit(path));
-    digests[name] = QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex();
+    all.addData(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
   }
-  return ValuesCheck({"tree", files, FileSize}, digests);
+  return QString("%1/%2/%3")
+      .arg(files)
+      .arg(qint64(files) * FileSize)
+      .arg(QString::fromLatin1(all.result().toHex()));
 }
 
 QString ImportTask(const QString& work, const QString& table, const QString& folder) {
@@ -156,6 +162,12 @@ int main(int argc, char** argv) {
           Fail(QString("the export wrote %1, expected %2").arg(have, want));
         return run;
       });
+      // Said at once: clearing a large tree away takes long.
+      std::printf("%d files: import %.1f ms, peak RSS %.1f MiB; export %.1f ms, peak RSS %.1f "
+                  "MiB\n",
+                  files, s.Import.Ms, s.Import.RssKiB / 1024.0, s.Export.Ms,
+                  s.Export.RssKiB / 1024.0);
+      std::fflush(stdout);
       EmptyFolder(out);
       QDir(tree).removeRecursively();
       db.Value("drop table " + qualified);
