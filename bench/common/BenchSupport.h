@@ -147,10 +147,12 @@ inline TRun Spawn(const QStringList& command, const QStringList& env = {},
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0 && std::find(allowedExits.begin(), allowedExits.end(), code) == allowedExits.end())
     Fail(QString("%1 failed (exit %2)").arg(command.first()).arg(code));
-  if (usage.ru_maxrss > 0 && usage.ru_maxrss <= ownRssKiB + 1024)
-    std::printf("note: the peak memory of %s (%ld KiB) is no more than the benchmark's own (%ld "
-                "KiB): it says nothing of the program\n",
-                qPrintable(command.first()), usage.ru_maxrss, ownRssKiB);
+  // Below 64 MiB it hides no miss of a memory target.
+  if (ownRssKiB > 64 * 1024 && usage.ru_maxrss <= ownRssKiB + 1024)
+    std::fprintf(stderr,
+                 "note: the peak memory of %s (%ld KiB) is no more than the benchmark's own (%ld "
+                 "KiB): it says nothing of the program\n",
+                 qPrintable(command.first()), usage.ru_maxrss, ownRssKiB);
   return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, usage.ru_maxrss,
           code};
 }
