@@ -121,6 +121,21 @@ void TPgQuery::AssignResult(TPgResultPtr result) {
   Activate(std::move(source));
 }
 
+void TPgQuery::TakeOver(TPgQuery& opened) {
+  Close();
+  if (!opened.Active())
+    return;
+  FSQL = opened.FSQL;
+  FParsedSql = opened.FParsedSql;
+  std::swap(FParams, opened.FParams);
+  FTotal = opened.FTotal;
+  FCountError = opened.FCountError;
+  FOrigin = std::move(opened.FOrigin);
+  std::unique_ptr<TPgRowSource> source = std::move(opened.FSource);
+  opened.Close();
+  Activate(std::move(source));
+}
+
 void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
   FSource = std::move(source);
   CreateFields(FSource->Columns());

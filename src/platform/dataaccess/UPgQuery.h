@@ -179,6 +179,9 @@ public:
   // Shows rows a script's last statement returned (read-only unless they
   // come from one table with a key).
   void AssignResult(TPgResultPtr result);
+  // Shows the rows another query opened, which is closed: a query opened
+  // off the window's thread, by a query nothing watches, is shown here.
+  void TakeOver(TPgQuery& opened);
 
 private:
   // The rows of the whole result, for RecordCount; a failure is kept for it.
