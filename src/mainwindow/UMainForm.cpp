@@ -1,5 +1,6 @@
 #include "UMainForm.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
@@ -225,7 +226,24 @@ void TMainForm::actLogonExecute() {
                        Dictionary->GetConnectionDescription() + u')');
 }
 
+bool TMainForm::StopRunningStatements() {
+  for (TSqlForm* form : ui->MDIArea->findChildren<TSqlForm*>())
+    if (!form->QueryStopRun())
+      return false;
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (!StopRunningStatements()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 void TMainForm::actLogoffExecute() {
+  if (!StopRunningStatements())
+    return;
   if (!DBFacade->Logoff())
     return;
   ObjectView->Clear();

@@ -84,8 +84,12 @@ public:
 
 protected:
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
 private:
+  // Statements still running in query windows are asked about and ended
+  // before the connection or the program goes; false when one keeps on.
+  bool StopRunningStatements();
   void FormShow();
   void SetDatabaseActions(bool loggedOn);
   void ConnectActions();

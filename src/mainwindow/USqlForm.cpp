@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,12 +25,17 @@
 #include "UPgQuery.h"
 #include "UPgScript.h"
 #include "UQsci.h"
+#include "USqlRunner.h"
 #include "UStringUtils.h"
 #include "ui_USqlForm.h"
 
 namespace {
 
 const QString SqlFilter = QStringLiteral("Sql file (*.sql)");
+
+QString CancelledText() {
+  return QStringLiteral("Cancelled by the user.");
+}
 // Columns are sized to their contents up to this width.
 constexpr int MaxColumnWidth = 320;
 
@@ -139,6 +143,11 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   separator->setSeparator(true);
   ui->edtSql->addActions({separator, ui->actRunSql, ui->actClear});
 
+  // Statements run off the window's thread; meanwhile the text and the
+  // commands that would change it or run another statement wait.
+  Runner = std::make_unique<TSqlRunner>(this, ui->edtSql, ui->tbRun, SqlStatusPanel,
+                                        QList<QObject*>{ui->actRunSql, ui->actClear, ui->tbLoad});
+
   ConnectGuarded(ui->actRunSql, &QAction::triggered, this, &TSqlForm::actRunSqlExecute);
   ConnectGuarded(ui->actClear, &QAction::triggered, this, &TSqlForm::actClearExecute);
   ConnectGuarded(ui->btnWrap, &QToolButton::clicked, this, &TSqlForm::btnWrapClick);
@@ -155,6 +164,8 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
+  // A statement still running ends first: it uses the window's connection.
+  Runner.reset();
   // The editors and the grid must let go of the dataset before it goes.
   for (auto* editor : {StringEditor.get(), BinaryEditor.get(), LobFieldEditor.get()})
     editor->SetDataSource(nullptr);
@@ -170,6 +181,10 @@ void TSqlForm::showEvent(QShowEvent* event) {
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {
+  if (!QueryStopRun()) {
+    event->ignore();
+    return;
+  }
   DataSetSql->Close();
   QWidget::closeEvent(event);
 }
@@ -225,7 +240,17 @@ void TSqlForm::AddError(const QString& message) {
   SetMessageColor(true);
 }
 
+bool TSqlForm::Running() const {
+  return Runner->Running();
+}
+
+bool TSqlForm::QueryStopRun() {
+  return Runner->QueryStop(Caption(this));
+}
+
 void TSqlForm::actRunSqlExecute() {
+  if (Runner->Running())
+    return;
   const QString text = RunText();
   SqlStatusPanel->clear();
   ui->memInfo->clear();
@@ -233,13 +258,54 @@ void TSqlForm::actRunSqlExecute() {
   if (Trim(text).startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
     ShowGrid(true);
     OpenQuery(text);
-    if (DataSetSql->Active())
-      ArrangeColumns();
     return;
   }
-  QElapsedTimer timer;
-  timer.start();
-  if (ExecuteScript(text)) {
+  ExecuteScript(text);
+}
+
+void TSqlForm::OpenQuery(const QString& text) {
+  QString sql = Trim(text);
+  DataSetSql->Close();
+  DataSetSql->SetSQL(QString());
+  if (sql.endsWith(u';'))
+    sql.chop(1);
+  Runner->Open(DataSetSql.get(), sql, [this](const TSqlRunOutcome& o) { QueryOpened(o); });
+}
+
+void TSqlForm::QueryOpened(const TSqlRunOutcome& outcome) {
+  if (outcome.Cancelled || !outcome.Error.isEmpty()) {
+    ShowGrid(false);
+    if (outcome.Cancelled)
+      AddMessage(CancelledText());
+    else
+      AddError(outcome.Error);
+  }
+  SetQueryCaption();
+  ShowReadOnlyReason();
+  if (DataSetSql->Active())
+    ArrangeColumns();
+}
+
+void TSqlForm::ShowReadOnlyReason() {
+  // Rows the program cannot write back say why in the status bar.
+  if (DataSetSql->Active() && !DataSetSql->CanModify())
+    SqlStatusPanel->setText(DataSetSql->ReadOnlyReason());
+}
+
+void TSqlForm::ExecuteScript(const QString& text) {
+  ShowGrid(false);
+  DataSetSql->Close();
+  DataSetSql->SetSQL(QString());
+  ScriptSql->SetSQL(text);
+  Runner->Execute(ScriptSql.get(), [this](const TSqlRunOutcome& o) { ScriptDone(o); });
+}
+
+void TSqlForm::ScriptDone(const TSqlRunOutcome& outcome) {
+  if (!outcome.Error.isEmpty())
+    AddError(outcome.Error);
+  if (outcome.Cancelled)
+    AddMessage(CancelledText());
+  else if (outcome.Rows && DataSetSql->Active()) {
     // The rows come from the one run: running the text again would repeat
     // what it changed (a "with ... delete ... returning" and the like).
     ShowGrid(true);
@@ -249,47 +315,9 @@ void TSqlForm::actRunSqlExecute() {
     return;
   }
   ShowGrid(false);
-  const double seconds = timer.elapsed() / 1000.0;
+  const double seconds = outcome.ElapsedMs / 1000.0;
   AddMessage(QLocale::system().toString(seconds, 'g', QLocale::FloatingPointShortest) +
              QStringLiteral(" seconds. "));
-}
-
-void TSqlForm::OpenQuery(const QString& text) {
-  QString sql = Trim(text);
-  DataSetSql->Close();
-  DataSetSql->SetSQL(QString());
-  if (sql.endsWith(u';'))
-    sql.chop(1);
-  {
-    TWaitCursor wait(ui->edtSql);
-    GridModel->BeginUpdate();
-    try {
-      DataSetSql->SetSQL(sql);
-      DataSetSql->Open();
-    } catch (const std::exception& e) {
-      ShowGrid(false);
-      AddError(ExceptionMessage(e));
-    }
-    GridModel->EndUpdate();
-  }
-  SetQueryCaption();
-  ShowReadOnlyReason();
-}
-
-void TSqlForm::ShowReadOnlyReason() {
-  // Rows the program cannot write back say why in the status bar.
-  if (DataSetSql->Active() && !DataSetSql->CanModify())
-    SqlStatusPanel->setText(DataSetSql->ReadOnlyReason());
-}
-
-bool TSqlForm::ExecuteScript(const QString& text) {
-  TWaitCursor wait(ui->edtSql);
-  ShowGrid(false);
-  DataSetSql->Close();
-  DataSetSql->SetSQL(QString());
-  ScriptSql->SetSQL(text);
-  ScriptSql->Execute();
-  return ScriptSql->LastStatementReturnedRows() && DataSetSql->Active();
 }
 
 void TSqlForm::SetQueryCaption() {

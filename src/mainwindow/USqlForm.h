@@ -17,6 +17,8 @@ class TPgConnection;
 class TPgDataSource;
 class TPgQuery;
 class TPgScript;
+class TSqlRunner;
+struct TSqlRunOutcome;
 
 // The query window: an SQL editor over a grid of the rows a select returns,
 // or a message pane for what other statements did.
@@ -45,6 +47,11 @@ public:
   void OnTextClick(const QModelIndex& index);
   void OnBinaryClick(const QModelIndex& index);
 
+  // A statement runs (off the window's thread).
+  bool Running() const;
+  // Before the window closes or the connection goes: a running statement
+  // is asked about, then cancelled. False when the user lets it run.
+  bool QueryStopRun();
   // Whether the grid or the message pane is showing.
   bool GridShown() const;
   QString MessageText() const;
@@ -60,6 +67,7 @@ public:
   std::unique_ptr<TGridFieldEditor> StringEditor;
   std::unique_ptr<TGridFieldEditor> BinaryEditor;
   std::unique_ptr<TGridFieldEditor> LobFieldEditor;
+  std::unique_ptr<TSqlRunner> Runner;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -72,8 +80,9 @@ private:
   void AddMessage(const QString& line);
   void AddError(const QString& message);
   void OpenQuery(const QString& text);
-  // True when the last statement left rows in the dataset.
-  bool ExecuteScript(const QString& text);
+  void QueryOpened(const TSqlRunOutcome& outcome);
+  void ExecuteScript(const QString& text);
+  void ScriptDone(const TSqlRunOutcome& outcome);
   void ArrangeColumns();
   void SetQueryCaption();
   void ShowReadOnlyReason();

@@ -213,3 +213,24 @@ TEST(PgBackgroundRun, AQueryOpenedInTheBackgroundIsTakenOverWithItsRows) {
   EXPECT_EQ(shown.RecordCount(), 40) << "the cursor reads on from the taken-over rows";
   EXPECT_EQ(shown.FieldByName("s")->AsString(), QString(40, u'x'));
 }
+
+TEST(PgBackgroundRun, CancelReachesTheConnectionABrowsingQueryOpens) {
+  SV_REQUIRE_PG();
+  auto c = OpenTestConnection();
+  TPgQuery background(c.get());
+  background.SetFetchAll(false);
+  background.SetSQL("select pg_sleep(30)");
+  TPgBackgroundRun run;
+  run.Start([&] { background.Open(); }, {c.get()});
+  QElapsedTimer t;
+  t.start();
+  while (TTestEnv::Psql("select count(*) from pg_stat_activity where state = 'active' and query "
+                        "like 'fetch%'") != "1" &&
+         t.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  t.restart();
+  run.Cancel();
+  WaitFor(run);
+  EXPECT_LT(t.elapsed(), 1000);
+  EXPECT_EQ(Message(run.Error()), TPgBackgroundRun::CancelMessage());
+}

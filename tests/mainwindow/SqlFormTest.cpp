@@ -73,6 +73,7 @@ TEST_F(SqlFormTest, SelectsFillTheGrid) {
   In<QsciScintilla>(f, "edtSql")->setText("select 1 as a;\nselect 2 as b");
   In<QsciScintilla>(f, "edtSql")->setSelection(1, 0, 1, 13);
   In<QAction>(f, "actRunSql")->trigger();
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"b"});
   EXPECT_EQ(f->windowTitle(), "Query - select 1 as a;");
 
@@ -103,6 +104,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
 
   QTest::keyClicks(editor, "select 1 as one");
   QTest::keyClick(editor, Qt::Key_F8);
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"one"});
 
   struct TCase {
@@ -119,6 +121,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
       QTest::mouseClick(In<QToolButton>(f, "tbRun"), Qt::LeftButton);
     else
       QTest::keyClick(editor, Qt::Key_F8);
+    WaitForStatement(f);
     EXPECT_TRUE(f->GridShown()) << qPrintable(c.Typed) << ": " << qPrintable(f->MessageText());
     EXPECT_EQ(Headers(f), QStringList{c.Header}) << qPrintable(c.Typed);
   }
@@ -126,6 +129,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
   // A statement that is not a select, typed the same way, reports what it did.
   typeOver("update counters set n = 7 where id <= 2");
   QTest::keyClick(editor, Qt::Key_F5);
+  WaitForStatement(f);
   EXPECT_EQ(MessageLines(f).value(0), "2 Affected") << qPrintable(f->MessageText());
   EXPECT_EQ(Psql("select sum(n) from counters"), "14");
 
@@ -136,6 +140,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
   QTest::keyClick(editor, Qt::Key_Home);
   QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
   QTest::keyClick(editor, Qt::Key_F8);
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"six"});
 }
 
@@ -193,6 +198,7 @@ TEST_F(SqlFormTest, SqlTextKeepsItsBrackets) {
   EXPECT_EQ(f->Sql(), "select (array[1,2])[2] as second");
   EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql)");
   In<QAction>(f, "actRunSql")->trigger();
+  WaitForStatement(f);
   EXPECT_EQ(Column(f, 0), QStringList{"2"});
 
   In<QAction>(f, "actClear")->trigger();
