@@ -7,6 +7,7 @@
 
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UPgBackgroundRun.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
 
@@ -28,6 +29,7 @@ qint64 ReadFully(TPgLargeObject& lo, char* data, qint64 length) {
     if (n == 0)
       break;
     done += n;
+    TPgBackgroundRun::AddProgress(n);
   }
   return done;
 }
@@ -87,6 +89,12 @@ const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, in
     FBytesRead += FBytes.size();
   }
   return FBytes;
+}
+
+void TPgLargeObjectCells::KeepBytes(qint64 row, int column, QByteArray bytes) {
+  FBytesRead += bytes.size();
+  FBytes = std::move(bytes);
+  FBytesCell = {row, column};
 }
 
 QByteArray TPgLargeObjectCells::Range(TPgConnection& conn, quint32 oid, qint64 offset,

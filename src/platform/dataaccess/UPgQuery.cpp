@@ -386,22 +386,23 @@ TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
     FLazyRow = row;
   }
   auto it = FLazy.find(column);
-  if (it == FLazy.end()) {
-    TPgLazyValue lazy;
-    const TPgResultOrigin& origin = Origin();
-    if (posted != FPosted.end() && !origin.SourceNames[column].isEmpty()) {
-      // A row written back is read as it now is, on the shared connection.
-      std::vector<TPgValue> key;
-      for (int k : origin.KeyColumns)
-        key.push_back(posted->second[k].View());
-      lazy = TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column,
-                                       v.AsLargeInt(Session()));
-    } else {
-      lazy = FSource->ReadLazy(row, column);
-    }
-    it = FLazy.emplace(column, std::move(lazy)).first;
-  }
+  if (it == FLazy.end())
+    it = FLazy.emplace(column, ReadLazyValue(row, column, v)).first;
   return it->second.Value();
+}
+
+TPgLazyValue TPgQuery::ReadLazyValue(qint64 row, int column, const TPgValue& light) {
+  const TPgResultOrigin& origin = Origin();
+  auto posted = FPosted.find(row);
+  if (posted != FPosted.end() && !origin.SourceNames[column].isEmpty()) {
+    // A row written back is read as it now is, on the shared connection.
+    std::vector<TPgValue> key;
+    for (int k : origin.KeyColumns)
+      key.push_back(posted->second[k].View());
+    return TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column,
+                                     light.AsLargeInt(Session()));
+  }
+  return FSource->ReadLazy(row, column);
 }
 
 TPgValue TPgQuery::FieldValue(int column) {

@@ -184,6 +184,10 @@ public:
   void TakeOver(TPgQuery& opened);
 
 private:
+  friend class TPgValueReader;
+  // The whole value of a lazily read column, light being what the row
+  // carries (its length), on the connection that holds it.
+  TPgLazyValue ReadLazyValue(qint64 row, int column, const TPgValue& light);
   // The rows of the whole result, for RecordCount; a failure is kept for it.
   void CountRows(const QByteArray& sql, TPgBindings& b);
   void CheckActive() const;
