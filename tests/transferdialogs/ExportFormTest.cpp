@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -8,6 +9,7 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "DialogFixture.h"
 #include "ULobExportForm.h"
@@ -187,6 +189,45 @@ TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
   EXPECT_FALSE(log[1].isEmpty()) << "the failure's message";
   EXPECT_TRUE(log.last().endsWith(".    1 rows can not convert.")) << log.last();
   EXPECT_TRUE(log.last().startsWith("2 records,")) << log.last();
+}
+
+// A Stop in the middle of a 100 MiB value is heard between its slices: the
+// run ends within a second and leaves no file, partial or whole, for it.
+TEST_F(ExportFormTest, StopDuringALargeValueEndsWithinASecondAndLeavesNoFile) {
+  Exec("alter table " + Schema + ".t alter column data set storage external");
+  Exec("insert into " + Schema +
+       ".t values (1, 'a', 'bin', 'first'), "
+       "(2, 'b', 'bin', convert_to(repeat('0123456789abcdef', 100 * 65536), 'UTF8')), "
+       "(3, 'c', 'bin', 'last')");
+  ChooseSerialExport();
+  QStringList status;
+  QTimer pumps;
+  int pumped = 0;
+  QString statusAtStop;
+  QElapsedTimer sinceStop;
+  QObject::connect(&pumps, &QTimer::timeout, [&] {
+    // The pumps inside the second row come between its slices.
+    if (++pumped < 3 || sinceStop.isValid())
+      return;
+    statusAtStop = ui->pgcOutput->lblMessage->text();
+    sinceStop.start();
+    QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+  });
+  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
+    if (text.startsWith("1 records /") && !pumps.isActive())
+      pumps.start(0);
+  });
+  Click(ui->btnExport);
+  ASSERT_TRUE(sinceStop.isValid()) << status.join("\n");
+  EXPECT_LT(sinceStop.elapsed(), 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(statusAtStop.startsWith("1 records /")) << statusAtStop << ": in the second row";
+  const auto files = FilesUnder(Out);
+  ASSERT_EQ(files.size(), 1u) << "no file for the stopped row, no temporary one either";
+  EXPECT_EQ(files.begin()->first, "1.bin");
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("1 records,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "") << "a stopped row is no failed row";
+  EXPECT_FALSE(ui->btnStop->isEnabled());
 }
 
 // Closing the dialog during a run stops the run and then closes it; a run
