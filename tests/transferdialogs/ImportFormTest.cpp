@@ -1,10 +1,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "DialogFixture.h"
 #include "ULobImportForm.h"
@@ -148,6 +150,45 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   const QString log = ui->pgcOutput->memOutput->toPlainText();
   EXPECT_TRUE(log.startsWith(in + "/b.dat\n")) << qPrintable(log);
   EXPECT_TRUE(log.trimmed().endsWith("1 rows can not convert.")) << qPrintable(log);
+}
+
+// A Stop in the middle of a 64 MiB file is heard between its pieces: the
+// run ends within a second and the file leaves no row.
+TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
+  const QString in = TTestEnv::Home() + "/big";
+  QDir().mkpath(in);
+  for (auto [name, size] : std::initializer_list<std::pair<const char*, qint64>>{
+           {"a.txt", 5}, {"b.dat", 64 << 20}, {"c.txt", 5}}) {
+    QFile f(in + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+  }
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Type(ui->edtLoadFolder, in);
+  QStringList status;
+  QTimer pumps;
+  int pumped = 0;
+  QString statusAtStop;
+  QElapsedTimer sinceStop;
+  QObject::connect(&pumps, &QTimer::timeout, [&] {
+    if (++pumped < 3 || sinceStop.isValid())
+      return;
+    statusAtStop = ui->pgcOutput->lblMessage->text();
+    sinceStop.start();
+    QTest::mouseClick(ui->btnStop, Qt::LeftButton);
+  });
+  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
+    if (text.startsWith("1 records /") && !pumps.isActive())
+      pumps.start(0);
+  });
+  Click(ui->btnImport);
+  ASSERT_TRUE(sinceStop.isValid()) << status.join("\n");
+  EXPECT_LT(sinceStop.elapsed(), 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(statusAtStop.startsWith("1 records /")) << statusAtStop << ": in the second file";
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "") << "a stopped file is no failed file";
 }
 
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
