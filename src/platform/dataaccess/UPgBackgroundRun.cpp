@@ -45,17 +45,21 @@ void SendCancels(std::vector<std::shared_ptr<pg_cancel>> cancels) {
 TPgBackgroundRun::TPgBackgroundRun(QObject* parent) : QObject(parent) {}
 
 TPgBackgroundRun::~TPgBackgroundRun() {
-  if (FThread.joinable()) {
-    Cancel();
-    Join();
+  if (!FThread.joinable())
+    return;
+  Cancel();
+  {
+    std::lock_guard lock(FWorkMutex);
+    FQuit = true;
   }
+  FWake.notify_one();
+  FThread.join();
 }
 
 void TPgBackgroundRun::Start(std::function<void()> work,
                              const std::vector<TPgConnection*>& connections) {
   if (FRunning)
     throw Exception(QStringLiteral("A statement is running already."));
-  Join();
   FCancelled = false;
   FProgress = 0;
   FError = nullptr;
@@ -70,7 +74,26 @@ void TPgBackgroundRun::Start(std::function<void()> work,
       Adopt(*c);
   FClock.start();
   FRunning = true;
-  FThread = std::thread([this, work = std::move(work)] {
+  {
+    std::lock_guard lock(FWorkMutex);
+    FWork = std::move(work);
+  }
+  if (!FThread.joinable())
+    FThread = std::thread([this] { Serve(); });
+  FWake.notify_one();
+}
+
+void TPgBackgroundRun::Serve() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock lock(FWorkMutex);
+      FWake.wait(lock, [this] { return FQuit || FWork; });
+      if (!FWork)
+        return;
+      work = std::move(FWork);
+      FWork = nullptr;
+    }
     CurrentRun = this;
     try {
       work();
@@ -78,11 +101,11 @@ void TPgBackgroundRun::Start(std::function<void()> work,
       FError = std::current_exception();
     }
     CurrentRun = nullptr;
+    work = nullptr;
     Release();
     FEndedAt = FClock.elapsed();
-    QMetaObject::invokeMethod(
-        this, [this] { Done(); }, Qt::QueuedConnection);
-  });
+    QMetaObject::invokeMethod(this, [this] { Done(); }, Qt::QueuedConnection);
+  }
 }
 
 void TPgBackgroundRun::Adopt(TPgConnection& conn) {
@@ -116,16 +139,10 @@ void TPgBackgroundRun::Release() {
 }
 
 void TPgBackgroundRun::Done() {
-  Join();
   if (!FRunning)
     return;
   FRunning = false;
   Q_EMIT Finished();
-}
-
-void TPgBackgroundRun::Join() {
-  if (FThread.joinable())
-    FThread.join();
 }
 
 void TPgBackgroundRun::Cancel() {

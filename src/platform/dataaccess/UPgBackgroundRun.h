@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -78,12 +79,19 @@ Q_SIGNALS:
 
 private:
   void Adopt(TPgConnection& conn);
+  // The worker thread: runs each work it is given until told to end. One
+  // thread serves every run of this object, so the memory it took for
+  // results is at hand for the next.
+  void Serve();
   // On the worker thread, as the work ends: its connections are free again.
   void Release();
   void Done();
-  void Join();
 
   std::thread FThread;
+  std::mutex FWorkMutex;
+  std::condition_variable FWake;
+  std::function<void()> FWork;
+  bool FQuit = false;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FCancelled{false};
   std::atomic<qint64> FProgress{0};

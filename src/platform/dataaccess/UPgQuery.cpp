@@ -488,8 +488,18 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
-  if (FLargeObjects.Has(column))
+  if (FLargeObjects.Has(column)) {
+    // A grid shows the rows below too: their objects' sizes come in the
+    // same round trip.
+    if (!FLargeObjects.HasSize(recNo - 1, column)) {
+      std::vector<TPgLargeObjectCells::TCell> cells;
+      for (qint64 row = recNo - 1; row < qMin(recNo - 1 + 64, FSource->RowCount()); ++row)
+        if (const TPgValue o = RowValue(row, column, false); !o.Null)
+          cells.push_back({row, column, quint32(o.AsLargeInt(Session()))});
+      FLargeObjects.ReadSizes(*FConnection, cells);
+    }
     return FLargeObjects.Size(*FConnection, recNo - 1, column, quint32(v.AsLargeInt(Session())));
+  }
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();
