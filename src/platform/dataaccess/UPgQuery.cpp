@@ -5,6 +5,7 @@
 
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UPgBackgroundRun.h"
 #include "UPgConnection.h"
 #include "UPgCursorSource.h"
 #include "UPgDataSource.h"
@@ -346,6 +347,13 @@ qint64 TPgQuery::RecordCount() const {
 
 bool TPgQuery::CanFetchMore() const {
   return Active() && !FSource->FetchedAll();
+}
+
+bool TPgQuery::FetchBusy() const {
+  const TPgConnection* c =
+      FSource && FSource->OwnConnection() ? FSource->OwnConnection() : FConnection;
+  const TPgBackgroundRun* run = c ? c->BackgroundRun() : nullptr;
+  return run && run != TPgBackgroundRun::Current();
 }
 
 int TPgQuery::FetchMore() {

@@ -118,6 +118,9 @@ public:
   // error here); otherwise the rows read so far. 0 while closed.
   qint64 RecordCount() const;
   bool CanFetchMore() const;
+  // A background run on another thread holds the connection further rows
+  // come from (reading a large value of these rows): FetchMore waits.
+  bool FetchBusy() const;
   // Reads the next FetchRows rows of a browsing result; returns how many.
   int FetchMore();
 
