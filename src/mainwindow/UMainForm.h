@@ -10,6 +10,7 @@ class TMainForm;
 }
 
 class QAction;
+class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QToolButton;
@@ -70,6 +71,8 @@ public:
   std::unique_ptr<Ui::TMainForm> ui;
   QToolButton* btnTaskList;
   QMenu* pmTree;
+  // TLS and tunnel of the open connection, in the status bar.
+  QLabel* lblConnectionSecurity;
   QAction* pmiEditData;
   QAction* ImportLOB1;
   QAction* ExportLOB1;
@@ -82,14 +85,18 @@ public:
   TDBDictionary* Dictionary = nullptr;
   std::unique_ptr<TDBObjectView> ObjectView;
 
+  // Asks every query window with unsaved SQL (Save, Discard or Cancel) and
+  // every one whose statement still runs (which is then cancelled), then
+  // closes them all. False, with every window still open, after a Cancel.
+  bool CloseChildren();
+
 protected:
   void showEvent(QShowEvent* event) override;
+  // Log off, Exit and the window's own close all end here or in
+  // CloseChildren: unsaved SQL is asked about first.
   void closeEvent(QCloseEvent* event) override;
 
 private:
-  // Statements still running in query windows are asked about and ended
-  // before the connection or the program goes; false when one keeps on.
-  bool StopRunningStatements();
   void FormShow();
   void SetDatabaseActions(bool loggedOn);
   void ConnectActions();
@@ -100,7 +107,13 @@ private:
   void FillWindowMenu();
   void TileChildren(Qt::Orientation orientation);
   void ArrangeMinimized();
+  // The Table menu does what the tree's pop-up items do, in the same state.
+  void BindTableMenu();
+  // Saves and restores the frame's size, place and splitter.
+  void SaveLayout();
+  void RestoreLayout();
 
   bool FShown = false;
+  bool FTableMenuBound = false;
   QList<QAction*> FWindowListItems;
 };

@@ -31,12 +31,19 @@ bool TIterativeConverter::Execute() {
     if (!SkipRun()) {
       Start();
       while (HasNext()) {
-        if (ShouldStop())
+        if (ShouldStop()) {
+          // A stop before the last record left records undone; one during
+          // the last record did not.
+          FStatus->Stopped = Stopped;
           break;
+        }
         FAbandoned = false;
         ConvertOneRecord();
-        if (FAbandoned)
+        if (FAbandoned) {
+          // Given up for a stop: that record and those after it are undone.
+          FStatus->Stopped = true;
           break;
+        }
         DoAfterConvertSome();
         Next();
       }

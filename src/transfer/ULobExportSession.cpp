@@ -1,6 +1,7 @@
 #include "ULobExportSession.h"
 
 #include "UMyIniFile.h"
+#include "UStringUtils.h"
 #include "UTaskFileReader.h"
 
 const char* const TLobExportSession::Section = "Export";
@@ -22,7 +23,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          NameType == o->NameType && NameField == o->NameField && ExtType == o->ExtType &&
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField && SkipSameSize == o->SkipSameSize &&
+         SubField == o->SubField && SubFolderPath == o->SubFolderPath &&
+         StripPrefix == o->StripPrefix && SkipSameSize == o->SkipSameSize &&
          LargeObject == o->LargeObject;
 }
 
@@ -40,12 +42,15 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("ExtType"), ExtType);
   ini.WriteString(s, QStringLiteral("ExtField"), ExtField);
   ini.WriteString(s, QStringLiteral("Ext"), Ext);
-  ini.WriteString(s, QStringLiteral("UnloadFolder"), UnloadFolder);
+  ini.WriteString(s, QStringLiteral("UnloadFolder"),
+                  StoredPath(path, QStringLiteral("UnloadFolder"), UnloadFolder));
   ini.WriteInteger(s, QStringLiteral("SubFolderCreateType"), SubFolderCreateType);
   ini.WriteInteger(s, QStringLiteral("SubCount"), SubCount);
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
   WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
   WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
+  WriteOptionalBool(ini, s, QStringLiteral("SubFolderPath"), SubFolderPath);
+  WriteOptionalText(ini, s, QStringLiteral("StripPrefix"), StripPrefix);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -61,13 +66,17 @@ void TLobExportSession::ReadFromFile(const QString& path) {
     subType = r.Choice(QStringLiteral("SubFolderCreateType"),
                        {QStringLiteral("none"), QStringLiteral("every SubCount rows"),
                         QStringLiteral("per SubField value")});
+    // The older key may stand beside it; the newer one wins.
+    r.Text(QStringLiteral("CreateSubFolder"));
   } else {
     // Older task files only knew whether to make sub-folders at all.
     subType = r.Boolean(QStringLiteral("CreateSubFolder")) ? 1 : 0;
   }
   const int subCount = r.Integer(QStringLiteral("SubCount"));
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
+  const bool subFolderPath = r.Boolean(QStringLiteral("SubFolderPath"));
   const int largeObject = ReadLargeObject(r);
+  const TTaskFileReader::TPath folder = r.Path(QStringLiteral("UnloadFolder"), true);
 
   FromType = fromType;
   Schema = r.Text(QStringLiteral("Schema"));
@@ -80,12 +89,43 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   ExtType = extType;
   ExtField = r.Text(QStringLiteral("ExtField"));
   Ext = r.Text(QStringLiteral("Ext"));
-  UnloadFolder = r.Text(QStringLiteral("UnloadFolder"));
+  UnloadFolder = folder.Used;
+  SetLoadedPaths(path,
+                 {{QStringLiteral("UnloadFolder"), folder.Written, folder.Used, folder.Note}});
   SetSubFolderCreateType(subType);
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
+  SubFolderPath = subFolderPath;
+  StripPrefix = r.Text(QStringLiteral("StripPrefix"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
+  UnknownKeys = r.UnknownKeys();
+}
+
+void TLobExportSession::CheckRunnable() const {
+  if (FromType == 1)
+    RequireValue(QStringLiteral("Query"), Query,
+                 QStringLiteral("FromType=1 exports the rows of a query"));
+  else
+    RequireValue(QStringLiteral("Table"), Table,
+                 QStringLiteral("FromType=0 exports the rows of a table"));
+  RequireValue(QStringLiteral("LobField"), LobField,
+               QStringLiteral("it names the column whose values are written"));
+  if (NameType == 0)
+    RequireValue(QStringLiteral("NameField"), NameField,
+                 QStringLiteral("NameType=0 takes the file names from that column"));
+  if (ExtType == 0)
+    RequireValue(QStringLiteral("ExtField"), ExtField,
+                 QStringLiteral("ExtType=0 takes the extensions from that column"));
+  if (IsBlankFolder(Trim(UnloadFolder)))
+    RefuseTask(QStringLiteral("UnloadFolder names no folder; it is the folder the files go to"));
+  if (SubFolderCreateType == 1 && SubCount < 1)
+    RefuseTask(QStringLiteral("SubCount=%1, it must be at least 1 with SubFolderCreateType=1")
+                   .arg(SubCount));
+  if (SubFolderCreateType == 2)
+    RequireValue(QStringLiteral("SubField"), SubField,
+                 QStringLiteral("SubFolderCreateType=2 makes a sub-folder per value of that "
+                                "column"));
 }
 
 bool TLobExportSession::IsBlank() const {
@@ -101,4 +141,8 @@ QString TLobExportSession::GetDescription() const {
                  : FromType == 1 ? QStringLiteral("From : ") + Query
                                  : QString();
   return from + QStringLiteral("\r\nTo : ") + UnloadFolder;
+}
+
+QStringList TLobExportSession::PathNotes() const {
+  return PathNote(QStringLiteral("UnloadFolder"), UnloadFolder);
 }

@@ -1,6 +1,7 @@
 #include "ULobImportSession.h"
 
 #include "UMyIniFile.h"
+#include "UStringUtils.h"
 #include "UTaskFileReader.h"
 
 const char* const TLobImportSession::Section = "Import";
@@ -18,8 +19,9 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          LoadFolder == o->LoadFolder && Ext == o->Ext && ImportType == o->ImportType &&
          ExtType == o->ExtType && IncludeSubFolder == o->IncludeSubFolder &&
          IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
-         SkipExistingNames == o->SkipExistingNames && LargeObject == o->LargeObject &&
-         BatchCommit == o->BatchCommit && BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
+         FolderRelative == o->FolderRelative && SkipExistingNames == o->SkipExistingNames &&
+         LargeObject == o->LargeObject && BatchCommit == o->BatchCommit &&
+         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -28,7 +30,8 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   ini.WriteString(s, QStringLiteral("Schema"), Schema);
   ini.WriteString(s, QStringLiteral("Table"), Table);
   ini.WriteString(s, QStringLiteral("LobField"), LobField);
-  ini.WriteString(s, QStringLiteral("LoadFolder"), LoadFolder);
+  ini.WriteString(s, QStringLiteral("LoadFolder"),
+                  StoredPath(path, QStringLiteral("LoadFolder"), LoadFolder));
   ini.WriteBool(s, QStringLiteral("IncludeSubFolder"), IncludeSubFolder);
   ini.WriteString(s, QStringLiteral("NameField"), NameField);
   ini.WriteBool(s, QStringLiteral("HasFolderField"), HasFolderField);
@@ -42,6 +45,7 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   WriteOptionalBool(ini, s, QStringLiteral("BatchCommit"), BatchCommit);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
+  WriteOptionalBool(ini, s, QStringLiteral("FolderRelative"), FolderRelative);
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
@@ -49,6 +53,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const bool includeSubFolder = r.Boolean(QStringLiteral("IncludeSubFolder"));
   const bool hasFolderField = r.Boolean(QStringLiteral("HasFolderField"));
   const bool includeNameExt = r.Boolean(QStringLiteral("IncludeNameExt"));
+  const bool folderRelative = r.Boolean(QStringLiteral("FolderRelative"));
   const bool skipExistingNames = r.Boolean(QStringLiteral("SkipExistingNames"));
   const int largeObject = ReadLargeObject(r);
   const bool batchCommit = r.Boolean(QStringLiteral("BatchCommit"));
@@ -63,15 +68,17 @@ void TLobImportSession::ReadFromFile(const QString& path) {
       r.Choice(QStringLiteral("ImportType"), {QStringLiteral("insert"), QStringLiteral("update")});
   const int extType =
       r.Choice(QStringLiteral("ExtType"), {QStringLiteral("all files"), QStringLiteral("custom")});
+  const TTaskFileReader::TPath folder = r.Path(QStringLiteral("LoadFolder"), true);
 
   Schema = r.Text(QStringLiteral("Schema"));
   Table = r.Text(QStringLiteral("Table"));
   LobField = r.Text(QStringLiteral("LobField"));
-  LoadFolder = r.Text(QStringLiteral("LoadFolder"));
+  LoadFolder = folder.Used;
   IncludeSubFolder = includeSubFolder;
   NameField = r.Text(QStringLiteral("NameField"));
   HasFolderField = hasFolderField;
   FolderField = r.Text(QStringLiteral("FolderField"));
+  FolderRelative = folderRelative;
   IncludeNameExt = includeNameExt;
   ImportType = importType;
   ExtType = extType;
@@ -81,6 +88,23 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   BatchCommit = batchCommit;
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;
+  SetLoadedPaths(path, {{QStringLiteral("LoadFolder"), folder.Written, folder.Used, folder.Note}});
+  UnknownKeys = r.UnknownKeys();
+}
+
+void TLobImportSession::CheckRunnable() const {
+  RequireValue(QStringLiteral("Table"), Table,
+               QStringLiteral("it names the table the files go into"));
+  RequireValue(QStringLiteral("LobField"), LobField,
+               QStringLiteral("it names the column that takes the files"));
+  RequireValue(QStringLiteral("NameField"), NameField,
+               ImportType == 0 ? QStringLiteral("it takes each file's name")
+                               : QStringLiteral("it is matched against each file's name"));
+  if (IsBlankFolder(Trim(LoadFolder)))
+    RefuseTask(QStringLiteral("LoadFolder names no folder; it is the folder the files come from"));
+  if (HasFolderField)
+    RequireValue(QStringLiteral("FolderField"), FolderField,
+                 QStringLiteral("HasFolderField=1 stores each file's folder in that column"));
 }
 
 bool TLobImportSession::IsBlank() const {
@@ -93,4 +117,8 @@ std::unique_ptr<TTaskSession> TLobImportSession::CreateSameKind() const {
 
 QString TLobImportSession::GetDescription() const {
   return QStringLiteral("From : ") + LoadFolder + QStringLiteral("\r\nTo : ") + Table;
+}
+
+QStringList TLobImportSession::PathNotes() const {
+  return PathNote(QStringLiteral("LoadFolder"), LoadFolder);
 }

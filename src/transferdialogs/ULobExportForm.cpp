@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UGuardedSlot.h"
@@ -41,8 +42,7 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
   ui->rgSubFolders->SetItems({QStringLiteral("Do Not Create"), QStringLiteral("Create Per"),
                               QStringLiteral("Create By Field")});
   ui->rgSubFolders->SetItemIndex(0);
-  ui->memWhere->setToolTip(
-      QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'"));
+  ui->memWhere->setToolTip(QStringLiteral("For example: limit 100, \r\nor: where filetype='pdf'"));
   SetupSqlEditor(ui->edtQuery, false);
   ui->deSaveTo->Kind = TBrowseEdit::TKind::Folder;
   ui->Splitter1->setStretchFactor(0, 1);
@@ -58,6 +58,8 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
 
   ConnectGuarded(ui->rgFromType, &TRadioGroup::itemClicked, this, [this] { rgFromTypeClick(); });
   ConnectGuarded(ui->rgExt, &TRadioGroup::itemClicked, this, [this] { rgExtClick(); });
+  ConnectGuarded(ui->rgSubFolders, &TRadioGroup::itemClicked, this,
+                 [this] { rgSubFoldersClick(); });
   ConnectGuarded(ui->btnShowLob, &QPushButton::clicked, this, [this] { btnShowLobClick(); });
   ConnectGuarded(ui->btnExport, &QPushButton::clicked, this, [this] { RunExport(); });
 }
@@ -78,12 +80,17 @@ void TLobExportForm::cbTableChange() {
 }
 
 void TLobExportForm::FillFieldLists(const TFieldTypesInfo& lists) {
-  const QStringList& names =
-      TTarnwickSettings::UseLobValueAsName ? lists.AllFields : lists.OtherFields;
-  SetItems(ui->cbLobField, lists.LobFields, true);
-  SetItems(ui->cbNameField, names, true);
-  SetItems(ui->cbExtField, names, true);
-  SetItems(ui->cbSubFolderField, names, true);
+  // Text columns give names too; the option adds the binary ones.
+  const QStringList names =
+      TTarnwickSettings::UseLobValueAsName ? lists.AllFields : TColumnChoice::NameFields(lists);
+  const QString lob = TColumnChoice::DefaultLobField(lists);
+  SetItems(ui->cbLobField, lists.LobFields, false);
+  SelectText(ui->cbLobField, lob);
+  const QString name = TColumnChoice::DefaultNameField(lists, lob);
+  for (QComboBox* combo : {ui->cbNameField, ui->cbExtField, ui->cbSubFolderField}) {
+    SetItems(combo, names, true);
+    SelectText(combo, name);
+  }
 }
 
 void TLobExportForm::FieldListsFromQuery(const QString& sql) {
@@ -126,6 +133,13 @@ void TLobExportForm::rgExtClick() {
   ui->edtExt->setEnabled(ui->rgExt->ItemIndex() == 1);
 }
 
+// A folder path and its prefix apply to sub-folders by field alone.
+void TLobExportForm::rgSubFoldersClick() {
+  const bool byField = ui->rgSubFolders->ItemIndex() == 2;
+  ui->chkSubFolderPath->setEnabled(byField);
+  ui->edtStripPrefix->setEnabled(byField);
+}
+
 void TLobExportForm::btnShowLobClick() {
   if (QueryMode()) {
     if (!QueryText().isEmpty())
@@ -153,6 +167,8 @@ void TLobExportForm::ControlsToSession() {
   s.UnloadFolder = ui->deSaveTo->FileName();
   s.SetSubFolderCreateType(ui->rgSubFolders->ItemIndex());
   s.SubCount = ui->seSubCount->value();
+  s.SubFolderPath = ui->chkSubFolderPath->isChecked();
+  s.StripPrefix = ui->edtStripPrefix->text();
   s.SkipSameSize = ui->chkSkipSameSize->isChecked();
   s.LargeObject = LargeObjectChoice();
 }
@@ -187,6 +203,9 @@ void TLobExportForm::SessionToControls() {
   ui->edtExt->setText(s.Ext);
   ui->deSaveTo->SetFileName(s.UnloadFolder);
   ui->seSubCount->setValue(s.SubCount);
+  ui->chkSubFolderPath->setChecked(s.SubFolderPath);
+  ui->edtStripPrefix->setText(s.StripPrefix);
+  rgSubFoldersClick();
   ui->chkSkipSameSize->setChecked(s.SkipSameSize);
   SetLargeObjectChoice(s.LargeObject);
 }

@@ -1,6 +1,7 @@
 #include "ULobImportForm.h"
 
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UFieldTypesInfo.h"
 #include "UGuardedSlot.h"
 #include "ULobImportSession.h"
@@ -42,9 +43,14 @@ void TLobImportForm::cbTableChange() {
   if (Trim(ui->cbTable->currentText()).isEmpty())
     return;
   const std::unique_ptr<TFieldTypesInfo> lists = TableFields();
-  SetItems(ui->cbLobField, lists->LobFields, true);
-  SetItems(ui->cbNameField, lists->OtherFields, true);
-  SetItems(ui->cbbFolderField, lists->OtherFields, false);
+  // File names go into text columns as well as into numbers and dates;
+  // folders into text columns.
+  const QString lob = TColumnChoice::DefaultLobField(*lists);
+  SetItems(ui->cbLobField, lists->LobFields, false);
+  SelectText(ui->cbLobField, lob);
+  SetItems(ui->cbNameField, TColumnChoice::NameFields(*lists), false);
+  SelectText(ui->cbNameField, TColumnChoice::DefaultNameField(*lists, lob));
+  SetItems(ui->cbbFolderField, TColumnChoice::TextFields(*lists), false);
 }
 
 void TLobImportForm::rgExtClick() {
@@ -53,6 +59,7 @@ void TLobImportForm::rgExtClick() {
 
 void TLobImportForm::chkFolderFieldClick() {
   ui->cbbFolderField->setEnabled(ui->chkFolderField->isChecked());
+  ui->chkFolderRelative->setEnabled(ui->chkFolderField->isChecked());
 }
 
 // Names are looked up only when rows are inserted.
@@ -77,6 +84,7 @@ void TLobImportForm::ControlsToSession() {
   s.IncludeNameExt = ui->chkIncludeNameExt->isChecked();
   s.HasFolderField = ui->chkFolderField->isChecked();
   s.FolderField = s.HasFolderField ? ui->cbbFolderField->currentText() : QString();
+  s.FolderRelative = s.HasFolderField && ui->chkFolderRelative->isChecked();
   s.ImportType = ui->rgImportType->ItemIndex();
   s.ExtType = ui->rgExt->ItemIndex();
   s.Ext = s.ExtType == 0 ? QString() : ui->edtExt->text();
@@ -108,6 +116,7 @@ void TLobImportForm::SessionToControls() {
   ui->chkIncludeSubFolder->setChecked(s.IncludeSubFolder);
   ui->chkIncludeNameExt->setChecked(s.IncludeNameExt);
   ui->chkFolderField->setChecked(s.HasFolderField);
+  ui->chkFolderRelative->setChecked(s.FolderRelative);
   chkFolderFieldClick();
   ui->chkSkipExistingNames->setChecked(s.SkipExistingNames);
   rgImportTypeClick();

@@ -9,6 +9,7 @@
 #include "ULog.h"
 #include "ULogger.h"
 #include "UOutputer.h"
+#include "UPathMap.h"
 #include "UProcessSecrets.h"
 #include "UStringUtils.h"
 
@@ -59,6 +60,14 @@ bool TCmdLineProcessor::ParseParams() {
   for (const QString& argument : FArguments)
     Params.Add(argument);
   LogFile = ParamValue(QStringLiteral("logfile"));
+  QString logNote;
+  try {
+    LogFile = TPathMap::FromConfig().Local(QStringLiteral("logfile"), LogFile, false, &logNote);
+  } catch (const std::exception& e) {
+    // There is no log to say it in yet.
+    std::fprintf(stderr, "sorvanto: %s.\n", qPrintable(ExceptionMessage(e)));
+    return false;
+  }
   LogAppender = std::make_unique<TFileLogAppender>(LogFile);
   LogAppender->SetInfoLevel();
   Logger = TLog::GetLogger(QStringLiteral("cmdline"));
@@ -73,6 +82,8 @@ bool TCmdLineProcessor::ParseParams() {
       return false;
     }
   }
+  if (!logNote.isEmpty())
+    LogInfo(logNote);
   for (const QString& argument : FArguments)
     if (TProcessSecrets::IsPasswordArgument(argument)) {
       Log(LogLevel::warn,
@@ -83,6 +94,20 @@ bool TCmdLineProcessor::ParseParams() {
       break;
     }
   return true;
+}
+
+bool TCmdLineProcessor::LocalFileParam(const QString& key, QString& value) {
+  try {
+    QString note;
+    value = TPathMap::FromConfig().Local(key, value, false, &note);
+    if (!note.isEmpty())
+      LogInfo(note);
+    return true;
+  } catch (const std::exception& e) {
+    LogError(ExceptionMessage(e) + u'.');
+    SetExitCode(ecSetupFailed);
+    return false;
+  }
 }
 
 void TCmdLineProcessor::Log(LogLevel level, const QString& message) {

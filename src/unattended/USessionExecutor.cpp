@@ -6,6 +6,7 @@
 #include "ULobConverter.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UTaskSession.h"
 
 TSessionExecutor::TSessionExecutor(std::unique_ptr<TLobConverter> converter)
     : FConverter(std::move(converter)) {}
@@ -36,6 +37,10 @@ bool TSessionExecutor::RunConverter(const QString& logPrefix, const QString& rep
     FConverter->SetSession(Session);
     outputer->SetStatus(FConverter->Status());
     outputer->Attach();
+    // The log names the folder the run really uses.
+    if (Session)
+      for (const QString& note : Session->PathNotes())
+        outputer->Output(note);
     FConverter->Execute();
   } catch (const std::exception& e) {
     const QString message = ExceptionMessage(e);

@@ -13,7 +13,8 @@ const QLatin1String ImportExt(".ilt");
 
 QString TTarnwickSessionObjectFactory::ExtensionOf(const QString& path) {
   const int dot = path.lastIndexOf(u'.');
-  return dot > path.lastIndexOf(u'/') ? path.mid(dot) : QString();
+  // Task files copied from other systems often come as E2.ELT.
+  return dot > path.lastIndexOf(u'/') ? path.mid(dot).toLower() : QString();
 }
 
 bool TTarnwickSessionObjectFactory::IsSessionFile(const QString& path) {
@@ -28,6 +29,8 @@ std::unique_ptr<TTaskSession> TTarnwickSessionObjectFactory::CreateSession(const
   else
     session = std::make_unique<TLobExportSession>();
   session->LoadFromFile(path);
+  // A run needs what an unfinished task saved from a dialog may lack.
+  session->CheckRunnable();
   return session;
 }
 

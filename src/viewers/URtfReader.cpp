@@ -515,12 +515,18 @@ private:
 
 } // namespace
 
-bool TRtfReader::IsRtf(QByteArrayView data) {
-  return data.startsWith("{\\rtf");
+qsizetype TRtfReader::RtfStart(QByteArrayView data) {
+  qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < data.size() &&
+         (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+    ++i;
+  return data.sliced(i).startsWith("{\\rtf") ? i : -1;
 }
 
 QStringList TRtfReader::Read(QByteArrayView data, QTextDocument* document) {
-  TParser parser(data, document);
+  // What comes before the group would show as stray characters.
+  const qsizetype start = RtfStart(data);
+  TParser parser(start > 0 ? data.sliced(start) : data, document);
   parser.Run();
   return parser.Skipped;
 }

@@ -11,8 +11,10 @@ class QTextDocument;
 // control word or destination it does not know are skipped, and named.
 class TRtfReader {
 public:
-  // The data starts with "{\rtf".
-  static bool IsRtf(QByteArrayView data);
+  // Where "{\rtf" starts after optional blanks and a UTF-8 byte-order
+  // mark; -1 when the data is no RTF.
+  static qsizetype RtfStart(QByteArrayView data);
+  static bool IsRtf(QByteArrayView data) { return RtfStart(data) >= 0; }
   // Replaces the document's content; returns what was left out (pictures,
   // tables, ...), each named once, so a caller can tell whether writing the
   // document back would lose anything.

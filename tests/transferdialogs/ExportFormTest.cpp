@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -143,6 +144,28 @@ TEST_F(ExportFormTest, RunShowsProgressAndTheSummary) {
   EXPECT_TRUE(ui->btnExport->isEnabled());
 }
 
+// What the Where box's tool tip suggests works on PostgreSQL as typed.
+TEST_F(ExportFormTest, TheWhereExamplesOfTheToolTipRun) {
+  TypedTable();
+  Open("typed");
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "bin");
+  const QStringList examples = WhereExamples(ui->memWhere);
+  ASSERT_EQ(examples.size(), 2) << qPrintable(ui->memWhere->toolTip());
+  const size_t files[] = {100, 50};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(qPrintable(examples[i]));
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Type(ui->memWhere, examples[i]);
+    Type(ui->deSaveTo, Out);
+    Click(ui->btnExport);
+    EXPECT_EQ(FilesUnder(Out).size(), files[i])
+        << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+    EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
+  }
+}
+
 TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   Rows(100);
   ChooseSerialExport();
@@ -160,8 +183,14 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   EXPECT_FALSE(exportEnabled) << "no second run while one runs";
   EXPECT_FALSE(saveEnabled);
   EXPECT_EQ(FilesUnder(Out).size(), 20u);
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("20 records,    Elapsed: "))
+  // Both pages say the run was stopped, and how far it came.
+  EXPECT_TRUE(
+      ui->pgcOutput->lblMessage->text().startsWith("Stopped: 20 of 100 records done,    Elapsed: "))
       << ui->pgcOutput->lblMessage->text();
+  EXPECT_TRUE(
+      ui->pgcOutput->memOutput->toPlainText().startsWith("Stopped: 20 of 100 records done,"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 20);
   EXPECT_EQ(ui->pgcOutput->pbSave->maximum(), 100) << "a stopped run keeps its total";
   EXPECT_FALSE(ui->btnStop->isEnabled());
@@ -172,6 +201,8 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   Click(ui->btnExport);
   EXPECT_EQ(FilesUnder(Out).size(), 100u);
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 100);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("100 records,"));
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
 }
 
 TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
@@ -298,6 +329,66 @@ TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
   TMyIniFile(file).WriteString("Export", "UnloadFolder", cmdOut);
   EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
   EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
+}
+
+TEST_F(ExportFormTest, AFolderColumnComesBackAsNestedFolders) {
+  Exec("alter table " + Schema + ".t add column folder text");
+  Exec("insert into " + Schema +
+       ".t (name, folder, data) values ('a.txt', '/srv/in', 'alpha'), "
+       "('c.txt', '/srv/in/sub/x', 'gamma'), ('say \"hi\"?.txt', '/srv/in/a_b', 'delta')");
+  Open("t");
+  Click(ui->rgName, 0);
+  Choose(ui->cbNameField, "name");
+  Type(ui->edtExt, "");
+  Type(ui->deSaveTo, Out);
+  EXPECT_FALSE(ui->chkSubFolderPath->isEnabled()) << "only for sub-folders by field";
+  EXPECT_FALSE(ui->edtStripPrefix->isEnabled());
+  Click(ui->rgSubFolders, 2);
+  Choose(ui->cbSubFolderField, "folder");
+  Click(ui->chkSubFolderPath);
+  Type(ui->edtStripPrefix, "/srv/in");
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out),
+            (std::map<QString, QByteArray>{
+                {"a.txt", "alpha"}, {"sub/x/c.txt", "gamma"}, {"a_b/say \"hi\"?.txt", "delta"}}));
+
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/tree.elt";
+  Form->Session().SaveToFile(file);
+  TLobExportForm again(Context());
+  ShowForm(&again);
+  again.FillSchemas();
+  again.LoadTask(file);
+  EXPECT_TRUE(again.ui->chkSubFolderPath->isChecked());
+  EXPECT_TRUE(again.ui->chkSubFolderPath->isEnabled());
+  EXPECT_EQ(again.ui->edtStripPrefix->text(), "/srv/in");
+  Click(again.ui->rgSubFolders, 0);
+  EXPECT_FALSE(again.ui->edtStripPrefix->isEnabled());
+}
+
+// A task's relative folder is the task file's, in the window as on the
+// command line; the log page names it, and the task keeps its text.
+TEST_F(ExportFormTest, ATasksRelativeFolderIsTheTaskFilesOwn) {
+  Rows(3);
+  Open("t");
+  ChooseSerialExport();
+  Form->ControlsToSession();
+  const QString dir = TTestEnv::Home() + "/reltask";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir + "/files");
+  const QString task = dir + "/rel.elt";
+  Form->Session().WriteToFile(task);
+  TMyIniFile(task).WriteString("Export", "UnloadFolder", "files");
+  Form->LoadTask(task);
+  EXPECT_EQ(ui->deSaveTo->FileName(), dir + "/files");
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(dir + "/files").size(), 3u);
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith(
+      "UnloadFolder=files is " + dir + "/files (relative to the task file's folder).\n"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  Form->close();
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "nothing changed, nothing to save";
+  EXPECT_EQ(TMyIniFile(task).ReadString("Export", "UnloadFolder", ""), "files");
 }
 
 } // namespace

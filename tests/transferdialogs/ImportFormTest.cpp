@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "DialogFixture.h"
+#include "UExceptionStat.h"
 #include "ULobImportForm.h"
 #include "ULobImportSession.h"
 #include "UMyIniFile.h"
@@ -62,7 +63,7 @@ TEST_F(ImportFormTest, ControlsAndDefaults) {
   EXPECT_EQ(ui->cbbFolderField->currentIndex(), -1) << "no folder column chosen";
   EXPECT_EQ(ui->cbbFolderField->toolTip(), "Enable it will save the folder location to a field");
   EXPECT_EQ(ui->cbLobField->currentText(), "data");
-  EXPECT_EQ(ui->cbNameField->currentText(), "id");
+  EXPECT_EQ(ui->cbNameField->currentText(), "name") << "a text column, not the key";
   EXPECT_EQ(ui->edtLoadFolder->placeholderText(), "select a directory");
   EXPECT_FALSE(ui->btnStop->isEnabled());
 
@@ -139,7 +140,12 @@ TEST_F(ImportFormTest, DialogAndCommandLineImportTheSameRows) {
   EXPECT_EQ(Rows("t2"), fromDialog);
 }
 
+// A file that fails is an expected failure: listed on the Log page and told
+// in a plain message, never in the error report a window run keeps for faults.
 TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
+  TExceptionStat::Start();
+  QStringList reports;
+  TExceptionStat::OnShowExceptionReport = [&](const QString& m) { reports << m; };
   const QString in = Files();
   Exec("alter table " + Schema + ".t add constraint short check (length(data) > 3)");
   Open("t");
@@ -150,6 +156,15 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   const QString log = ui->pgcOutput->memOutput->toPlainText();
   EXPECT_TRUE(log.startsWith(in + "/b.dat\n")) << qPrintable(log);
   EXPECT_TRUE(log.trimmed().endsWith("1 rows can not convert.")) << qPrintable(log);
+  EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join("|"));
+  ASSERT_EQ(Boxes.Shown.size(), 1) << qPrintable(Boxes.Texts().join("|"));
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Warning);
+  EXPECT_EQ(Boxes.Shown[0].Text, "Lob Import Has Exception.\n\nThe Log page lists what failed.");
+  EXPECT_EQ(ui->pgcOutput->currentWidget()->objectName(), "tsLog") << "the list is shown";
+  // A window run's real faults still reach the report afterwards.
+  EXPECT_TRUE(TExceptionStat::OnShowExceptionReport);
+  TExceptionStat::OnShowExceptionReport = nullptr;
+  TExceptionStat::Stop();
 }
 
 // A Stop in the middle of a 64 MiB file is heard between its pieces: the
@@ -279,6 +294,38 @@ TEST_F(ImportFormTest, OptionsFollowTheirSwitchesAndRoundTripThroughATask) {
   TMyIniFile(file).WriteString("Import", "ImportType", "1");
   again.LoadTask(file);
   EXPECT_FALSE(again.ui->chkSkipExistingNames->isEnabled());
+}
+
+TEST_F(ImportFormTest, FoldersBelowLoadFromAreStoredWhenAsked) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Click(ui->chkIncludeSubFolder);
+  EXPECT_FALSE(ui->chkFolderRelative->isEnabled()) << "only with a folder field";
+  Click(ui->chkFolderField);
+  Choose(ui->cbbFolderField, "folder");
+  Click(ui->chkFolderRelative);
+  Type(ui->edtLoadFolder, in);
+  Click(ui->btnImport);
+  EXPECT_EQ(Rows("t"), "a.txt||616c706861\nb.dat||0001ff\nc.txt|sub|67616d6d61");
+
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/relative.ilt";
+  Form->Session().SaveToFile(file);
+  EXPECT_EQ(TMyIniFile(file).ReadString("Import", "FolderRelative", ""), "1");
+  TLobImportForm again(Context());
+  ShowForm(&again);
+  again.FillSchemas();
+  again.LoadTask(file);
+  EXPECT_TRUE(again.ui->chkFolderRelative->isChecked());
+  EXPECT_TRUE(again.ui->chkFolderRelative->isEnabled());
+
+  // Without a folder field there is no folder to make relative.
+  Click(ui->chkFolderField);
+  EXPECT_FALSE(ui->chkFolderRelative->isEnabled());
+  Form->ControlsToSession();
+  EXPECT_FALSE(Form->Session().FolderRelative);
 }
 
 TEST_F(ImportFormTest, ARunInBatchesImportsEveryFile) {

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -325,12 +325,7 @@ TEST_F(SchedulerWindowTest, CreateEditRunAndDeleteThroughTheWindow) {
                            EXPECT_EQ(Boxes.Texts().last(), "choose at least one day");
                            Click(w, "chkMon");
                            Click(w, "chkFri");
-                           auto* time = Find<QTimeEdit>(w, "tmeTime");
-                           time->setFocus();
-                           time->setSelectedSection(QDateTimeEdit::HourSection);
-                           QTest::keyClicks(time, "06");
-                           time->setSelectedSection(QDateTimeEdit::MinuteSection);
-                           QTest::keyClicks(time, "45");
+                           Type(w, "tmeTime", "6:45");
                            EXPECT_EQ(Find<QLabel>(w, "lblExpression")->text(),
                                      "Weekly on Mon, Fri at 06:45  (45 6 * * 1,5)");
                            Click(w, "btnOK");
@@ -466,4 +461,42 @@ TEST_F(SchedulerWindowTest, RunNowOutlivesTheWindow) {
   EXPECT_TRUE(Boxes.Texts().isEmpty());
   WaitForABox();
   EXPECT_EQ(Boxes.Texts(), QStringList{"The task \"slow\" ended with exit code 4."});
+}
+
+// The time is typed as people write times; what is no time keeps the
+// wizard open with a message.
+TEST(CronSchedule, TheWizardTakesTypedTimes) {
+  TScriptedMessageHandler boxes;
+  const struct {
+    const char* Typed;
+    const char* Shown; // after the field is left; empty: refused
+  } cases[] = {{"9:30", "09:30"}, {"09:30", "09:30"}, {"21:05", "21:05"}, {"930", "09:30"},
+               {"2105", "21:05"}, {"7", "07:00"},     {"9.30", "09:30"},  {"9:30 pm", "21:30"},
+               {"12am", "00:00"}, {"24:00", ""},      {"9:61", ""},       {"half past", ""}};
+  for (const auto& c : cases) {
+    TNewScheduleWizard w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.edtName->setText("job");
+    w.edtProgram->setText("/opt/job.sh");
+    QLineEdit* time = w.tmeTime;
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, c.Typed);
+    QTest::keyClick(time, Qt::Key_Tab);
+    const int boxes0 = int(boxes.Shown.size());
+    QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    if (*c.Shown) {
+      EXPECT_EQ(time->text(), c.Shown) << c.Typed;
+      EXPECT_FALSE(w.isVisible()) << c.Typed;
+      const QStringList hm = QString(c.Shown).split(':');
+      EXPECT_EQ(w.Entry().Schedule, QString("%1 %2 * * *").arg(hm[1].toInt()).arg(hm[0].toInt()))
+          << c.Typed;
+    } else {
+      EXPECT_TRUE(w.isVisible()) << c.Typed;
+      ASSERT_EQ(boxes.Shown.size(), boxes0 + 1) << c.Typed;
+      EXPECT_EQ(boxes.Shown.last().Text, "type a time of day, such as 9:30 or 21:05");
+      EXPECT_EQ(w.lblExpression->text(), "") << "no schedule to describe";
+    }
+  }
 }

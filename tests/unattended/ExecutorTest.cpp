@@ -145,7 +145,7 @@ TEST_F(ExecutorTest, ImportUpdatesWithoutExactlyOneRowCountAsFailed) {
   }
 }
 
-TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
+TEST(SessionObjects, TheExtensionChoosesTheKindWhateverItsLetterCase) {
   TLobObjectFactory lob;
   TTarnwickSessionObjectFactory factory(lob);
   struct {
@@ -155,7 +155,8 @@ TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
   } cases[] = {
       {"/t/a.elt", true, "TLobExportSessionExecutor"},
       {"/t/a.ilt", true, "TLobImportSessionExecutor"},
-      {"/t/a.ELT", false, ""},
+      {"/t/E2.ELT", true, "TLobExportSessionExecutor"},
+      {"/t/a.Ilt", true, "TLobImportSessionExecutor"},
       {"/t/a.elt.bak", false, ""},
       {"/t.elt/a", false, ""},
       {"a.ilt", true, "TLobImportSessionExecutor"},
@@ -170,15 +171,26 @@ TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
   const QString path = TTestEnv::Home() + "/nightly.elt";
   TLobExportSession saved;
   saved.Table = "docs";
+  saved.LobField = "data";
+  saved.NameType = 1;
+  saved.ExtType = 1;
   saved.UnloadFolder = "/srv/out";
   saved.SaveToFile(path);
   auto loaded = factory.CreateSession(path);
   ASSERT_TRUE(dynamic_cast<TLobExportSession*>(loaded.get()));
   EXPECT_TRUE(loaded->SameAs(saved));
   EXPECT_EQ(loaded->FileName, path);
-  TLobImportSession().SaveToFile(TTestEnv::Home() + "/x.ilt");
+  TLobImportSession import;
+  import.Table = "docs";
+  import.LobField = "data";
+  import.NameField = "name";
+  import.LoadFolder = "/srv/in";
+  import.SaveToFile(TTestEnv::Home() + "/x.ilt");
   EXPECT_TRUE(
       dynamic_cast<TLobImportSession*>(factory.CreateSession(TTestEnv::Home() + "/x.ilt").get()));
+  TLobImportSession().SaveToFile(TTestEnv::Home() + "/unfinished.ilt");
+  EXPECT_THROW(factory.CreateSession(TTestEnv::Home() + "/unfinished.ilt"), Exception)
+      << "a task that lacks what a run needs runs nothing";
   EXPECT_THROW(factory.CreateSession("/t/missing.ilt"), Exception) << "a missing task runs nothing";
   auto outputer = factory.CreateOutputer(path, "/var/log/x.log");
   ASSERT_TRUE(dynamic_cast<TLogConvertOutputer*>(outputer.get()));

@@ -43,6 +43,12 @@ TEST(RtfReader, ReadsTheCommonSubset) {
   EXPECT_EQ(FormatAt(doc, 1).fontFamilies().toStringList().value(0), "Arial");
   EXPECT_EQ(FormatAt(doc, 1).fontPointSize(), 12);
   EXPECT_FALSE(TRtfReader::IsRtf("plain {\\rtf1"));
+  EXPECT_FALSE(TRtfReader::IsRtf("Heartfelt thanks"));
+
+  // Blanks and a byte-order mark before the group are no text of the document.
+  QTextDocument led;
+  TRtfReader::Read("\xEF\xBB\xBF \r\n" + rtf, &led);
+  EXPECT_EQ(led.toPlainText(), doc.toPlainText());
 }
 
 // What the writer writes reads back the same, and is 7-bit text.
