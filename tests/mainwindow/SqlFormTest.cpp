@@ -423,10 +423,12 @@ TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {
   ASSERT_NE(f, nullptr);
   Run(f, "select * from many order by id");
   TDataSetGridModel* m = f->GridModel;
-  EXPECT_EQ(m->rowCount(), 15) << "the first batch only";
+  // Batches of 15, as many as the grid has room for.
+  const int first = m->rowCount();
+  EXPECT_TRUE(first > 0 && first % 15 == 0 && first < 100) << first;
   ASSERT_TRUE(m->canFetchMore(QModelIndex()));
   m->fetchMore(QModelIndex());
-  EXPECT_EQ(m->rowCount(), 30);
+  EXPECT_EQ(m->rowCount(), first + 15);
   // The navigator's Last reads the rest, and the grid follows.
   In<TDBNavigator>(f, "dbnvgr1")->nbLast->click();
   EXPECT_EQ(m->rowCount(), 100);
@@ -468,6 +470,7 @@ TEST_F(SqlFormTest, TheCaptionFollowsTheStatementThatRan) {
     if (c.SelectLine >= 0)
       editor->setSelection(c.SelectLine, 0, c.SelectLine, editor->text(c.SelectLine).size());
     QTest::keyClick(editor, Qt::Key_F5);
+    WaitForStatement(f);
     EXPECT_EQ(f->windowTitle(), c.Caption) << qPrintable(c.Text);
   }
 }

@@ -255,9 +255,12 @@ TEST_F(ExportFormTest, StopDuringALargeValueEndsWithinASecondAndLeavesNoFile) {
   const auto files = FilesUnder(Out);
   ASSERT_EQ(files.size(), 1u) << "no file for the stopped row, no temporary one either";
   EXPECT_EQ(files.begin()->first, "1.bin");
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("1 records,"))
+  // Told as a stop, not as a failed row.
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
       << ui->pgcOutput->lblMessage->text();
-  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "") << "a stopped row is no failed row";
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("Serial: 2"))
+      << ui->pgcOutput->memOutput->toPlainText();
   EXPECT_FALSE(ui->btnStop->isEnabled());
 }
 

@@ -203,7 +203,12 @@ TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
   EXPECT_LT(sinceStop.elapsed(), 1000) << "Stop to the end of the run";
   EXPECT_TRUE(statusAtStop.startsWith("1 records /")) << statusAtStop << ": in the second file";
   EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
-  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "") << "a stopped file is no failed file";
+  // Told as a stop, not as a failed file.
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("b.dat"))
+      << ui->pgcOutput->memOutput->toPlainText();
 }
 
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
