@@ -145,14 +145,16 @@ bool TMainForm::CloseChildren() {
     }
     asked << form;
   }
-  // A statement still running is cancelled only once no question of the
-  // others can keep the windows open.
+  // Running statements are asked about the same way, and cancelled only
+  // once no answer can keep the windows open.
   for (TSqlForm* form : asked)
-    if (!form->QueryStopRun()) {
+    if (!form->ConfirmStopRun()) {
       for (TSqlForm* f : asked)
         f->KeepChanges();
       return false;
     }
+  for (TSqlForm* form : asked)
+    form->StopRun();
   FormManager->CloseAll();
   return ui->MDIArea->subWindowList().isEmpty() || OpenChildren().isEmpty();
 }

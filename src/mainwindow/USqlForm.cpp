@@ -290,6 +290,14 @@ bool TSqlForm::QueryStopRun() {
   return Runner->QueryStop(Caption(this));
 }
 
+bool TSqlForm::ConfirmStopRun() {
+  return Runner->ConfirmStop(Caption(this));
+}
+
+void TSqlForm::StopRun() {
+  Runner->Stop();
+}
+
 QStringList TSqlForm::ColumnNames() const {
   QStringList names;
   for (int c = 0; c < GridModel->columnCount(); ++c)

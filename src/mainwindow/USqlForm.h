@@ -71,6 +71,10 @@ public:
   // Before the window closes or the connection goes: a running statement
   // is asked about, then cancelled. False when the user lets it run.
   bool QueryStopRun();
+  // The same in two steps, so a Cancel in another window can still keep
+  // every statement running: the question, then the cancel.
+  bool ConfirmStopRun();
+  void StopRun();
   // Whether the grid or the message pane is showing.
   bool GridShown() const;
   QString MessageText() const;

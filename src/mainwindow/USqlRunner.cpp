@@ -135,8 +135,16 @@ void TSqlRunner::Execute(TPgScript* script, std::function<void(const TSqlRunOutc
 
 void TSqlRunner::Begin(const std::function<void()>& work, TPgConnection* connection,
                        std::function<void(TSqlRunOutcome&)> finish) {
+  try {
+    FRun->Start(work, {connection});
+  } catch (const std::exception& e) {
+    // Another window's statement holds the connection: told like a failure.
+    TSqlRunOutcome outcome;
+    outcome.Error = ExceptionMessage(e);
+    finish(outcome);
+    return;
+  }
   FFinish = std::move(finish);
-  FRun->Start(work, {connection});
   SetIdle(false);
   Tick();
   FClock.start();
@@ -190,11 +198,19 @@ void TSqlRunner::Cancel() {
 }
 
 bool TSqlRunner::QueryStop(const QString& caption) {
-  if (!FRun->Running())
-    return true;
-  if (!TMessageService::ConfirmYesNo(
-          QStringLiteral("A statement is still running in \"%1\". Cancel it?").arg(caption), FForm))
+  if (!ConfirmStop(caption))
     return false;
-  FRun->CancelAndWait();
+  Stop();
   return true;
+}
+
+bool TSqlRunner::ConfirmStop(const QString& caption) {
+  return !FRun->Running() ||
+         TMessageService::ConfirmYesNo(
+             QStringLiteral("A statement is still running in \"%1\". Cancel it?").arg(caption),
+             FForm);
+}
+
+void TSqlRunner::Stop() {
+  FRun->CancelAndWait();
 }

@@ -57,6 +57,10 @@ public:
   // cancel the running statement, then cancels it and waits for its end.
   // False when the user lets it run.
   bool QueryStop(const QString& caption);
+  // The question alone: true when nothing runs or the user agrees.
+  bool ConfirmStop(const QString& caption);
+  // Cancels a running statement and waits for its end.
+  void Stop();
 
   QAction* actStop;
   QToolButton* tbStop;

@@ -74,6 +74,15 @@ TEST(PgBackgroundRun, StatementsRunWhileTheEventLoopGoesOnAndKeepTheirResult) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "The connection is busy: a statement is still running.");
   }
+  // Nor can a second run: two threads would share one libpq connection.
+  TPgBackgroundRun second;
+  try {
+    second.Start([&] { c->ExecSQL("select 1"); }, {c.get()});
+    ADD_FAILURE() << "a second run must not take over a busy connection";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), TPgBackgroundRun::BusyMessage());
+  }
+  EXPECT_FALSE(second.Running());
   WaitFor(run);
   EXPECT_FALSE(run.Running());
   EXPECT_GE(ticks, 10) << "the event loop stood still while the statement ran";

@@ -172,6 +172,36 @@ TEST_F(StatementRunTest, ATransactionTheUserBeganStaysOpenAfterACancel) {
   EXPECT_EQ(Psql("select string_agg(n::text, ',' order by id) from counters"), "5,0,7,0,0");
 }
 
+TEST_F(StatementRunTest, AnotherWindowWaitsForTheSharedConnection) {
+  TSqlForm* first = NewQueryWindow();
+  ASSERT_NE(first, nullptr);
+  Action("actNewSql")->trigger();
+  Settle();
+  TSqlForm* second = QueryWindows().value(1);
+  ASSERT_NE(second, nullptr);
+  TypeAndRun(first, "select pg_sleep(30)");
+  ASSERT_TRUE(ServerIsWorking());
+
+  // Both windows use the logon's one connection: the second is told it is
+  // busy in its message pane, and the first statement runs on untouched.
+  TypeAndRun(second, "update counters set n = 4 where id = 1");
+  QTest::qWait(100);
+  EXPECT_TRUE(second->MessageIsError()) << qPrintable(second->MessageText());
+  EXPECT_TRUE(
+      second->MessageText().contains("The connection is busy: a statement is still running."))
+      << qPrintable(second->MessageText());
+  EXPECT_FALSE(second->Running());
+  EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
+  EXPECT_TRUE(first->Running());
+  EXPECT_EQ(ActiveStatements(), "1");
+
+  In<QAction>(first, "actStop")->trigger();
+  WaitForStatement(first);
+  EXPECT_EQ(MessageLines(first).value(0), "Cancelled by the user.");
+  Run(second, "update counters set n = 4 where id = 1");
+  EXPECT_EQ(Psql("select n from counters where id = 1"), "4");
+}
+
 TEST_F(StatementRunTest, ClosingTheWindowAsksThenCancels) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
@@ -181,17 +211,20 @@ TEST_F(StatementRunTest, ClosingTheWindowAsksThenCancels) {
   auto* window = qobject_cast<QMdiSubWindow*>(f->parentWidget());
   ASSERT_NE(window, nullptr);
 
-  // No: the statement runs on and the window stays.
-  Boxes.Answers = {TMsgResult::No};
+  // The typed text is asked about first; No to the statement's question:
+  // it runs on and the window stays.
+  Boxes.Answers = {TMsgResult::Discard, TMsgResult::No};
   window->close();
   QTest::qWait(100);
   ASSERT_FALSE(form.isNull());
-  EXPECT_EQ(Boxes.Texts().value(0), "A statement is still running in \"Query\". Cancel it?");
+  ASSERT_EQ(Boxes.Texts().size(), 2);
+  EXPECT_EQ(Boxes.Texts().value(1),
+            "A statement is still running in \"Query - select pg_sleep(30)\". Cancel it?");
   EXPECT_TRUE(f->Running());
   EXPECT_EQ(ActiveStatements(), "1");
 
   // Yes: cancelled, then closed.
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Discard, TMsgResult::Yes};
   QElapsedTimer t;
   t.start();
   window->close();
@@ -207,12 +240,12 @@ TEST_F(StatementRunTest, LoggingOffAsksThenCancels) {
   ASSERT_NE(f, nullptr);
   TypeAndRun(f, "update counters set n = 9 from pg_sleep(30)");
   ASSERT_TRUE(ServerIsWorking());
-  Boxes.Answers = {TMsgResult::No};
+  Boxes.Answers = {TMsgResult::Discard, TMsgResult::No};
   Action("actLogoff")->trigger();
   EXPECT_TRUE(Factory->GetConnection()->IsOpen()) << "No keeps the logon";
   EXPECT_TRUE(f->Running());
 
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Discard, TMsgResult::Yes};
   Action("actLogoff")->trigger();
   Settle();
   EXPECT_FALSE(Factory->GetConnection()->IsOpen());

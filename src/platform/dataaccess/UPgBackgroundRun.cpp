@@ -60,6 +60,11 @@ void TPgBackgroundRun::Start(std::function<void()> work,
                              const std::vector<TPgConnection*>& connections) {
   if (FRunning)
     throw Exception(QStringLiteral("A statement is running already."));
+  // Two runs on one connection would have two threads in one libpq
+  // connection; the second is refused before it takes anything over.
+  for (TPgConnection* c : connections)
+    if (c && c->BackgroundRun() && c->BackgroundRun() != this)
+      throw Exception(BusyMessage());
   FCancelled = false;
   FProgress = 0;
   FError = nullptr;
@@ -104,7 +109,8 @@ void TPgBackgroundRun::Serve() {
     work = nullptr;
     Release();
     FEndedAt = FClock.elapsed();
-    QMetaObject::invokeMethod(this, [this] { Done(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Done(); }, Qt::QueuedConnection);
   }
 }
 
@@ -112,6 +118,8 @@ void TPgBackgroundRun::Adopt(TPgConnection& conn) {
   std::lock_guard lock(FMutex);
   if (conn.BackgroundRun() == this || !conn.Handle())
     return;
+  if (conn.BackgroundRun())
+    throw Exception(BusyMessage());
   conn.SetBackgroundRun(this);
   FConnections.push_back(&conn);
   FCancels.emplace_back(PQgetCancel(conn.Handle()), PQfreeCancel);
@@ -173,6 +181,10 @@ qint64 TPgBackgroundRun::ElapsedMs() const {
     return 0;
   const qint64 ended = FEndedAt;
   return ended >= 0 ? ended : FClock.elapsed();
+}
+
+QString TPgBackgroundRun::BusyMessage() {
+  return QStringLiteral("The connection is busy: a statement is still running.");
 }
 
 QString TPgBackgroundRun::CancelMessage() {

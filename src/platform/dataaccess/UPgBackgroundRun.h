@@ -39,7 +39,8 @@ public:
   // Runs work on a thread of its own; Finished follows on this object's
   // thread once work has returned or thrown. The connections are the run's
   // from here on (others it opens or uses become its own as they run their
-  // first statement). One run at a time.
+  // first statement). One run at a time; throws when another run holds
+  // one of the connections.
   void Start(std::function<void()> work, const std::vector<TPgConnection*>& connections = {});
   bool Running() const { return FRunning; }
   // Returns at once; the run still ends through Finished.
@@ -55,6 +56,8 @@ public:
   // Bytes the work reported as done so far (AddProgress).
   qint64 Progress() const { return FProgress; }
 
+  // A statement or a run refused because another run holds the connection.
+  static QString BusyMessage();
   // The server's own text for a cancelled statement.
   static QString CancelMessage();
   // Whether an error is the end of a statement the user cancelled.

@@ -237,7 +237,7 @@ void TPgConnection::CheckReady() const {
     throw Exception(
         QStringLiteral("The connection is busy: a forward-only query is still reading its rows."));
   if (TPgBackgroundRun* run = FRun; run && run != TPgBackgroundRun::Current())
-    throw Exception(QStringLiteral("The connection is busy: a statement is still running."));
+    throw Exception(TPgBackgroundRun::BusyMessage());
 }
 
 void TPgConnection::StartStatement(const QByteArray& sql) {
