@@ -12,6 +12,7 @@
 #include "UImages.h"
 #include "UMessageService.h"
 #include "UPgBackgroundRun.h"
+#include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgQuery.h"
 #include "UPgScript.h"
@@ -22,6 +23,8 @@ namespace {
 
 // The clock moves on in whole seconds; a finer tick would only cost.
 constexpr int ClockInterval = 200;
+// How often a statement waiting for the connection looks again.
+constexpr int WaitInterval = 20;
 
 } // namespace
 
@@ -49,6 +52,8 @@ TSqlRunner::TSqlRunner(QWidget* form, QsciScintilla* editor, QToolButton* runBut
   connect(FRun.get(), &TPgBackgroundRun::Finished, this, &TSqlRunner::Finished);
   connect(&FClock, &QTimer::timeout, this, &TSqlRunner::Tick);
   FClock.setInterval(ClockInterval);
+  connect(&FWait, &QTimer::timeout, this, &TSqlRunner::TryStart);
+  FWait.setInterval(WaitInterval);
 }
 
 TSqlRunner::~TSqlRunner() {
@@ -57,7 +62,7 @@ TSqlRunner::~TSqlRunner() {
 }
 
 bool TSqlRunner::Running() const {
-  return FRun->Running();
+  return FWaiting || FRun->Running();
 }
 
 QString TSqlRunner::ClockText(qint64 elapsedMs) {
@@ -133,21 +138,44 @@ void TSqlRunner::Execute(TPgScript* script, std::function<void(const TSqlRunOutc
       });
 }
 
-void TSqlRunner::Begin(const std::function<void()>& work, TPgConnection* connection,
+void TSqlRunner::Begin(std::function<void()> work, TPgConnection* connection,
                        std::function<void(TSqlRunOutcome&)> finish) {
-  try {
-    FRun->Start(work, {connection});
-  } catch (const std::exception& e) {
-    // Another window's statement holds the connection: told like a failure.
-    TSqlRunOutcome outcome;
-    outcome.Error = ExceptionMessage(e);
-    finish(outcome);
+  FWork = std::move(work);
+  FConnection = connection;
+  FFinish = std::move(finish);
+  FWaited.start();
+  SetIdle(false);
+  TryStart();
+  FClock.start();
+}
+
+void TSqlRunner::TryStart() {
+  // Another window's statement holds the logon's connection: this one
+  // starts as soon as that one ends (or is cancelled).
+  if (const TPgBackgroundRun* other = FConnection ? FConnection->BackgroundRun() : nullptr;
+      other && other != FRun.get()) {
+    FWaiting = true;
+    if (!FWait.isActive())
+      FWait.start();
+    Tick();
     return;
   }
-  FFinish = std::move(finish);
-  SetIdle(false);
+  FWaiting = false;
+  FWait.stop();
+  try {
+    FRun->Start(std::move(FWork), {FConnection});
+  } catch (const std::exception& e) {
+    FClock.stop();
+    SetIdle(true);
+    FStatus->clear();
+    TSqlRunOutcome outcome;
+    outcome.Error = ExceptionMessage(e);
+    if (auto finish = std::move(FFinish))
+      finish(outcome);
+    return;
+  }
+  FWork = nullptr;
   Tick();
-  FClock.start();
 }
 
 void TSqlRunner::Finished() {
@@ -186,10 +214,26 @@ void TSqlRunner::SetIdle(bool idle) {
 }
 
 void TSqlRunner::Tick() {
-  FStatus->setText(ClockText(FRun->ElapsedMs()));
+  FStatus->setText(FWaiting ? QStringLiteral("Waiting for the connection ") +
+                                  FormatDuration(double(FWaited.elapsed()), false)
+                            : ClockText(FRun->ElapsedMs()));
 }
 
 void TSqlRunner::Cancel() {
+  if (FWaiting) {
+    // Nothing reached the server yet.
+    FWaiting = false;
+    FWait.stop();
+    FClock.stop();
+    FWork = nullptr;
+    SetIdle(true);
+    FStatus->clear();
+    TSqlRunOutcome outcome;
+    outcome.Cancelled = true;
+    if (auto finish = std::move(FFinish))
+      finish(outcome);
+    return;
+  }
   if (!FRun->Running())
     return;
   FRun->Cancel();
@@ -205,12 +249,15 @@ bool TSqlRunner::QueryStop(const QString& caption) {
 }
 
 bool TSqlRunner::ConfirmStop(const QString& caption) {
-  return !FRun->Running() ||
+  return !Running() ||
          TMessageService::ConfirmYesNo(
              QStringLiteral("A statement is still running in \"%1\". Cancel it?").arg(caption),
              FForm);
 }
 
 void TSqlRunner::Stop() {
-  FRun->CancelAndWait();
+  if (FWaiting)
+    Cancel();
+  else
+    FRun->CancelAndWait();
 }

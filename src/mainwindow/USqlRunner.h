@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -31,7 +32,9 @@ struct TSqlRunOutcome {
 // window, the frame and every other window keep working while the server
 // does. While a statement runs the status bar shows for how long, the
 // editor is read-only, the window's run, clear and load commands are off,
-// and Stop (a tool button and Esc) cancels it.
+// and Stop (a tool button and Esc) cancels it. Query windows share the
+// logon's connection: a statement started while another window's runs
+// waits for it (the status bar says so), and Stop gives it up.
 class TSqlRunner : public QObject {
   Q_OBJECT
 public:
@@ -41,6 +44,7 @@ public:
              QList<QObject*> idle);
   ~TSqlRunner() override;
 
+  // A statement runs or waits for the connection.
   bool Running() const;
   // Opens sql into dataSet: a query of the same settings opens it off the
   // window's thread and dataSet takes its rows over. done follows on the
@@ -68,8 +72,9 @@ public:
   static QString ClockText(qint64 elapsedMs);
 
 private:
-  void Begin(const std::function<void()>& work, TPgConnection* connection,
+  void Begin(std::function<void()> work, TPgConnection* connection,
              std::function<void(TSqlRunOutcome&)> finish);
+  void TryStart();
   void Finished();
   void SetIdle(bool idle);
   void Tick();
@@ -83,4 +88,11 @@ private:
   std::unique_ptr<TPgBackgroundRun> FRun;
   std::function<void(TSqlRunOutcome&)> FFinish;
   QTimer FClock;
+  // A statement waiting for another window's statement to free the
+  // connection: its work, and how long it has waited.
+  std::function<void()> FWork;
+  TPgConnection* FConnection = nullptr;
+  bool FWaiting = false;
+  QTimer FWait;
+  QElapsedTimer FWaited;
 };

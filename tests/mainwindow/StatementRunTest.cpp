@@ -182,24 +182,31 @@ TEST_F(StatementRunTest, AnotherWindowWaitsForTheSharedConnection) {
   TypeAndRun(first, "select pg_sleep(30)");
   ASSERT_TRUE(ServerIsWorking());
 
-  // Both windows use the logon's one connection: the second is told it is
-  // busy in its message pane, and the first statement runs on untouched.
+  // Both windows use the logon's one connection: the second waits for the
+  // first, which runs on untouched, and Stop there gives the wait up.
   TypeAndRun(second, "update counters set n = 4 where id = 1");
-  QTest::qWait(100);
-  EXPECT_TRUE(second->MessageIsError()) << qPrintable(second->MessageText());
-  EXPECT_TRUE(
-      second->MessageText().contains("The connection is busy: a statement is still running."))
-      << qPrintable(second->MessageText());
-  EXPECT_FALSE(second->Running());
-  EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
+  QTest::qWait(300);
+  EXPECT_TRUE(second->Running());
+  EXPECT_TRUE(In<QLabel>(second, "SqlStatusPanel")->text().startsWith("Waiting for the connection"))
+      << qPrintable(In<QLabel>(second, "SqlStatusPanel")->text());
   EXPECT_TRUE(first->Running());
   EXPECT_EQ(ActiveStatements(), "1");
+  In<QAction>(second, "actStop")->trigger();
+  EXPECT_FALSE(second->Running());
+  EXPECT_EQ(MessageLines(second).value(0), "Cancelled by the user.");
+  EXPECT_TRUE(first->Running());
 
+  // Started again, it runs once the first statement is cancelled.
+  TypeAndRun(second, "update counters set n = 4 where id = 1");
+  QTest::qWait(100);
+  EXPECT_TRUE(second->Running());
   In<QAction>(first, "actStop")->trigger();
   WaitForStatement(first);
+  WaitForStatement(second);
   EXPECT_EQ(MessageLines(first).value(0), "Cancelled by the user.");
-  Run(second, "update counters set n = 4 where id = 1");
+  EXPECT_FALSE(second->MessageIsError()) << qPrintable(second->MessageText());
   EXPECT_EQ(Psql("select n from counters where id = 1"), "4");
+  EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
 }
 
 TEST_F(StatementRunTest, ClosingTheWindowAsksThenCancels) {

@@ -1,7 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -10,7 +9,6 @@
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 
 #include "DialogFixture.h"
 #include "ULobExportForm.h"
@@ -231,27 +229,12 @@ TEST_F(ExportFormTest, StopDuringALargeValueEndsWithinASecondAndLeavesNoFile) {
        "(2, 'b', 'bin', convert_to(repeat('0123456789abcdef', 100 * 65536), 'UTF8')), "
        "(3, 'c', 'bin', 'last')");
   ChooseSerialExport();
-  QStringList status;
-  QTimer pumps;
-  int pumped = 0;
-  QString statusAtStop;
-  QElapsedTimer sinceStop;
-  QObject::connect(&pumps, &QTimer::timeout, [&] {
-    // The pumps inside the second row come between its slices.
-    if (++pumped < 3 || sinceStop.isValid())
-      return;
-    statusAtStop = ui->pgcOutput->lblMessage->text();
-    sinceStop.start();
-    QTest::mouseClick(ui->btnStop, Qt::LeftButton);
-  });
-  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
-    if (text.startsWith("1 records /") && !pumps.isActive())
-      pumps.start(0);
-  });
-  Click(ui->btnExport);
-  ASSERT_TRUE(sinceStop.isValid()) << status.join("\n");
-  EXPECT_LT(sinceStop.elapsed(), 1000) << "Stop to the end of the run";
-  EXPECT_TRUE(statusAtStop.startsWith("1 records /")) << statusAtStop << ": in the second row";
+  // The pumps inside the second row come between its slices.
+  const TStopSeen seen = StopInSecondRecord(ui->btnExport, ui->btnStop, ui->pgcOutput->lblMessage);
+  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+      << seen.StatusAtStop << ": in the second row";
   const auto files = FilesUnder(Out);
   ASSERT_EQ(files.size(), 1u) << "no file for the stopped row, no temporary one either";
   EXPECT_EQ(files.begin()->first, "1.bin");

@@ -1,12 +1,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTimer>
 
 #include "DialogFixture.h"
 #include "UExceptionStat.h"
@@ -182,26 +180,11 @@ TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
   Choose(ui->cbNameField, "name");
   Click(ui->chkIncludeNameExt);
   Type(ui->edtLoadFolder, in);
-  QStringList status;
-  QTimer pumps;
-  int pumped = 0;
-  QString statusAtStop;
-  QElapsedTimer sinceStop;
-  QObject::connect(&pumps, &QTimer::timeout, [&] {
-    if (++pumped < 3 || sinceStop.isValid())
-      return;
-    statusAtStop = ui->pgcOutput->lblMessage->text();
-    sinceStop.start();
-    QTest::mouseClick(ui->btnStop, Qt::LeftButton);
-  });
-  WatchLabel(ui->pgcOutput->lblMessage, status, [&](const QString& text) {
-    if (text.startsWith("1 records /") && !pumps.isActive())
-      pumps.start(0);
-  });
-  Click(ui->btnImport);
-  ASSERT_TRUE(sinceStop.isValid()) << status.join("\n");
-  EXPECT_LT(sinceStop.elapsed(), 1000) << "Stop to the end of the run";
-  EXPECT_TRUE(statusAtStop.startsWith("1 records /")) << statusAtStop << ": in the second file";
+  const TStopSeen seen = StopInSecondRecord(ui->btnImport, ui->btnStop, ui->pgcOutput->lblMessage);
+  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+      << seen.StatusAtStop << ": in the second file";
   EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
   // Told as a stop, not as a failed file.
   EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
