@@ -42,11 +42,13 @@ void TLobConverter::SaveRecentSession() {
     log->Debug(QString::fromUtf8(f.readAll()));
 }
 
-void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snapshotId) {
+void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snapshotId,
+                               const QString& countSql) {
   FDBQuery->Close();
   FDBQuery->SetUniDirectional(true);
   FDBQuery->SetFetchRows(1);
-  FDBQuery->SetQueryRecCount(true);
+  FDBQuery->SetQueryRecCount(countSql.isEmpty());
+  FCounted = -1;
   FDBQuery->SetSQL(sql);
   // Rows inserted by others during the run are neither counted nor read,
   // so the count is the number of rows that come.
@@ -55,6 +57,8 @@ void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snaps
   FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
   if (snapshotId)
     *snapshotId = FSnapshot->Export();
+  if (!countSql.isEmpty())
+    FCounted = FDBQuery->Connection()->SelectValue(countSql).toLongLong();
   FDBQuery->Open();
 }
 
@@ -71,6 +75,10 @@ void TLobConverter::CountTotal() {
   // The count runs before the rows stream; while they do, the connection is
   // busy, so a count that failed then cannot be asked for again. Reading
   // every row beats reading none.
+  if (FCounted >= 0) {
+    Status()->Total = FCounted;
+    return;
+  }
   try {
     Status()->Total = FDBQuery->RecordCount();
   } catch (const std::exception& e) {

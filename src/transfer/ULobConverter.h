@@ -49,8 +49,12 @@ protected:
   // that AfterRun ends (read only when the statement is one of ours; a
   // user's statement may change data and keeps doing so). With snapshotId,
   // the snapshot is exported for other connections first (an empty id when
-  // the connection was inside a transaction of its own already).
-  void OpenStream(const QString& sql, bool readOnly, QString* snapshotId = nullptr);
+  // the connection was inside a transaction of its own already). With
+  // countSql, the rows are counted by that statement instead of the
+  // statement itself (a statement that computes much per row is not run
+  // twice).
+  void OpenStream(const QString& sql, bool readOnly, QString* snapshotId = nullptr,
+                  const QString& countSql = QString());
   // The query-based record source shared by the exporter and the merger.
   bool HasNext() override;
   void Next() override;
@@ -76,4 +80,6 @@ private:
   TDBObjectFactory* FFactory;
   std::unique_ptr<TPgQuery> FDBQuery;
   std::unique_ptr<TPgSnapshot> FSnapshot;
+  // The count of countSql; -1 when the statement counts its rows itself.
+  qint64 FCounted = -1;
 };

@@ -23,7 +23,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
          SubField == o->SubField && SkipSameSize == o->SkipSameSize &&
-         LargeObject == o->LargeObject;
+         LargeObject == o->LargeObject && WriteChecksums == o->WriteChecksums &&
+         Verify == o->Verify;
 }
 
 void TLobExportSession::WriteToFile(const QString& path) const {
@@ -46,6 +47,8 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
   WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
   WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
+  WriteOptionalBool(ini, s, QStringLiteral("WriteChecksums"), WriteChecksums);
+  WriteOptionalBool(ini, s, QStringLiteral("Verify"), Verify);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -54,8 +57,9 @@ void TLobExportSession::ReadFromFile(const QString& path) {
       r.Choice(QStringLiteral("FromType"), {QStringLiteral("table"), QStringLiteral("query")});
   const int nameType = r.Choice(QStringLiteral("NameType"),
                                 {QStringLiteral("name column"), QStringLiteral("serial number")});
-  const int extType = r.Choice(QStringLiteral("ExtType"), {QStringLiteral("extension column"),
-                                                           QStringLiteral("fixed extension")});
+  const int extType = r.Choice(QStringLiteral("ExtType"),
+                               {QStringLiteral("extension column"),
+                                QStringLiteral("fixed extension"), QStringLiteral("from content")});
   int subType = 0;
   if (r.HasValue(QStringLiteral("SubFolderCreateType"))) {
     subType = r.Choice(QStringLiteral("SubFolderCreateType"),
@@ -68,6 +72,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   const int subCount = r.Integer(QStringLiteral("SubCount"));
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
   const int largeObject = ReadLargeObject(r);
+  const bool writeChecksums = r.Boolean(QStringLiteral("WriteChecksums"));
+  const bool verify = r.Boolean(QStringLiteral("Verify"));
 
   FromType = fromType;
   Schema = r.Text(QStringLiteral("Schema"));
@@ -86,6 +92,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SubField = r.Text(QStringLiteral("SubField"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
+  WriteChecksums = writeChecksums;
+  Verify = verify;
 }
 
 bool TLobExportSession::IsBlank() const {

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <sys/stat.h>
 
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UFileUtils.h"
@@ -131,7 +132,7 @@ void TLobExporter::BeforeRun() {
   Slices.End();
   Objects.End();
   TPgQuery* q = DBQuery();
-  FLargeObjects = IsLargeObjectColumn();
+  FLargeObjects = IsLargeObjectColumn(*this, s, BuildExportSelect());
   if (FLargeObjects) {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
@@ -164,19 +165,20 @@ void TLobExporter::BeforeRun() {
   FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : LobFieldByName(s.LobField);
 }
 
-bool TLobExporter::IsLargeObjectColumn() {
-  const TLobExportSession& s = *ExportSession;
+bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s,
+                                       const QString& select) {
   if (s.LargeObject != TTaskSession::LargeObjectDetect)
     return s.LargeObject != 0;
-  TPgQuery* q = DBQuery();
+  TPgQuery* q = converter.DBQuery();
   TPgConnection* c = q->Connection();
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
+  const TDBDictionary* catalog = converter.Catalog();
   if (s.Query.isEmpty())
-    return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+    return TLargeObjectColumn::Detect(*c, catalog->QualifiedName(s.Schema, s.Table), s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
-  q->SetSQL(BuildExportSelect());
+  q->SetSQL(select);
   q->Describe();
   const TPgField* f = q->FieldByName(s.LobField);
   return f->TypeOid() == PgOid::Oid &&
@@ -313,14 +315,26 @@ QString TLobExporter::FieldFolderName(const QString& value) {
   return parts.join(u'/');
 }
 
+QString TLobExporter::SubFolder(const TLobExportSession& s, qint64 recordNo,
+                                const QString& subValue) {
+  if (s.SubFolderCreateType == 1)
+    return CountFolderName(recordNo, s.SubCount);
+  if (s.SubFolderCreateType == 2)
+    return FieldFolderName(subValue);
+  return QString();
+}
+
+QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
+                                       const QString& fallback) {
+  const QString suffix = TContentType::Detect(head, truncated).Suffix;
+  return suffix.isEmpty() ? fallback : suffix;
+}
+
 QString TLobExporter::CurrentFolder() {
   const TLobExportSession& s = *ExportSession;
-  QString sub;
-  if (s.SubFolderCreateType == 1)
-    sub = CountFolderName(RecordNo(), s.SubCount);
-  else if (s.SubFolderCreateType == 2)
-    sub = FieldFolderName(FSubFolderColumn->AsString());
-  else
+  const QString sub =
+      SubFolder(s, RecordNo(), FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
+  if (sub.isEmpty())
     return s.UnloadFolder;
   const QString folder = s.UnloadFolder + u'/' + sub;
   CreateFolderPath(folder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "UExportFiles.h"
@@ -52,6 +53,17 @@ public:
   // A column value as a relative folder path: "/" gives "_", "\" separates
   // folder levels.
   static QString FieldFolderName(const QString& value);
+  // The sub-folder of a row's file below the unload folder ("" for none);
+  // subValue is the SubField column's value.
+  static QString SubFolder(const TLobExportSession& s, qint64 recordNo, const QString& subValue);
+  // The extension a value gets from its content: the suffix of its type, or
+  // fallback for a type that is unknown or has none.
+  static QString ContentExtension(QByteArrayView head, bool truncated, const QString& fallback);
+  // Whether the session's LobField holds large-object references: as the
+  // task says, else found out from the column of select (the statement of
+  // the run) on the converter's connection.
+  static bool IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s,
+                                  const QString& select);
 
 protected:
   void BeforeRun() override;
@@ -72,9 +84,6 @@ private:
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
-  // Whether LobField holds large-object references: as the task says, else
-  // found out from the column (asked once, before the rows stream).
-  bool IsLargeObjectColumn();
   // The run's statement with, for each row, whether its reference names no
   // object (the objects are read on a second connection in the run's
   // snapshot).

@@ -1,0 +1,188 @@
+#include "ULobExportVerifier.h"
+
+#include <QFile>
+
+#include "UChecksumFile.h"
+#include "UContentType.h"
+#include "UDBDictionary.h"
+#include "UException.h"
+#include "UExportFiles.h"
+#include "UFileUtils.h"
+#include "ULargeObjectColumn.h"
+#include "ULobExportSession.h"
+#include "ULobExporter.h"
+#include "UPgField.h"
+#include "UPgQuery.h"
+#include "UPgTypeMap.h"
+#include "URegularFile.h"
+#include "UStringUtils.h"
+
+void TLobExportVerifier::SetSession(TTaskSession* session) {
+  auto* exportSession = dynamic_cast<TLobExportSession*>(session);
+  if (session && !exportSession)
+    throw Exception(InvalidCastMessage());
+  ExportSession = exportSession;
+  Session = session;
+}
+
+QString TLobExportVerifier::BuildRowSelect() const {
+  const TLobExportSession& s = *ExportSession;
+  QString sql = s.Query;
+  if (sql.isEmpty()) {
+    const TDBDictionary* catalog = Catalog();
+    QStringList columns{catalog->QuoteName(s.LobField)};
+    if (s.NameType == 0)
+      columns << catalog->QuoteName(s.NameField);
+    if (s.ExtType == 0)
+      columns << catalog->QuoteName(s.ExtField);
+    if (s.SubFolderCreateType == 2)
+      columns << catalog->QuoteName(s.SubField);
+    columns.removeDuplicates();
+    sql = TLobExporter::AppendWhere(QStringLiteral("select ") + columns.join(u',') +
+                                        QStringLiteral(" from ") +
+                                        catalog->QualifiedName(s.Schema, s.Table),
+                                    s.Where);
+  }
+  return sql.endsWith(u';') ? sql.chopped(1) : sql;
+}
+
+void TLobExportVerifier::BeforeRun() {
+  if (!ExportSession)
+    throw Exception(QStringLiteral("No export session is set."));
+  Session = ExportSession;
+  TLobVerifier::BeforeRun();
+  FNameColumn = FExtColumn = FSubColumn = FObjectColumn = FMissingColumn = nullptr;
+  const TLobExportSession& s = *ExportSession;
+  if (Trim(s.UnloadFolder).isEmpty())
+    throw Exception(QStringLiteral("The task names no folder to check."));
+  if (s.SubFolderCreateType == 1 && s.SubCount < 1)
+    throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
+  Index.Scan(s.UnloadFolder, [](const QByteArray& name) {
+    // A run of the export going on, or killed, leaves its temporary files.
+    return TExportFiles::TempNamePid(name) >= 0;
+  });
+  FChecksums = Index.Find(QByteArray(TChecksumFile::FileName));
+
+  const QString select = BuildRowSelect();
+  const bool largeObjects = TLobExporter::IsLargeObjectColumn(*this, s, select);
+  TPgQuery* q = DBQuery();
+  q->Close();
+  q->SetSQL(select);
+  q->Describe();
+  const TPgField* lob = q->FieldByName(s.LobField);
+  TValueDigest::TSource source = TValueDigest::Bytes;
+  if (largeObjects) {
+    if (lob->TypeOid() != PgOid::Oid)
+      throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
+                                     "no oid column.")
+                          .arg(s.LobField));
+    source = TValueDigest::LargeObject;
+  } else if (LobFieldByName(s.LobField)->TypeOid() != PgOid::Bytea) {
+    source = TValueDigest::Text;
+  }
+
+  const TDBDictionary* catalog = Catalog();
+  const auto column = [&](const QString& name) {
+    return QStringLiteral("sv_q.") + catalog->QuoteName(name);
+  };
+  QStringList columns;
+  if (s.NameType == 0)
+    columns << column(s.NameField);
+  if (s.ExtType == 0)
+    columns << column(s.ExtField);
+  if (s.SubFolderCreateType == 2)
+    columns << column(s.SubField);
+  if (largeObjects)
+    columns << column(s.LobField)
+            << TLargeObjectColumn::MissingExpression(column(s.LobField)) +
+                   QStringLiteral(" as sv_missing");
+  OpenDigests(select, columns, source, column(s.LobField), s.Query.isEmpty());
+  if (s.NameType == 0)
+    FNameColumn = q->FieldByName(s.NameField);
+  if (s.ExtType == 0)
+    FExtColumn = q->FieldByName(s.ExtField);
+  if (s.SubFolderCreateType == 2)
+    FSubColumn = q->FieldByName(s.SubField);
+  if (largeObjects) {
+    FObjectColumn = q->FieldByName(s.LobField);
+    FMissingColumn = q->FieldByName(QStringLiteral("sv_missing"));
+  }
+}
+
+QString TLobExportVerifier::ExtensionOf(qsizetype file, const QString& fallback) {
+  if (!Index.Entry(file).Regular)
+    return QString();
+  TRegularFile f(Index.NativePath(file), Index.ShownPath(file));
+  QByteArray head(qMin<qint64>(f.Size(), TContentType::HeadSize), Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < head.size()) {
+    const qint64 n = f.Read(head.data() + done, head.size() - done);
+    if (n == 0)
+      break;
+    done += n;
+  }
+  head.truncate(done);
+  return TLobExporter::CleanExtension(
+      TLobExporter::ContentExtension(head, f.Size() > head.size(), fallback));
+}
+
+qsizetype TLobExportVerifier::FindByContent(const QString& stem, const QString& fallback) {
+  const QByteArray native = QFile::encodeName(stem);
+  const qsizetype folderEnd = native.lastIndexOf('/') + 1;
+  const QString name = stem.mid(stem.lastIndexOf(u'/') + 1);
+  std::vector<qsizetype> candidates = Index.WithStem(native);
+  if (const qsizetype bare = Index.Find(native.left(folderEnd) +
+                                        QFile::encodeName(TLobExporter::FileNameOf(name, {})));
+      bare >= 0)
+    candidates.push_back(bare);
+  for (const qsizetype file : candidates) {
+    const QByteArray fileName = Index.Path(file).mid(folderEnd);
+    try {
+      const QString expected = TLobExporter::FileNameOf(name, ExtensionOf(file, fallback));
+      if (QFile::encodeName(expected) == fileName)
+        return file;
+    } catch (const std::exception&) {
+      // A file that cannot be read is no candidate.
+    }
+  }
+  return -1;
+}
+
+void TLobExportVerifier::ConvertCurrentRecord() {
+  const TLobExportSession& s = *ExportSession;
+  const QString context = QStringLiteral("Serial: ") + QString::number(RecordNo());
+  const QString name = TLobExporter::CleanName(s.NameType != 0 ? QString::number(RecordNo())
+                                                               : FNameColumn->AsString());
+  QString folder =
+      TLobExporter::SubFolder(s, RecordNo(), FSubColumn ? FSubColumn->AsString() : QString());
+  if (!folder.isEmpty())
+    folder += u'/';
+  const TValueDigest digest = RowDigest();
+  qsizetype file = -1;
+  QString expected;
+  if (s.ExtType == 2) {
+    file = FindByContent(folder + name, TLobExporter::CleanExtension(StripLeadingDot(s.Ext)));
+    expected = folder + name + QStringLiteral(".*");
+  } else {
+    const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
+    expected = folder + TLobExporter::FileNameOf(name, TLobExporter::CleanExtension(extension));
+    file = Index.Find(QFile::encodeName(expected));
+  }
+  if (FMissingColumn && FMissingColumn->AsBoolean()) {
+    if (file >= 0)
+      Index.Entry(file).Claimed = true;
+    ReportDifferent(context, QStringLiteral("The large object %1 does not exist: no file can "
+                                            "hold its value.")
+                                 .arg(quint32(FObjectColumn->AsLargeInt())));
+    return;
+  }
+  if (file < 0) {
+    ReportMissing(context, QStringLiteral("The file %1 is missing%2.")
+                               .arg(s.UnloadFolder + u'/' + expected,
+                                    s.ExtType == 2 ? QStringLiteral(" (with the extension its "
+                                                                    "content gives)")
+                                                   : QString()));
+    return;
+  }
+  Check(context, file, digest);
+}
