@@ -1,11 +1,12 @@
 #include "UChecksumFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QRandomGenerator>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <functional>
 #include <unistd.h>
 
 #include "UException.h"
@@ -20,23 +21,31 @@ TChecksumFile::~TChecksumFile() {
   Abandon();
 }
 
-void TChecksumFile::Begin(const QString& folder) {
-  Abandon();
-  FFolder = QFile::encodeName(folder);
-  // A temporary name of the exporter's kind: a killed run's is swept.
-  FTemp = FFolder + '/' +
-          QFile::encodeName(
-              TExportFiles::TempName(::getpid(), QRandomGenerator::global()->generate64()));
-  FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (FFd < 0)
-    throw Exception(QStringLiteral("Cannot write the checksum file in \"%1\": %2")
-                        .arg(folder, qt_error_string(errno)));
+int TChecksumFile::OpenUnnamed() {
+  const QByteArray folder = QFile::encodeName(QDir::tempPath());
+  int fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0)
+    return fd;
+  // Without unnamed files: a named one, unlinked at once.
+  QByteArray name = folder + "/sorvanto-sums-XXXXXX";
+  fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0)
+    ::unlink(name.constData());
+  return fd;
 }
 
-void TChecksumFile::Write(const QByteArray& bytes) {
-  const QString error = TExportFiles::WriteAll(FFd, bytes.constData(), bytes.size());
+void TChecksumFile::Begin() {
+  Abandon();
+  FFd = OpenUnnamed();
+  if (FFd < 0)
+    throw Exception(QStringLiteral("Cannot make a temporary file for the checksums: ") +
+                    qt_error_string(errno));
+}
+
+void TChecksumFile::Write(int fd, const QByteArray& bytes) {
+  const QString error = TExportFiles::WriteAll(fd, bytes.constData(), bytes.size());
   if (!error.isEmpty())
-    throw Exception(QStringLiteral("Cannot write the checksum file: ") + error);
+    throw Exception(QStringLiteral("Cannot write the checksums: ") + error);
 }
 
 QByteArray TChecksumFile::Line(const QByteArray& relativePath, const QByteArray& hash) {
@@ -52,7 +61,7 @@ QByteArray TChecksumFile::PathOfLine(const QByteArray& line) {
   if (l.endsWith('\n'))
     l.chop(1);
   const bool escaped = l.startsWith('\\');
-  QByteArray path = l.mid((escaped ? 1 : 0) + 2 * TSha256::Size + 2);
+  const QByteArray path = l.mid((escaped ? 1 : 0) + 2 * TSha256::Size + 2);
   if (!escaped)
     return path;
   QByteArray out;
@@ -72,75 +81,73 @@ void TChecksumFile::Add(const QByteArray& relativePath, const QByteArray& hash, 
     return;
   if (replaced)
     FReplaced.insert(relativePath);
-  Write(Line(relativePath, hash));
+  Write(FFd, Line(relativePath, hash));
+}
+
+void TChecksumFile::ForEachLine(const std::function<void(const QByteArray&)>& line) {
+  QFile in;
+  if (::lseek(FFd, 0, SEEK_SET) != 0 ||
+      !in.open(FFd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+    throw Exception(QStringLiteral("Cannot read the checksums back: ") + qt_error_string(errno));
+  while (!in.atEnd())
+    line(in.readLine());
 }
 
 void TChecksumFile::DropReplacedLines() {
   // Only the last line of a file written more than once tells its bytes.
-  QFile in(QFile::decodeName(FTemp));
-  if (!in.open(QIODevice::ReadOnly))
-    throw Exception(QStringLiteral("Cannot read the checksum file back: ") + in.errorString());
   QHash<QByteArray, int> left;
-  while (!in.atEnd()) {
-    const QByteArray path = PathOfLine(in.readLine());
+  ForEachLine([&](const QByteArray& line) {
+    const QByteArray path = PathOfLine(line);
     if (FReplaced.contains(path))
       ++left[path];
+  });
+  const int kept = OpenUnnamed();
+  if (kept < 0)
+    throw Exception(QStringLiteral("Cannot make a temporary file for the checksums: ") +
+                    qt_error_string(errno));
+  try {
+    ForEachLine([&](const QByteArray& line) {
+      if (auto it = left.find(PathOfLine(line)); it != left.end() && --*it > 0)
+        return;
+      Write(kept, line);
+    });
+  } catch (...) {
+    ::close(kept);
+    throw;
   }
-  in.seek(0);
-  const QByteArray temp = FTemp;
-  FTemp = FFolder + '/' +
-          QFile::encodeName(
-              TExportFiles::TempName(::getpid(), QRandomGenerator::global()->generate64()));
   ::close(FFd);
-  FFd = ::open(FTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (FFd < 0) {
-    ::unlink(temp.constData());
-    throw Exception(QStringLiteral("Cannot write the checksum file: ") + qt_error_string(errno));
-  }
-  while (!in.atEnd()) {
-    const QByteArray line = in.readLine();
-    const QByteArray path = PathOfLine(line);
-    if (auto it = left.find(path); it != left.end() && --*it > 0)
-      continue;
-    Write(line);
-  }
-  in.close();
-  ::unlink(temp.constData());
+  FFd = kept;
+  FReplaced.clear();
 }
 
-void TChecksumFile::Commit() {
+void TChecksumFile::Commit(TExportFiles& files, const QString& folder) {
   if (FFd < 0)
     return;
   try {
     if (!FReplaced.isEmpty())
       DropReplacedLines();
-    if (::close(FFd) != 0) {
-      FFd = -1;
-      throw Exception(QStringLiteral("Cannot write the checksum file: ") + qt_error_string(errno));
-    }
-    FFd = -1;
-    const QByteArray target = FFolder + '/' + FileName;
-    struct stat st;
-    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-      throw Exception(QStringLiteral("%1 in the export folder is not a regular file; the "
-                                     "checksums were not written.")
-                          .arg(QLatin1String(FileName)));
-    if (::rename(FTemp.constData(), target.constData()) != 0)
-      throw Exception(QStringLiteral("Cannot write the checksum file: ") + qt_error_string(errno));
-    FTemp.clear();
-    FReplaced.clear();
+    files.Save(folder, folder + u'/' + QLatin1String(FileName), [&](int fd) {
+      QString error;
+      try {
+        ForEachLine([&](const QByteArray& line) {
+          if (error.isEmpty())
+            error = TExportFiles::WriteAll(fd, line.constData(), line.size());
+        });
+      } catch (const std::exception& e) {
+        error = ExceptionMessage(e);
+      }
+      return error;
+    });
   } catch (...) {
     Abandon();
     throw;
   }
+  Abandon();
 }
 
 void TChecksumFile::Abandon() noexcept {
   if (FFd >= 0)
     ::close(FFd);
   FFd = -1;
-  if (!FTemp.isEmpty())
-    ::unlink(FTemp.constData());
-  FTemp.clear();
   FReplaced.clear();
 }

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <sys/stat.h>
 
+#include "UChecksumFile.h"
 #include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
@@ -14,7 +15,10 @@
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
+#include "URegularFile.h"
+#include "USha256.h"
 #include "UStringUtils.h"
+#include "UValueDigest.h"
 
 namespace {
 
@@ -28,6 +32,11 @@ const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
 const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
 const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
 const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
+const QString HeadAlias = QStringLiteral("\"sorvanto$head\"");
+
+// One byte more than the type is told by, so the head says whether the
+// value goes on.
+const QString HeadLength = QString::number(TContentType::HeadSize + 1);
 
 // A path part that would name the folder itself or its parent.
 QString SafePart(const QString& part) {
@@ -90,10 +99,18 @@ QString TLobExporter::BuildSlicedSelect() const {
   const QString lob = Catalog()->QuoteName(ExportSession->LobField);
   const QString large =
       QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(SliceFrom()));
+  // A value that comes apart from its row brings its head along for its
+  // type.
+  const QString head =
+      ExportSession->ExtType != 2
+          ? QString()
+          : QStringLiteral(",case when %1 then substring(%2 from 1 for %3) end as %4")
+                .arg(large, lob, HeadLength, HeadAlias);
   return BuildTableSelect(
       QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
       QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
-          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
+              .arg(lob, LengthAlias, TableOidAlias, CtidAlias) +
+          head);
 }
 
 QString TLobExporter::BuildTableSelect(const QString& lob, const QString& extra) const {
@@ -127,7 +144,10 @@ void TLobExporter::BeforeRun() {
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFiles.Clear();
   TExportFiles::CheckFolder(s.UnloadFolder);
-  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
+  FChecksumsNamed = false;
+  if (s.WriteChecksums)
+    FChecksums.Begin();
   FMissingObjects = 0;
   Slices.End();
   Objects.End();
@@ -145,6 +165,8 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
+    if (s.ExtType == 2)
+      FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
   } else if (s.SkipSameSize) {
     // The files already there are compared by size: the size comes with
     // each row, computed by the server.
@@ -188,11 +210,18 @@ bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExpor
 QString TLobExporter::BuildLargeObjectSelect() const {
   const TLobExportSession& s = *ExportSession;
   const QString lob = Catalog()->QuoteName(s.LobField);
-  const QString as = QStringLiteral(" as ") + MissingAlias;
+  // The object's head for its type comes with the row.
+  const auto extra = [&](const QString& ref) {
+    const QString missing = TLargeObjectColumn::MissingExpression(ref);
+    QString columns = missing + QStringLiteral(" as ") + MissingAlias;
+    if (s.ExtType == 2)
+      columns += QStringLiteral(",case when %1 then null else lo_get(%2, 0, %3) end as %4")
+                     .arg(missing, ref, HeadLength, HeadAlias);
+    return columns;
+  };
   if (s.Query.isEmpty())
-    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
-  return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
+    return BuildTableSelect(lob, u',' + extra(lob));
+  return QStringLiteral("select sv_q.*,") + extra(QStringLiteral("sv_q.") + lob) +
          QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
 }
 
@@ -216,6 +245,8 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "not inside a transaction of its own."));
   Objects.Start(q->Connection(), snapshotId);
   FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
+  if (s.ExtType == 2)
+    FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
 }
 
 bool TLobExporter::CanSlice() const {
@@ -238,7 +269,20 @@ bool TLobExporter::CanSlice() const {
   return v.toString() == QLatin1String("t");
 }
 
+void TLobExporter::AfterLoop() {
+  if (!FChecksums.Active())
+    return;
+  // The list would take the place of the row's file.
+  if (FChecksumsNamed)
+    throw Exception(QStringLiteral("A row's file is named %1 in the export folder: the checksums "
+                                   "were not written.")
+                        .arg(QLatin1String(TChecksumFile::FileName)));
+  FChecksums.Commit(FFiles, ExportSession->UnloadFolder);
+}
+
 void TLobExporter::AfterRun() {
+  // A run that failed leaves no list that claims to be whole.
+  FChecksums.Abandon();
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
   Objects.End();
@@ -270,6 +314,45 @@ void TLobExporter::Finish() {
 
 void TLobExporter::ConvertCurrentRecord() {
   SaveCurrentLob();
+  if (FChecksums.Active())
+    AddChecksum();
+}
+
+void TLobExporter::AddChecksum() {
+  const QByteArray relative =
+      QFile::encodeName(FLastFile.Path.mid(ExportSession->UnloadFolder.size() + 1));
+  FChecksumsNamed = FChecksumsNamed || relative == TChecksumFile::FileName;
+  QByteArray hash = FLastFile.Hash;
+  // A value that did not pass through memory whole is hashed as the file
+  // holds it.
+  if (hash.isEmpty()) {
+    TRegularFile file(QFile::encodeName(FLastFile.Path), FLastFile.Path);
+    hash = TValueDigest::Of(file, 0).Hashes;
+  }
+  FChecksums.Add(relative, hash, FLastFile.Rewritten);
+}
+
+QString TLobExporter::CurrentExtension() {
+  const TLobExportSession& s = *ExportSession;
+  if (s.ExtType == 0)
+    return StripLeadingDot(FExtColumn->AsString());
+  const QString fixed = StripLeadingDot(s.Ext);
+  if (s.ExtType != 2)
+    return fixed;
+  QByteArrayView head;
+  if (FHeadColumn && !FHeadColumn->IsNull())
+    head = FHeadColumn->RawData();
+  else if (!FLargeObjects && !FLobColumn->IsNull())
+    head = FLobColumn->RawData();
+  // A value that needs converting is read whole for its head: rare, as
+  // values arrive in binary.
+  QByteArray converted;
+  if (!FLargeObjects && !FLobColumn->IsNull() && !head.data()) {
+    converted = FLobColumn->AsBytes().left(TContentType::HeadSize + 1);
+    head = converted;
+  }
+  return ContentExtension(head.first(qMin<qsizetype>(head.size(), TContentType::HeadSize + 1)),
+                          false, fixed);
 }
 
 QString TLobExporter::CleanName(const QString& name) {
@@ -344,9 +427,10 @@ QString TLobExporter::CurrentFolder() {
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
-  const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
+  const QString extension = CurrentExtension();
   const QString folder = CurrentFolder();
   const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
+  FLastFile = {path, QByteArray(), false};
   if (s.SkipSameSize && HasFileOfValueSize(path)) {
     ++Status()->Skipped;
     return;
@@ -357,6 +441,7 @@ void TLobExporter::SaveCurrentLob() {
   } catch (const std::exception& e) {
     throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
   }
+  FLastFile.Rewritten = rewritten;
   if (rewritten)
     NoteRewrite(path);
   if (FLargeObjects)
@@ -410,8 +495,11 @@ QString TLobExporter::WriteValue(int fd) {
   }
   const QByteArrayView raw = FLobColumn->RawData();
   // Straight from the received row, without a copy.
-  if (raw.data())
+  if (raw.data()) {
+    if (FChecksums.Active())
+      FLastFile.Hash = TSha256::Of(raw);
     return TExportFiles::WriteAll(fd, raw.data(), raw.size());
+  }
   QFile f;
   f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
   try {

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "UChecksumFile.h"
 #include "UExportFiles.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
@@ -67,6 +68,8 @@ public:
 
 protected:
   void BeforeRun() override;
+  // Writes SHA256SUMS when the task asks for it.
+  void AfterLoop() override;
   void Finish() override;
   void AfterRun() override;
   void ConvertCurrentRecord() override;
@@ -93,7 +96,12 @@ private:
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
+  // The current row's extension: from its column, fixed, or from the
+  // value's head.
+  QString CurrentExtension();
   QString CurrentFolder();
+  // The line of the file the current row wrote (or kept) in SHA256SUMS.
+  void AddChecksum();
   // Writes the current value to the descriptor: its bytes exactly, nothing
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);
@@ -109,7 +117,20 @@ private:
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
   TPgField* FMissingColumn = nullptr;
+  // The head of a value that does not come in its row (extension from
+  // content).
+  TPgField* FHeadColumn = nullptr;
   bool FLargeObjects = false;
+  // The file of the current row: its hash when its bytes passed through
+  // memory whole, and whether the run wrote it before.
+  struct {
+    QString Path;
+    QByteArray Hash;
+    bool Rewritten = false;
+  } FLastFile;
+  TChecksumFile FChecksums;
+  // A row's file is named as the list.
+  bool FChecksumsNamed = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   qint64 FRewritten = 0;
