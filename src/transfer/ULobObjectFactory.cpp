@@ -1,5 +1,7 @@
 #include "ULobObjectFactory.h"
 
+#include "ULobExportSession.h"
+#include "ULobExportVerifier.h"
 #include "ULobExporter.h"
 #include "ULobImporter.h"
 
@@ -13,4 +15,10 @@ std::unique_ptr<TLobConverter> TLobObjectFactory::CreateImporter() {
 
 std::unique_ptr<TLobExporter> TLobObjectFactory::CreateExporter() {
   return std::make_unique<TLobExporter>();
+}
+
+std::unique_ptr<TLobVerifier> TLobObjectFactory::CreateVerifier(const TTaskSession& kind) {
+  if (dynamic_cast<const TLobExportSession*>(&kind))
+    return std::make_unique<TLobExportVerifier>();
+  return nullptr;
 }

@@ -7,6 +7,8 @@
 #include "ULobImportSession.h"
 #include "ULobImportSessionExecutor.h"
 #include "ULobObjectFactory.h"
+#include "ULobVerifier.h"
+#include "ULobVerifySessionExecutor.h"
 #include "ULogConvertOutputer.h"
 #include "USessionManager.h"
 #include "USessionSaver.h"
@@ -72,6 +74,53 @@ TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
   EXPECT_EQ(LogLines(Log), QStringList{message}) << "one outputer line, no summary";
   EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
       "[error]\tIn TLobExportSessionExecutor.Execute, " + message));
+}
+
+TEST_F(ExecutorTest, AVerifyAfterTheRunOrAloneCountsEveryDifference) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
+  TLobExportSession session;
+  session.Schema = Schema;
+  session.Table = "t";
+  session.LobField = "data";
+  session.NameField = "id";
+  session.ExtType = 1;
+  session.Ext = "bin";
+  session.UnloadFolder = Out;
+  session.Verify = true;
+  // A file of another run stays in the folder.
+  QFile stray(Out + "/old.txt");
+  ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+  stray.close();
+  TLobExportSessionExecutor executor(Lob);
+  executor.SetSession(&session);
+  executor.SetOutputer(&Outputer);
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_TRUE(executor.Verified());
+  EXPECT_EQ(executor.Verifier()->ExtraFiles(), 1);
+  EXPECT_EQ(executor.FailedRecords(), 1) << "the run does not end as a success";
+  const QStringList log = LogLines(Log);
+  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
+  EXPECT_TRUE(log[0].startsWith("2 records    Elapsed: ")) << "the export's summary first";
+  EXPECT_EQ(log[1], "Checking the folder against the column ...");
+  EXPECT_EQ(log[2], Out + "/old.txt");
+  EXPECT_EQ(log[3], "No row names this file.");
+  EXPECT_TRUE(log[4].endsWith("1 files are named by no row.")) << qPrintable(log[4]);
+
+  // Alone, the check finds what changed since.
+  QFile::remove(Out + "/old.txt");
+  QFile::remove(Out + "/2.bin");
+  TLobVerifySessionExecutor verify(Lob, session);
+  verify.SetSession(&session);
+  verify.SetOutputer(&Outputer);
+  EXPECT_TRUE(verify.Execute());
+  EXPECT_EQ(verify.FailedRecords(), 1);
+  // Without the task's key nothing is checked after the run.
+  session.Verify = false;
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_FALSE(executor.Verified());
+  EXPECT_EQ(executor.FailedRecords(), 0);
+  EXPECT_EQ(verify.Execute() ? verify.FailedRecords() : -1, 0);
 }
 
 TEST_F(ExecutorTest, WrongClassesAndAFailedImport) {
