@@ -33,6 +33,20 @@ protected:
     TransferDb::TearDown();
   }
 
+  // A table t of two rows (1: two bytes, 2: NULL) and a task that exports
+  // it to Out as <id>.bin.
+  void ExportTwoRows(TLobExportSession& session) {
+    Exec("create table " + Schema + ".t (id int, data bytea)");
+    Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
+    session.Schema = Schema;
+    session.Table = "t";
+    session.LobField = "data";
+    session.NameField = "id";
+    session.ExtType = 1;
+    session.Ext = "bin";
+    session.UnloadFolder = Out;
+  }
+
   TLobObjectFactory Lob;
   TLogConvertOutputer Outputer;
   QString Log;
@@ -47,16 +61,8 @@ public:
 } // namespace
 
 TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
-  Exec("create table " + Schema + ".t (id int, data bytea)");
-  Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
   TLobExportSession session;
-  session.Schema = Schema;
-  session.Table = "t";
-  session.LobField = "data";
-  session.NameField = "id";
-  session.ExtType = 1;
-  session.Ext = "bin";
-  session.UnloadFolder = Out;
+  ExportTwoRows(session);
   TLobExportSessionExecutor executor(Lob);
   executor.SetSession(&session);
   executor.SetOutputer(&Outputer);
@@ -77,16 +83,8 @@ TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
 }
 
 TEST_F(ExecutorTest, AVerifyAfterTheRunOrAloneCountsEveryDifference) {
-  Exec("create table " + Schema + ".t (id int, data bytea)");
-  Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
   TLobExportSession session;
-  session.Schema = Schema;
-  session.Table = "t";
-  session.LobField = "data";
-  session.NameField = "id";
-  session.ExtType = 1;
-  session.Ext = "bin";
-  session.UnloadFolder = Out;
+  ExportTwoRows(session);
   session.Verify = true;
   // A file of another run stays in the folder.
   QFile stray(Out + "/old.txt");
