@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -31,26 +33,35 @@ TMimeMagic::TMimeMagic() = default;
 TMimeMagic::~TMimeMagic() = default;
 
 bool TMimeMagic::ReadMatchlets(const uchar* base, qint64 size, quint32 count, quint32 offset,
-                               int depth, std::vector<TMatchlet>& out) {
+                               int depth, qint32 at) {
   // A broken cache must not send the reader round in circles.
-  if (depth > 32 || qint64(offset) + qint64(count) * 32 > size)
+  if (depth > 32 || qint64(offset) + qint64(count) * 32 > size || FMatchlets.size() > 1000000)
     return false;
-  out.resize(count);
   for (quint32 i = 0; i < count; ++i) {
     const uchar* p = base + offset + i * 32;
-    TMatchlet& m = out[i];
-    m.RangeStart = U32(p);
-    m.RangeLength = U32(p + 4);
-    const quint32 valueLength = U32(p + 12);
-    const quint32 valueOffset = U32(p + 16);
-    const quint32 maskOffset = U32(p + 20);
-    if (qint64(valueOffset) + valueLength > size ||
-        (maskOffset && qint64(maskOffset) + valueLength > size))
+    const quint32 rangeStart = U32(p);
+    const quint32 rangeLength = U32(p + 4);
+    const quint32 length = U32(p + 12);
+    const quint32 value = U32(p + 16);
+    const quint32 mask = U32(p + 20);
+    if (rangeStart > 1u << 30 || rangeLength > 1u << 30 || U32(p + 24) > 65536 ||
+        qint64(value) + length > size || (mask && qint64(mask) + length > size))
       return false;
-    m.Value = QByteArray(reinterpret_cast<const char*>(base + valueOffset), valueLength);
-    if (maskOffset)
-      m.Mask = QByteArray(reinterpret_cast<const char*>(base + maskOffset), valueLength);
-    if (!ReadMatchlets(base, size, U32(p + 24), U32(p + 28), depth + 1, m.Children))
+    TMatchlet m;
+    m.RangeStart = qint32(rangeStart);
+    m.RangeLength = qint32(rangeLength);
+    m.Length = qint32(length);
+    m.Value = qint32(FBytes.size());
+    FBytes.append(reinterpret_cast<const char*>(base + value), length);
+    if (mask) {
+      m.Mask = qint32(FBytes.size());
+      FBytes.append(reinterpret_cast<const char*>(base + mask), length);
+    }
+    m.ChildCount = qint32(U32(p + 24));
+    m.FirstChild = qint32(FMatchlets.size());
+    FMatchlets.resize(FMatchlets.size() + m.ChildCount);
+    FMatchlets[at + i] = m;
+    if (!ReadMatchlets(base, size, U32(p + 24), U32(p + 28), depth + 1, m.FirstChild))
       return false;
   }
   return true;
@@ -58,6 +69,8 @@ bool TMimeMagic::ReadMatchlets(const uchar* base, qint64 size, quint32 count, qu
 
 bool TMimeMagic::Load(const QString& cachePath) {
   FMatches.clear();
+  FMatchlets.clear();
+  FBytes.clear();
   QFile f(cachePath);
   if (!f.open(QIODevice::ReadOnly))
     return false;
@@ -78,36 +91,116 @@ bool TMimeMagic::Load(const QString& cachePath) {
   for (quint32 i = 0; i < count; ++i) {
     const uchar* p = base + first + i * 16;
     QByteArray type;
-    if (!CString(base, size, U32(p + 4), type) ||
-        !ReadMatchlets(base, size, U32(p + 8), U32(p + 12), 0, matches[i].Matchlets))
+    TMatch& match = matches[i];
+    match.Count = qint32(U32(p + 8));
+    match.First = qint32(FMatchlets.size());
+    if (U32(p + 8) > 65536 || !CString(base, size, U32(p + 4), type))
       return false;
-    matches[i].Type = QString::fromLatin1(type);
+    FMatchlets.resize(FMatchlets.size() + match.Count);
+    if (!ReadMatchlets(base, size, U32(p + 8), U32(p + 12), 0, match.First)) {
+      FMatchlets.clear();
+      FBytes.clear();
+      return false;
+    }
+    match.Type = QString::fromLatin1(type);
   }
   FMatches = std::move(matches);
+  Index();
   return true;
 }
 
-bool TMimeMagic::MatchOne(const TMatchlet& m, QByteArrayView data) {
-  const qint64 length = m.Value.size();
-  const char* value = m.Value.constData();
+void TMimeMagic::Index() {
+  const auto simple = [](const TMatchlet& m) {
+    return m.RangeLength == 1 && m.Mask < 0 && m.Length > 0;
+  };
+  const auto ranged = [](const TMatchlet& m) {
+    return m.RangeLength > 1 && m.Mask < 0 && m.Length > 0;
+  };
+  // rule index by offset and first byte
+  std::vector<std::vector<std::vector<qint32>>> byOffset;
+  FOffsets.clear();
+  FRangeGroups.clear();
+  FAlways.assign((FMatches.size() + 63) / 64, 0);
+  for (qint32 i = 0; i < qint32(FMatches.size()); ++i) {
+    const TMatch& match = FMatches[i];
+    bool always = false;
+    for (qint32 k = match.First; k < match.First + match.Count; ++k)
+      always = always || !(simple(FMatchlets[k]) || ranged(FMatchlets[k]));
+    if (always) {
+      FAlways[i / 64] |= quint64(1) << (i % 64);
+      continue;
+    }
+    for (qint32 k = match.First; k < match.First + match.Count; ++k) {
+      const TMatchlet& m = FMatchlets[k];
+      const char first = FBytes[m.Value];
+      if (ranged(m)) {
+        auto group = std::find_if(FRangeGroups.begin(), FRangeGroups.end(),
+                                  [&](const TRangeGroup& g) { return g.Byte == first; });
+        if (group == FRangeGroups.end()) {
+          FRangeGroups.push_back({first, m.RangeStart, m.RangeStart, {}});
+          group = FRangeGroups.end() - 1;
+        }
+        group->From = qMin(group->From, m.RangeStart);
+        group->To = qMax(group->To, m.RangeStart + m.RangeLength);
+        group->Members.emplace_back(k, i);
+        continue;
+      }
+      auto at = std::find(FOffsets.begin(), FOffsets.end(), m.RangeStart);
+      if (at == FOffsets.end()) {
+        FOffsets.push_back(m.RangeStart);
+        byOffset.emplace_back(256);
+        at = FOffsets.end() - 1;
+      }
+      std::vector<qint32>& rules = byOffset[at - FOffsets.begin()][uchar(first)];
+      if (rules.empty() || rules.back() != i)
+        rules.push_back(i);
+    }
+  }
+  FFirst.clear();
+  FByByte.clear();
+  FCandidates.clear();
+  for (const auto& bytes : byOffset) {
+    FFirst.push_back(qint32(FByByte.size()));
+    for (const std::vector<qint32>& rules : bytes) {
+      FByByte.push_back(qint32(FCandidates.size()));
+      FCandidates.insert(FCandidates.end(), rules.begin(), rules.end());
+    }
+  }
+  FByByte.push_back(qint32(FCandidates.size()));
+}
+
+bool TMimeMagic::MatchOne(const TMatchlet& m, QByteArrayView data) const {
+  const qint64 length = m.Length;
+  const char* value = FBytes.constData() + m.Value;
   // Most rules look at one offset: the first byte decides nearly always.
-  if (m.RangeLength == 1 && m.Mask.isEmpty()) {
+  if (m.RangeLength == 1 && m.Mask < 0) {
     if (m.RangeStart + length > data.size())
       return false;
     const char* at = data.data() + m.RangeStart;
     return length == 0 || (at[0] == value[0] && std::memcmp(at, value, size_t(length)) == 0);
   }
   // The value may start at any of RangeLength offsets from RangeStart.
-  const qint64 end = qMin<qint64>(data.size(), m.RangeStart + m.RangeLength - 1 + length);
+  const qint64 end = qMin<qint64>(data.size(), qint64(m.RangeStart) + m.RangeLength - 1 + length);
   if (m.RangeLength < 1 || m.RangeStart + length > end)
     return false;
   if (length == 0)
     return true;
   const char* from = data.data() + m.RangeStart;
   const qint64 window = end - m.RangeStart;
-  if (m.Mask.isEmpty())
-    return ::memmem(from, size_t(window), value, size_t(length)) != nullptr;
-  const char* mask = m.Mask.constData();
+  if (m.Mask < 0) {
+    // The first byte by memchr, the rest compared where it is: values are
+    // short, and memmem's set-up costs more than its search saves.
+    const char* last = from + window - length + 1;
+    for (const char* at = from; at < last; ++at) {
+      at = static_cast<const char*>(std::memchr(at, value[0], size_t(last - at)));
+      if (!at)
+        return false;
+      if (std::memcmp(at, value, size_t(length)) == 0)
+        return true;
+    }
+    return false;
+  }
+  const char* mask = FBytes.constData() + m.Mask;
   for (qint64 at = 0; at + length <= window; ++at) {
     qint64 k = 0;
     while (k < length && ((from[at + k] & mask[k]) == (value[k] & mask[k])))
@@ -118,40 +211,85 @@ bool TMimeMagic::MatchOne(const TMatchlet& m, QByteArrayView data) {
   return false;
 }
 
-bool TMimeMagic::MatchAny(const std::vector<TMatchlet>& matchlets, QByteArrayView data) {
+bool TMimeMagic::MatchAny(qint32 first, qint32 count, QByteArrayView data) const {
   // One matchlet of a level must match, and then one of its children.
-  for (const TMatchlet& m : matchlets)
-    if (MatchOne(m, data) && (m.Children.empty() || MatchAny(m.Children, data)))
+  for (qint32 i = first; i < first + count; ++i) {
+    const TMatchlet& m = FMatchlets[i];
+    if (MatchOne(m, data) && (m.ChildCount == 0 || MatchAny(m.FirstChild, m.ChildCount, data)))
       return true;
+  }
   return false;
 }
 
 QString TMimeMagic::Match(QByteArrayView data) const {
-  for (const TMatch& match : FMatches)
-    if (MatchAny(match.Matchlets, data))
-      return match.Type;
+  // The rules the data's bytes at the indexed offsets let through, and the
+  // others, tried in the cache's order: the first that matches wins.
+  QVarLengthArray<quint64, 32> candidates(FAlways.begin(), FAlways.end());
+  const auto mark = [&](qint32 rule) { candidates[rule / 64] |= quint64(1) << (rule % 64); };
+  for (size_t k = 0; k < FOffsets.size(); ++k) {
+    if (FOffsets[k] >= data.size())
+      continue;
+    const qint32 slot = FFirst[k] + uchar(data[FOffsets[k]]);
+    for (qint32 c = FByByte[slot]; c < FByByte[slot + 1]; ++c)
+      mark(FCandidates[c]);
+  }
+  QVarLengthArray<qint32, 64> places;
+  for (const TRangeGroup& group : FRangeGroups) {
+    places.clear();
+    const char* begin = data.data();
+    const char* end = begin + qMin<qsizetype>(data.size(), group.To);
+    for (const char* at = begin + group.From; at < end; ++at) {
+      at = static_cast<const char*>(std::memchr(at, group.Byte, size_t(end - at)));
+      if (!at)
+        break;
+      places.append(qint32(at - begin));
+    }
+    if (places.isEmpty())
+      continue;
+    for (const auto& [matchlet, rule] : group.Members) {
+      const TMatchlet& m = FMatchlets[matchlet];
+      const char* value = FBytes.constData() + m.Value;
+      for (const qint32 p : places) {
+        if (p < m.RangeStart || p + m.Length > data.size())
+          continue;
+        if (p >= m.RangeStart + m.RangeLength)
+          break;
+        if (std::memcmp(begin + p, value, size_t(m.Length)) == 0) {
+          mark(rule);
+          break;
+        }
+      }
+    }
+  }
+  for (qsizetype word = 0; word < candidates.size(); ++word)
+    for (quint64 bits = candidates[word]; bits; bits &= bits - 1) {
+      const TMatch& match = FMatches[word * 64 + qCountTrailingZeroBits(bits)];
+      if (MatchAny(match.First, match.Count, data))
+        return match.Type;
+    }
   return QString();
 }
 
-void TMimeMagic::Place(const TMatchlet& m, bool atEnd, QByteArray& data) {
+void TMimeMagic::Place(const TMatchlet& m, bool atEnd, QByteArray& data) const {
   const qint64 at = m.RangeStart + (atEnd ? m.RangeLength - 1 : 0);
-  if (data.size() < at + m.Value.size())
-    data.append(QByteArray(at + m.Value.size() - data.size(), '\0'));
-  for (qint64 k = 0; k < m.Value.size(); ++k) {
-    const char mask = m.Mask.isEmpty() ? char(0xFF) : m.Mask[k];
-    data[at + k] = char((m.Value[k] & mask) | (data[at + k] & ~mask));
+  if (data.size() < at + m.Length)
+    data.append(QByteArray(at + m.Length - data.size(), '\0'));
+  for (qint64 k = 0; k < m.Length; ++k) {
+    const char value = FBytes[m.Value + k];
+    const char mask = m.Mask < 0 ? char(0xFF) : FBytes[m.Mask + k];
+    data[at + k] = char((value & mask) | (data[at + k] & ~mask));
   }
-  if (!m.Children.empty())
-    Place(m.Children.front(), atEnd, data);
+  if (m.ChildCount > 0)
+    Place(FMatchlets[m.FirstChild], atEnd, data);
 }
 
 std::vector<QByteArray> TMimeMagic::Examples() const {
   std::vector<QByteArray> examples;
   for (const TMatch& match : FMatches)
-    for (const TMatchlet& m : match.Matchlets)
+    for (qint32 i = match.First; i < match.First + match.Count; ++i)
       for (bool atEnd : {false, true}) {
         QByteArray data;
-        Place(m, atEnd, data);
+        Place(FMatchlets[i], atEnd, data);
         examples.push_back(data);
       }
   return examples;

@@ -38,23 +38,52 @@ public:
   static const TMimeMagic* System();
 
 private:
+  // The rules live in flat arrays, so matching walks memory in order: each
+  // level's matchlets side by side, values and masks in one block.
   struct TMatchlet {
-    qint64 RangeStart = 0;
-    qint64 RangeLength = 0;
-    QByteArray Value;
-    QByteArray Mask; // empty: none
-    std::vector<TMatchlet> Children;
+    qint32 RangeStart = 0;
+    qint32 RangeLength = 0;
+    qint32 Value = 0; // in FBytes
+    qint32 Mask = -1; // in FBytes; -1: none
+    qint32 Length = 0;
+    qint32 FirstChild = 0; // in FMatchlets
+    qint32 ChildCount = 0;
   };
   struct TMatch {
     QString Type;
-    std::vector<TMatchlet> Matchlets;
+    qint32 First = 0;
+    qint32 Count = 0;
   };
 
-  static void Place(const TMatchlet& m, bool atEnd, QByteArray& data);
-  static bool MatchAny(const std::vector<TMatchlet>& matchlets, QByteArrayView data);
-  static bool MatchOne(const TMatchlet& m, QByteArrayView data);
+  void Place(const TMatchlet& m, bool atEnd, QByteArray& data) const;
+  bool MatchAny(qint32 first, qint32 count, QByteArrayView data) const;
+  bool MatchOne(const TMatchlet& m, QByteArrayView data) const;
+  // Reads count matchlets at offset into a block of FMatchlets from at on.
   bool ReadMatchlets(const uchar* base, qint64 size, quint32 count, quint32 offset, int depth,
-                     std::vector<TMatchlet>& out);
+                     qint32 at);
 
+  // Builds the first-byte index below.
+  void Index();
+
+  QByteArray FBytes;
+  std::vector<TMatchlet> FMatchlets;
   std::vector<TMatch> FMatches;
+  // Most rules test bytes at fixed offsets: a rule can match only when the
+  // data holds the first byte of one of its values there. For each such
+  // offset, FByByte[FFirst[k] + byte] .. FByByte[FFirst[k] + byte + 1] are
+  // the positions in FCandidates of the rules it lets through. Values
+  // searched for in a range are grouped by their first byte, whose places
+  // in the data are found once for the group. Rules with masked values are
+  // always tried (FAlways, a bit per rule).
+  struct TRangeGroup {
+    char Byte = 0;
+    qint32 From = 0, To = 0;                        // where the group's values may start
+    std::vector<std::pair<qint32, qint32>> Members; // matchlet, rule
+  };
+  std::vector<qint32> FOffsets;
+  std::vector<qint32> FFirst;
+  std::vector<qint32> FByByte;
+  std::vector<qint32> FCandidates;
+  std::vector<TRangeGroup> FRangeGroups;
+  std::vector<quint64> FAlways;
 };
