@@ -26,7 +26,7 @@ bool TCmdLineProcessor::Run() {
   FExitCode = ecSuccess;
   FLogWriteFailed = false;
   if (!BeforeRun() || !ParseParams()) {
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return false;
   }
   bool ok = false;
@@ -38,12 +38,12 @@ bool TCmdLineProcessor::Run() {
     ok = false;
   }
   if (!ok)
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
   return ok;
 }
 
 int TCmdLineProcessor::ExitCode() const {
-  return FLogWriteFailed ? ecSetupFailed : FExitCode;
+  return FLogWriteFailed ? SetupFailedCode() : FExitCode;
 }
 
 void TCmdLineProcessor::SetExitCode(TExitCode code) {

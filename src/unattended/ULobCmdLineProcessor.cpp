@@ -15,8 +15,21 @@
 #include "UTaskSession.h"
 #include "UUniSqlExecutor.h"
 
+TExitCode TLobCmdLineProcessor::SetupFailedCode() const {
+  return ParamValue(QStringLiteral("verify")).isEmpty() ? ecSetupFailed : ecRunFailed;
+}
+
 bool TLobCmdLineProcessor::Execute() {
   TaskFile = ParamValue(QStringLiteral("task"));
+  VerifyFile = ParamValue(QStringLiteral("verify"));
+  if (!VerifyFile.isEmpty()) {
+    if (!TaskFile.isEmpty()) {
+      LogError(QStringLiteral("task= and verify= do not go together: a task that sets Verify=1 "
+                              "checks its folder when it is done."));
+      return false;
+    }
+    TaskFile = VerifyFile;
+  }
   const QFileInfo task(TaskFile);
   if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
     // Nothing to log on for; and reading a pipe would wait for ever.
@@ -73,13 +86,13 @@ bool TLobCmdLineProcessor::LogonSourceDB() {
 void TLobCmdLineProcessor::ExecuteTask() {
   if (!QFile::exists(TaskFile)) {
     LogError(QStringLiteral("task file: ") + TaskFile + QStringLiteral(" not exists."));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
-  LogInfo(TaskFile);
+  LogInfo(VerifyFile.isEmpty() ? TaskFile : QStringLiteral("verify ") + TaskFile);
   if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(TaskFile)) {
     LogError(QStringLiteral("invalid task file."));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
   std::unique_ptr<TTaskSession> session;
@@ -88,11 +101,13 @@ void TLobCmdLineProcessor::ExecuteTask() {
   } catch (const std::exception& e) {
     // A task file that does not say exactly what to do runs nothing.
     LogError(ExceptionMessage(e));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
   std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
-  std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
+  std::unique_ptr<TSessionExecutor> executor =
+      VerifyFile.isEmpty() ? SessionObjectFactory->CreateExecutor(TaskFile)
+                           : SessionObjectFactory->CreateVerifyExecutor(TaskFile);
   executor->SetSession(session.get());
   executor->SetOutputer(outputer.get());
   try {
@@ -151,6 +166,13 @@ QString TLobCmdLineProcessor::UsageText() {
       "without a window and writes only to its log file.\n"
       "\n"
       "  task=FILE      run an export (.elt) or import (.ilt) task file\n"
+      "  verify=FILE    check that the folder of an export or import task and its\n"
+      "                 column hold the same bytes: every row's file (named as the\n"
+      "                 task names it) must exist with the value's size and SHA-256;\n"
+      "                 rows without a file, files that differ and files no row names\n"
+      "                 are logged. The server hashes the values (large objects in\n"
+      "                 pieces), so only hashes cross the network. Exits 0 when both\n"
+      "                 sides are the same, 3 when they are not, 2 when it cannot run.\n"
       "  sql=FILE       run an SQL script (only when no task is given)\n"
       "  logfile=FILE   append the run's log lines to FILE\n"
       "  server=HOST port=N database=NAME username=NAME password=TEXT unicode=True|False\n"
@@ -173,6 +195,15 @@ QString TLobCmdLineProcessor::UsageText() {
       "                       failing file is rolled back alone; a lost connection\n"
       "                       loses the files since the last commit (the log says\n"
       "                       exactly which files were committed and which not).\n"
+      "  ExtType=2            export: each file's extension from its content (the\n"
+      "                       type the MIME database gives its first 4 KiB: pdf,\n"
+      "                       png, xml, json ...); Ext= when the type is unknown or\n"
+      "                       has none\n"
+      "  WriteChecksums=1     export: write SHA256SUMS into the folder, paths relative\n"
+      "                       to it (cd there and run sha256sum -c SHA256SUMS)\n"
+      "  Verify=1             export and import: check the folder against the column\n"
+      "                       when the run is done, as verify= does; a difference\n"
+      "                       makes the run exit 3\n"
       "  The log's summary says how many files were skipped. Skips these keys ask\n"
       "  for are the job itself: a run that skipped only those still exits 0.\n"
       "\n"
