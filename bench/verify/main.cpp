@@ -51,6 +51,9 @@ QByteArray DocValue(int i, quint64& x) {
     for (qsizetype p = 0; p < value.size(); ++p)
       value[p] = "abcdefgh ijklmnop"[uchar(value[p]) % 17];
   value.replace(0, k.Head.size(), k.Head);
+  // The JSON document is whole: its string and array end.
+  if (QLatin1String(k.Ext) == QLatin1String("json"))
+    value.replace(value.size() - 4, 4, "\"]}\n");
   return value;
 }
 
