@@ -42,9 +42,8 @@ const TKind Kinds[] = {
     {"Dear customer,\nthank you for your order.\n", true, "txt"},
 };
 
-QByteArray DocValue(int i, quint64& x) {
+void FillDoc(int i, QByteArray& value, quint64& x) {
   const TKind& k = Kinds[i % std::size(Kinds)];
-  QByteArray value(Docs.Size, Qt::Uninitialized);
   FillRandom(value, x);
   // Text kinds go on as words (a JSON string that goes on past the head).
   if (k.Text)
@@ -54,38 +53,6 @@ QByteArray DocValue(int i, quint64& x) {
   // The JSON document is whole: its string and array end.
   if (QLatin1String(k.Ext) == QLatin1String("json"))
     value.replace(value.size() - 4, 4, "\"]}\n");
-  return value;
-}
-
-void EnsureTable(TDb& db, const TDataSet& t) {
-  const QString q = QString("%1.%2").arg(Schema, t.Name);
-  QString have;
-  try {
-    have = db.Value("select count(*) || '/' || min(octet_length(data)) from " + q +
-                    " having min(octet_length(data)) = max(octet_length(data))");
-  } catch (const std::exception&) {
-  }
-  if (have == QString("%1/%2").arg(t.Count).arg(t.Size))
-    return;
-  std::printf("creating %s: %d rows of %d KiB ...\n", qPrintable(q), t.Count, t.Size / 1024);
-  std::fflush(stdout);
-  db.Value(QString("create schema if not exists %1").arg(Schema));
-  db.Value("drop table if exists " + q);
-  db.Value("create table " + q + " (id serial primary key, name text, data bytea)");
-  db.Value("alter table " + q + " alter column data set storage external");
-  db.Value("begin");
-  QByteArray data(t.Size, Qt::Uninitialized);
-  quint64 x = 88172645463325252ull;
-  for (int i = 1; i <= t.Count; ++i) {
-    if (QLatin1String(t.Name) == QLatin1String(Docs.Name))
-      data = DocValue(i, x);
-    else
-      FillRandom(data, x);
-    db.Exec("insert into " + q + " (name, data) values ($1, $2)", {"f" + QByteArray::number(i)},
-            {data});
-  }
-  db.Value("commit");
-  db.Value("vacuum analyze " + q);
 }
 
 QString WriteTask(const QString& dir, const TDataSet& t, int extType, const QString& out) {
@@ -126,8 +93,9 @@ int main(int argc, char** argv) {
   return RunBenchmark(argc, argv, "bench_verify", [](const TBenchArgs& args) {
     TDb db;
     const TDataSet sets[] = {DataSets[0], DataSets[1], Docs};
-    for (const TDataSet& t : sets)
-      EnsureTable(db, t);
+    EnsureByteaTable(db, Schema, DataSets[0]);
+    EnsureByteaTable(db, Schema, DataSets[1]);
+    EnsureByteaTable(db, Schema, Docs, FillDoc);
     const QStringList programEnv = ProgramEnv(args.Work);
     const QString fixedOut = args.Work + "/fixed";
     const QString contentOut = args.Work + "/content";
