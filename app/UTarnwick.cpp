@@ -81,7 +81,10 @@ int TTarnwick::RunCommandLine() {
     processor->SetDBObjectFactory(FDBObjectFactory.get());
     auto sessionFactory = std::make_unique<TTarnwickSessionObjectFactory>(*FLobObjectFactory);
     processor->SetSessionObjectFactory(sessionFactory.get());
+    // The log shows no password of the logon, wherever a script names it.
+    TReportRedactor::OnKnownSecrets = [this] { return KnownPasswords(); };
     processor->Run();
+    TReportRedactor::OnKnownSecrets = nullptr;
     const int exitCode = processor->ExitCode();
     processor.reset();
     return exitCode;

@@ -6,6 +6,7 @@
 #include "UException.h"
 #include "UGuiApplication.h"
 #include "ULobCmdLineProcessor.h"
+#include "UProcessSecrets.h"
 #include "USorvanto.h"
 
 namespace {
@@ -19,7 +20,11 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
+  // A run holds passwords from its first moment (arguments, saved logons,
+  // ~/.pgpass read by libpq).
+  TProcessSecrets::Protect();
   TCommandLine::Set(argc, argv);
+  TProcessSecrets::HideArguments(argc, argv);
   if (TLobCmdLineProcessor::IsHelpRequest(TCommandLine::Args().mid(1))) {
     std::fputs(qPrintable(TLobCmdLineProcessor::UsageText()), stdout);
     return 0;

@@ -15,7 +15,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
   qt6-pdf-dev libqscintilla2-qt6-dev qt6-image-formats-plugins
   libqt6svg6 qt6-qpa-plugins libgl-dev
-  libpq-dev libssh-dev libssl-dev libpcre2-dev
+  libpq-dev libssh-dev libpcre2-dev libssl-dev
   libgtest-dev libgmock-dev
   postgresql postgresql-client openssh-server sshpass openssl
   xvfb xauth x11-apps x11-utils fonts-dejavu-core

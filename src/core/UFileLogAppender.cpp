@@ -6,13 +6,18 @@
 
 #include "UException.h"
 
+bool OpenLogFile(QFile& file) {
+  return file.open(QIODevice::WriteOnly | QIODevice::Append,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 void AppendLineToFile(const QString& fileName, const QString& text) {
   if (fileName.isEmpty())
     return;
   static QMutex lock;
   QMutexLocker guard(&lock);
   QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+  if (!OpenLogFile(f))
     throw Exception(
         QStringLiteral("Cannot open log file \"%1\". %2").arg(fileName, f.errorString()));
   QString line = u'[' +

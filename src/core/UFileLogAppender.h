@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <memory>
 
@@ -9,6 +10,10 @@
 // UTF-8, under one process-wide lock; nothing for an empty file name. Throws
 // Exception when the file cannot be written.
 void AppendLineToFile(const QString& fileName, const QString& text);
+// Opens a log file for appending; one that does not exist yet is made
+// readable by its owner only, as logs may name what a run touched and say
+// why a logon failed. An existing file keeps the mode it has.
+bool OpenLogFile(QFile& file);
 
 class TFileLogAppender : public TLogAppender {
 public:

@@ -34,3 +34,15 @@ QString TTarnwickSettings::PasswordPassphrase() {
                                               QStringLiteral("PasswordPassphrase"), QString());
   return value.isEmpty() ? QLatin1String(DefaultPasswordPassphrase) : value;
 }
+
+int TTarnwickSettings::PasswordFormat() {
+  QString file = GetConfigIniFileName();
+  if (!QFileInfo::exists(file))
+    return 2;
+  return TMyIniFile(file)
+                     .ReadString(QStringLiteral("Security"), QStringLiteral("PasswordFormat"),
+                                 QString())
+                     .trimmed() == QLatin1String("1")
+             ? 1
+             : 2;
+}

@@ -18,4 +18,8 @@ public:
   // were enciphered with the default, so only change it together with them.
   static QString PasswordPassphrase();
   static const char* const DefaultPasswordPassphrase;
+  // The format saved passwords are written in ([Security] PasswordFormat):
+  // 2 unless it is set to 1, the older and weak format, for files that older
+  // copies of the program must read.
+  static int PasswordFormat();
 };

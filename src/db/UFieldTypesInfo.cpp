@@ -4,4 +4,5 @@ void TFieldTypesInfo::Clear() {
   AllFields.clear();
   LobFields.clear();
   OtherFields.clear();
+  Columns.clear();
 }

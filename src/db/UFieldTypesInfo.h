@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 
+#include "UFieldType.h"
 #include "UObject.h"
 
 // The column names of a table or query split into large-object columns and
@@ -11,6 +13,13 @@ public:
   QStringList AllFields;
   QStringList LobFields;
   QStringList OtherFields;
+  // Each column's kind and server type, in the order of AllFields, so a
+  // dialog can offer a column where its values fit.
+  struct TColumn {
+    TFieldType Kind = ftUnknown;
+    quint32 TypeOid = 0;
+  };
+  QList<TColumn> Columns;
 
   void Clear();
 };

@@ -23,6 +23,7 @@ void TQueryFieldTypesInfo::LoadQuery(const QString& sql) {
   for (int i = 0; i < FQuery->FieldCount(); ++i) {
     const TPgField* f = FQuery->Fields(i);
     AllFields << f->FieldName();
+    Columns << TColumn{f->DataType(), f->TypeOid()};
     // A column straight from a table's column of large-object references
     // is one too (asked once here, when the columns are offered).
     const bool lob = f->IsBlob() || (f->TypeOid() == PgOid::Oid &&

@@ -18,4 +18,5 @@ void TTableFieldTypesInfo::Load(const QString& schema, const QString& table) {
   AllFields = query.AllFields;
   LobFields = query.LobFields;
   OtherFields = query.OtherFields;
+  Columns = query.Columns;
 }

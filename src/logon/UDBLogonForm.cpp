@@ -15,6 +15,7 @@
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "USSHConnection.h"
+#include "USSHConnectionOption.h"
 
 TDBLogonForm::TDBLogonForm(QWidget* parent) : QDialog(parent) {}
 
@@ -96,8 +97,7 @@ void TDBLogonForm::LoadRecentLogons() {
       break;
     }
   recent->setCurrentIndex(index);
-  DBLogonOption->LoadFromRegistry(recent->currentText());
-  LoadFromOption(DBLogonOption);
+  LoadRecentLogon(recent->currentText());
   ConnectGuarded(recent, &QComboBox::currentIndexChanged, this, &TDBLogonForm::RecentChange);
 }
 
@@ -105,8 +105,17 @@ void TDBLogonForm::RecentChange() {
   auto* recent = FindControl<QComboBox>("cbbRecentDatabases");
   if (recent->currentIndex() < 0)
     return;
-  DBLogonOption->LoadFromRegistry(recent->currentText());
+  LoadRecentLogon(recent->currentText());
+}
+
+void TDBLogonForm::LoadRecentLogon(const QString& name) {
+  DBLogonOption->LoadFromRegistry(name);
   LoadFromOption(DBLogonOption);
+  QStringList errors = {DBLogonOption->PasswordError, DBLogonOption->SSHOption()->SSHPasswordError};
+  errors.removeAll(QString());
+  errors.removeDuplicates();
+  for (const QString& error : errors)
+    TMessageService::Error(error, this);
 }
 
 QString TDBLogonForm::GetSideName() const {
@@ -154,9 +163,10 @@ void TDBLogonForm::TryConnect() {
     error = ExceptionMessage(e) + GetExtraErrorText();
   }
   QApplication::restoreOverrideCursor();
-  // Reported like any failed command; the dialog stays open.
+  // A refused logon is an expected failure: a plain message; the dialog
+  // stays open.
   if (!error.isEmpty())
-    ReportCommandError(error, this);
+    ReportExpectedFailure(error, this);
 }
 
 void TDBLogonForm::ConnectClick() {

@@ -44,6 +44,9 @@ protected:
 
   void LoadRecentLogons();
   void RecentChange();
+  // Fills the dialog with a remembered logon; a saved password that cannot
+  // be read is told, and the dialog waits for it to be typed.
+  void LoadRecentLogon(const QString& name);
   void ConnectClick();
   void HelpClick();
   template <class T> T* FindControl(const char* name);

@@ -30,6 +30,7 @@ void TDBLogonOption::LoadFromRegistry(const QString& name) {
                    ? BoolToStr(reg.ReadInteger(QStringLiteral("UseUnicode")) != 0, true)
                    : QStringLiteral("0");
   UseSSH = ReadBoolValue(reg, QStringLiteral("UseSSH"), false);
+  FSSHOption->SSHPasswordError.clear();
   if (UseSSH)
     FSSHOption->LoadFromRegistry(reg);
 }

@@ -74,8 +74,39 @@ bool TLogonOption::ReadBoolValue(TRegistry& reg, const QString& value, bool def)
   return reg.ValueExists(value) ? reg.ReadInteger(value) != 0 : def;
 }
 
-QString TLogonOption::PlainPassword(const QString& stored, bool encrypted) {
-  return encrypted && !stored.isEmpty() ? DecryptPassword(stored) : stored;
+int TLogonOption::ReadIntValue(TRegistry& reg, const QString& value, int def) {
+  return reg.ValueExists(value) ? static_cast<int>(reg.ReadInteger(value)) : def;
+}
+
+QString TLogonOption::PlainPassword(const QString& stored, int format) {
+  return DecryptPassword(stored, format);
+}
+
+QString TLogonOption::ReadablePassword(const QString& stored, int format, QString& error) {
+  error.clear();
+  try {
+    return PlainPassword(stored, format);
+  } catch (const Exception& e) {
+    error = e.Message();
+    return QString();
+  }
+}
+
+void TLogonOption::WritePassword(TRegistry& reg, const QString& formatValue,
+                                 const QString& textValue, const QString& plain) {
+  const int format = PasswordSaveFormat();
+  // The text first: when it cannot be made, the stored pair stays as it was.
+  const QString text = EncryptPassword(plain, format);
+  reg.WriteInteger(formatValue, static_cast<quint32>(format));
+  reg.WriteString(textValue, text);
+}
+
+void TLogonOption::WritePassword(TMyIniFile& ini, const QString& section, const QString& formatKey,
+                                 const QString& textKey, const QString& plain) {
+  const int format = PasswordSaveFormat();
+  const QString text = EncryptPassword(plain, format);
+  ini.WriteInteger(section, formatKey, format);
+  ini.WriteString(section, textKey, text);
 }
 
 TMyIniFile TLogonOption::PrivateIni(const QString& fileName) {
@@ -88,24 +119,23 @@ void TLogonOption::LoadFromRegistry(const QString& name) {
   TRegistry reg;
   OpenLogonKey(reg, name);
   SavePassword = ReadBoolValue(reg, QStringLiteral("Save Password"), false);
-  PasswordEncrypted = ReadBoolValue(reg, QStringLiteral("PasswordEncrypted"), false);
+  PasswordEncrypted = ReadIntValue(reg, QStringLiteral("PasswordEncrypted"), pfPlain);
   QString text = ReadStringValue(reg, QStringLiteral("Password"));
-  Password = PlainPassword(text, PasswordEncrypted);
+  Password = ReadablePassword(text, PasswordEncrypted, PasswordError);
 }
 
 void TLogonOption::SaveToRegistry(const QString& name) {
   TRegistry reg;
   OpenLogonKey(reg, name);
   reg.WriteBool(QStringLiteral("Save Password"), SavePassword);
-  reg.WriteBool(QStringLiteral("PasswordEncrypted"), true);
-  reg.WriteString(QStringLiteral("Password"),
-                  SavePassword && !Password.isEmpty() ? EncryptPassword(Password) : QString());
+  WritePassword(reg, QStringLiteral("PasswordEncrypted"), QStringLiteral("Password"),
+                SavePassword ? Password : QString());
 }
 
 void TLogonOption::LoadFromIni(const QString& fileName, const QString& section) {
   TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
   SavePassword = ini.ReadBool(section, QStringLiteral("SavePassword"), false);
-  PasswordEncrypted = ini.ReadBool(section, QStringLiteral("PasswordEncrypted"), false);
+  PasswordEncrypted = ini.ReadInteger(section, QStringLiteral("PasswordEncrypted"), pfPlain);
   Password = PlainPassword(ini.ReadString(section, QStringLiteral("Password"), QString()),
                            PasswordEncrypted);
 }
@@ -113,8 +143,7 @@ void TLogonOption::LoadFromIni(const QString& fileName, const QString& section) 
 void TLogonOption::SaveToIni(const QString& fileName, const QString& section) {
   TMyIniFile ini = PrivateIni(fileName);
   ini.WriteBool(section, QStringLiteral("SavePassword"), SavePassword);
-  ini.WriteBool(section, QStringLiteral("PasswordEncrypted"), true);
   // An unattended run needs the password whether or not the dialog keeps it.
-  ini.WriteString(section, QStringLiteral("Password"),
-                  Password.isEmpty() ? QString() : EncryptPassword(Password));
+  WritePassword(ini, section, QStringLiteral("PasswordEncrypted"), QStringLiteral("Password"),
+                Password);
 }

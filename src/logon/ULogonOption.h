@@ -15,8 +15,13 @@ class TLogonOption : public TObject {
 public:
   QString Password; // plain
   bool SavePassword = false;
-  bool PasswordEncrypted = false;
+  // The format of the stored password text (TPasswordFormat); set by
+  // loading, written as the format passwords are saved in now.
+  int PasswordEncrypted = 0;
   QString ErrorMessage;
+  // Why the password of the last registry load could not be read (a lost
+  // key file, say); empty when it could. The other values are loaded.
+  QString PasswordError;
   // "True"/"False", "0" from a registry without the value, or the
   // command line's lower-cased text; see UseUnicodeAsBool.
   QString UseUnicode;
@@ -48,8 +53,20 @@ public:
   // the wrong type.
   static QString ReadStringValue(TRegistry& reg, const QString& value);
   static bool ReadBoolValue(TRegistry& reg, const QString& value, bool def);
-  // A stored password text into the plain password.
-  static QString PlainPassword(const QString& stored, bool encrypted);
+  // A DWORD value; def when missing.
+  static int ReadIntValue(TRegistry& reg, const QString& value, int def);
+  // A stored password text in the given format into the plain password.
+  static QString PlainPassword(const QString& stored, int format);
+  // As PlainPassword; a text that cannot be deciphered gives the empty
+  // password and its reason in error, which is cleared otherwise. A saved
+  // logon stays usable: the user types the password again.
+  static QString ReadablePassword(const QString& stored, int format, QString& error);
+  // Stores a password the way passwords are saved now: the "...Encrypted"
+  // format value and the text.
+  static void WritePassword(TRegistry& reg, const QString& formatValue, const QString& textValue,
+                            const QString& plain);
+  static void WritePassword(TMyIniFile& ini, const QString& section, const QString& formatKey,
+                            const QString& textKey, const QString& plain);
 
 protected:
   // Opens the logon's key, creating it, as every access does.

@@ -1,21 +1,33 @@
 #include "UPostgresDBLogonOption.h"
 
 #include <QFileInfo>
+#include <unistd.h>
 
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "UMyIniFile.h"
+#include "UPasswordSource.h"
 #include "UPgConnection.h"
 #include "URegistry.h"
 #include "UStringList.h"
 #include "UStringUtils.h"
 #include "USystemInfo.h"
 
+namespace {
+// A port that is no number must not quietly become 5432: the run could
+// reach another server. Empty means the default.
+void CheckPort(const QString& key, const QString& port) {
+  int number = 0;
+  if (!port.isEmpty() && (!TryStrToInt(port, number) || number < 1 || number > 65535))
+    throw Exception(QStringLiteral("%1=%2 is not a port number (1 to 65535).").arg(key, port));
+}
+} // namespace
+
 bool TPostgresDBLogonOption::Validate() {
+  // No password is a choice: libpq then reads ~/.pgpass (or PGPASSFILE).
   const std::pair<const QString*, const char*> checks[] = {
       {&Username, "Please enter Username."},
-      {&Password, "Please enter Password."},
       {&Server, "Please enter Server (hostname or ip)."},
       {&Port, "Please enter Port."}};
   for (const auto& [value, message] : checks)
@@ -55,6 +67,7 @@ void TPostgresDBLogonOption::LoadFromIni(const QString& fileName, const QString&
   TMyIniFile ini(QFileInfo(fileName).absoluteFilePath());
   Server = ini.ReadString(section, QStringLiteral("Server"), QString());
   Port = ini.ReadString(section, QStringLiteral("Port"), QStringLiteral("5432"));
+  CheckPort(QStringLiteral("[%1] Port").arg(section), Port);
   Username = ini.ReadString(section, QStringLiteral("Username"), QString());
   Database = ini.ReadString(section, QStringLiteral("Database"), QString());
 }
@@ -69,15 +82,29 @@ void TPostgresDBLogonOption::SaveToIni(const QString& fileName, const QString& s
 }
 
 void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
-  auto param = [&](const char* longKey, const char* shortKey) {
+  auto param = [&](const char* longKey, const char* shortKey, QString* usedKey = nullptr) {
     QString v = Trim(params.Value(QLatin1String(longKey)));
+    if (usedKey)
+      *usedKey = QLatin1String(v.isEmpty() ? shortKey : longKey);
     return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
   };
   Username = param("postgres_username", "username");
-  Password = param("postgres_password", "password");
+  const QString password = param("postgres_password", "password");
+  const QString passwordFile = param("postgres_passwordfile", "passwordfile");
+  if (!passwordFile.isEmpty() && !password.isEmpty())
+    throw Exception(QStringLiteral("Give the password with password= or with passwordfile=, "
+                                   "not with both."));
+  if (!passwordFile.isEmpty())
+    Password = TPasswordSource::ReadFile(passwordFile);
+  else if (password == QLatin1String("-"))
+    Password = TPasswordSource::ReadLine(STDIN_FILENO);
+  else
+    Password = password;
   Server = param("postgres_server", "server");
   Database = param("postgres_database", "database");
-  Port = param("postgres_port", "port");
+  QString portKey;
+  Port = param("postgres_port", "port", &portKey);
+  CheckPort(portKey, Port);
   UseUnicode = param("postgres_unicode", "unicode").toLower();
 }
 

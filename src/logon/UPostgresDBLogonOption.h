@@ -14,6 +14,8 @@ public:
   void SaveToRegistry(const QString& name) override;
   void LoadFromIni(const QString& fileName, const QString& section) override;
   void SaveToIni(const QString& fileName, const QString& section) override;
+  // The password comes from passwordfile=, from standard input with
+  // password=- or from password=; throws when it cannot be read.
   void LoadFromParams(const TStringList& params) override;
   QString GetCommandLineText() const override;
   QString GetDBTypeName() const override { return QStringLiteral("PostgreSQL"); }

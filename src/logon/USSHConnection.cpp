@@ -97,9 +97,13 @@ void TSSHConnection::ValidateServerKey() {
     throw Exception(
         QStringLiteral("The SSH server %1 is not known yet (%2 key, fingerprint %3) and a "
                        "command-line run can not ask whether to trust it, so the connection was "
-                       "refused. To accept the key, log on once in window mode and confirm it, or "
-                       "add it to the known_hosts file of the data folder, %4, for example with: "
-                       "ssh-keyscan -p %5 %6 >> \"%4\"")
+                       "refused. Trust the key only when its fingerprint is the one the server's "
+                       "administrator reads on the server itself (ssh-keygen -lf with its host "
+                       "key file): a key that answers over the network may be an attacker's. "
+                       "Then log on once in window mode and confirm it, or add the key to the "
+                       "known_hosts file of the data folder, %4 (ssh-keyscan -p %5 %6 prints the "
+                       "server's keys; ssh-keygen -lf FILE shows the fingerprints of a saved "
+                       "copy, so compare before you add it).")
             .arg(key.HostEntry, key.KeyType, key.Fingerprint, FClient->KnownHostsFile())
             .arg(FPort > 0 ? FPort : 22)
             .arg(FHostName));

@@ -28,9 +28,10 @@ void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
   SSHUserName = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHUserName"));
   SSHSavePassword = reg.ReadBool(QStringLiteral("SSHSavePassword"));
   SSHPasswordEncrypted =
-      TLogonOption::ReadBoolValue(reg, QStringLiteral("SSHPasswordEncrypted"), false);
-  SSHPassword = TLogonOption::PlainPassword(
-      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted);
+      TLogonOption::ReadIntValue(reg, QStringLiteral("SSHPasswordEncrypted"), pfPlain);
+  SSHPassword = TLogonOption::ReadablePassword(
+      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted,
+      SSHPasswordError);
 }
 
 void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
@@ -38,10 +39,9 @@ void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
   reg.WriteInteger(QStringLiteral("SSHPort"), static_cast<quint32>(SSHPort));
   reg.WriteString(QStringLiteral("SSHUserName"), SSHUserName);
   reg.WriteBool(QStringLiteral("SSHSavePassword"), SSHSavePassword);
-  reg.WriteBool(QStringLiteral("SSHPasswordEncrypted"), true);
-  reg.WriteString(QStringLiteral("SSHPassword"), SSHSavePassword && !SSHPassword.isEmpty()
-                                                     ? EncryptPassword(SSHPassword)
-                                                     : QString());
+  TLogonOption::WritePassword(reg, QStringLiteral("SSHPasswordEncrypted"),
+                              QStringLiteral("SSHPassword"),
+                              SSHSavePassword ? SSHPassword : QString());
 }
 
 void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& section) {
@@ -50,7 +50,7 @@ void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& s
   SSHPort = ini.ReadInteger(section, QStringLiteral("SSHPort"), 22);
   SSHUserName = ini.ReadString(section, QStringLiteral("SSHUserName"), QString());
   SSHSavePassword = ini.ReadBool(section, QStringLiteral("SSHSavePassword"), false);
-  SSHPasswordEncrypted = ini.ReadBool(section, QStringLiteral("SSHPasswordEncrypted"), false);
+  SSHPasswordEncrypted = ini.ReadInteger(section, QStringLiteral("SSHPasswordEncrypted"), pfPlain);
   SSHPassword = TLogonOption::PlainPassword(
       ini.ReadString(section, QStringLiteral("SSHPassword"), QString()), SSHPasswordEncrypted);
 }
@@ -62,8 +62,7 @@ void TSSHConnectionOption::SaveToIni(const QString& fileName, const QString& sec
   ini.WriteInteger(section, QStringLiteral("SSHPort"), SSHPort);
   ini.WriteString(section, QStringLiteral("SSHUserName"), SSHUserName);
   ini.WriteBool(section, QStringLiteral("SSHSavePassword"), SSHSavePassword);
-  ini.WriteBool(section, QStringLiteral("SSHPasswordEncrypted"), true);
   // Unattended runs need the password whether or not the dialog keeps it.
-  ini.WriteString(section, QStringLiteral("SSHPassword"),
-                  SSHPassword.isEmpty() ? QString() : EncryptPassword(SSHPassword));
+  TLogonOption::WritePassword(ini, section, QStringLiteral("SSHPasswordEncrypted"),
+                              QStringLiteral("SSHPassword"), SSHPassword);
 }

@@ -64,6 +64,9 @@ void TDBObjectView::CreatePopupItems() {
                             QStringLiteral("View Table Struct"));
   ViewDataItem = MakeItem(PopupMenu, "ViewDataItem", QStringLiteral("View Table Data"),
                           QStringLiteral("View Table Data"));
+  // The frame's own View/Edit Data item does the same, with the same name as
+  // its menu and tool button: one of the two is enough.
+  ViewDataItem->setVisible(false);
   // In front of the frame's own items.
   QAction* before = PopupMenu->actions().value(0);
   PopupMenu->insertActions(
@@ -233,8 +236,9 @@ void TDBObjectView::DropTableItemClick() {
     TMessageService::Information(QStringLiteral("Please select a table."), TreeView->window());
     return;
   }
-  if (!TMessageService::ConfirmOkCancel(QStringLiteral("Drop table ") + table + u'?',
-                                        TreeView->window()))
+  // Enter must not drop a table: the question defaults to Cancel.
+  if (!TMessageService::ConfirmDestructive(QStringLiteral("Drop table ") + table + u'?',
+                                           TreeView->window()))
     return;
   SqlExecutor->Execute(Dictionary->GetDropTableSql(GetSchema(), table));
   Refresh();

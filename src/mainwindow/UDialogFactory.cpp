@@ -1,5 +1,6 @@
 #include "UDialogFactory.h"
 
+#include <QApplication>
 #include <QUrl>
 
 #include "UAboutBox.h"
@@ -21,6 +22,7 @@
 #include "UTableCreator.h"
 #include "UTableInfo.h"
 #include "UTarnwickOptionDlg.h"
+#include "UUpdateCheck.h"
 
 TDialogFactory::TDialogFactory(QWidget* owner) : FOwner(owner) {}
 
@@ -73,7 +75,13 @@ void TDialogFactory::ShowStartTaskDialogOnce() {
 }
 
 void TDialogFactory::CheckForUpdate() {
-  ShowNotAvailable(QStringLiteral("Checking for upgrades"), FOwner);
+  QString answer;
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    answer = TUpdateCheck::Run();
+    QApplication::restoreOverrideCursor();
+  }
+  TMessageService::Information(answer, FOwner, QStringLiteral("Check for Upgrade"));
 }
 
 void TDialogFactory::ShowAbout() {

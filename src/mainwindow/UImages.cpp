@@ -1,6 +1,7 @@
 #include "UImages.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -155,5 +156,28 @@ QIcon GridImage(int index) {
 
 QIcon ToolImage(const char* themeName, QStyle::StandardPixmap fallback) {
   const QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName));
-  return themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed;
+  return WithDisabledLook(themed.isNull() ? QApplication::style()->standardIcon(fallback) : themed);
+}
+
+QIcon WithDisabledLook(const QIcon& icon) {
+  // Some themes draw the same picture for both states, and a light picture
+  // enabled looks disabled already: grey and a third as strong tells them
+  // apart.
+  QIcon result;
+  for (int size : {16, 20, 24, 32, 48}) {
+    const QPixmap normal = icon.pixmap(QSize(size, size));
+    if (normal.isNull())
+      continue;
+    result.addPixmap(normal, QIcon::Normal);
+    QImage grey = normal.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(grey.scanLine(y));
+      for (int x = 0; x < grey.width(); ++x) {
+        const int g = qGray(line[x]);
+        line[x] = qRgba(g, g, g, qAlpha(line[x]) / 3);
+      }
+    }
+    result.addPixmap(QPixmap::fromImage(grey), QIcon::Disabled);
+  }
+  return result.isNull() ? icon : result;
 }

@@ -11,5 +11,9 @@
 QIcon DBObjectImage(int index);
 // ilGrid: 0 empty value, 1 binary value, 5 text value.
 QIcon GridImage(int index);
-// A tool bar picture: the theme's icon, else the style's standard one.
+// A tool bar picture: the theme's icon, else the style's standard one. Its
+// disabled look is grey and faint, whatever the theme draws, so a command
+// that cannot run is seen at once.
 QIcon ToolImage(const char* themeName, QStyle::StandardPixmap fallback);
+// The same picture with that disabled look.
+QIcon WithDisabledLook(const QIcon& icon);

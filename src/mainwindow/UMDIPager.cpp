@@ -66,6 +66,12 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& create, const QStr
   }
   const quint64 tag = FNextTag++;
   child->setAttribute(Qt::WA_DeleteOnClose);
+  // The frame's Window > Close has the key that closes a window (Ctrl+W);
+  // the child's own menu having it as well would leave the key to neither.
+  if (QMenu* system = child->systemMenu())
+    for (QAction* a : system->actions())
+      if (a->shortcut() == QKeySequence(QKeySequence::Close))
+        a->setShortcut(QKeySequence());
   child->setProperty(TagProperty, tag);
   // The tab goes when the window is really gone: a window may refuse to
   // close (a Cancel to its save question) and then keeps its tab.

@@ -1,12 +1,13 @@
 #include "UMainForm.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -28,6 +29,9 @@
 #include "USqlForm.h"
 #include "UStorage.h"
 #include "UTarnwickFormManager.h"
+#include "UTextEditorLauncher.h"
+#include "UWindowLayout.h"
+#include "UWindowPlace.h"
 #include "ui_UMainForm.h"
 
 std::function<void(const QUrl&)> TMainForm::OnOpenUrl = [](const QUrl& url) {
@@ -101,12 +105,54 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
                  [this] { UpdateWindowActions(); });
   ConnectGuarded(ui->Window1, &QMenu::aboutToShow, this, [this] { FillWindowMenu(); });
   UpdateWindowActions();
+  RestoreLayout();
+}
 
-  if (QScreen* screen = this->screen()) {
-    QRect r = frameGeometry();
-    r.moveCenter(screen->availableGeometry().center());
-    move(r.topLeft());
+void TMainForm::RestoreLayout() {
+  // Where the user left the frame; centred on the screen the first time.
+  const QByteArray geometry = TWindowLayout::Read(QStringLiteral("MainForm"));
+  if (geometry.isEmpty() || !restoreGeometry(geometry))
+    TWindowPlace::CentreOnParent(this);
+  const QByteArray splitter = TWindowLayout::Read(QStringLiteral("MainSplitter"));
+  if (!splitter.isEmpty())
+    ui->Splitter1->restoreState(splitter);
+}
+
+void TMainForm::SaveLayout() {
+  TWindowLayout::Write(QStringLiteral("MainForm"), saveGeometry());
+  TWindowLayout::Write(QStringLiteral("MainSplitter"), ui->Splitter1->saveState());
+}
+
+bool TMainForm::CloseChildren() {
+  // Every question first, last window first: a Cancel anywhere keeps all of
+  // them open, and a Discard given before it no longer holds.
+  const QList<QMdiSubWindow*> children = ui->MDIArea->subWindowList(QMdiArea::CreationOrder);
+  QList<TSqlForm*> asked;
+  for (auto it = children.crbegin(); it != children.crend(); ++it) {
+    auto* form = qobject_cast<TSqlForm*>((*it)->widget());
+    if (!form)
+      continue;
+    if (!form->QuerySave()) {
+      for (TSqlForm* f : asked)
+        f->KeepChanges();
+      return false;
+    }
+    asked << form;
   }
+  FormManager->CloseAll();
+  return ui->MDIArea->subWindowList().isEmpty() || OpenChildren().isEmpty();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A save that fails (a full disk) keeps the frame open with its work.
+  bool closed = false;
+  GuardedCall([&] { closed = CloseChildren(); });
+  if (!closed) {
+    event->ignore();
+    return;
+  }
+  GuardedCall([this] { SaveLayout(); });
+  QMainWindow::closeEvent(event);
 }
 
 TMainForm::~TMainForm() {
@@ -209,6 +255,23 @@ void TMainForm::SetDatabaseActions(bool loggedOn) {
     ui->cbbSchema->setEnabled(false);
 }
 
+void TMainForm::BindTableMenu() {
+  if (FTableMenuBound || !ObjectView->RefreshItem)
+    return;
+  FTableMenuBound = true;
+  const std::pair<QAction*, QAction*> items[] = {{ui->Refresh1, ObjectView->RefreshItem},
+                                                 {ui->ViewTableInfo1, ObjectView->ViewStructItem},
+                                                 {ui->CreateTable1, ObjectView->CreateTableItem},
+                                                 {ui->DropTable1, ObjectView->DropTableItem}};
+  for (const auto& [menuItem, treeItem] : items) {
+    menuItem->setEnabled(treeItem->isEnabled());
+    menuItem->setStatusTip(treeItem->statusTip());
+    connect(treeItem, &QAction::changed, menuItem,
+            [menuItem, treeItem] { menuItem->setEnabled(treeItem->isEnabled()); });
+    connect(menuItem, &QAction::triggered, treeItem, &QAction::trigger);
+  }
+}
+
 void TMainForm::actLogonExecute() {
   const bool ok = OnLogon ? OnLogon() : [this] {
     TDBLogon* logon = DBObjectFactory->GetDBLogon();
@@ -219,6 +282,7 @@ void TMainForm::actLogonExecute() {
     return;
   Dictionary = DBObjectFactory->GetDictionary();
   ObjectView->Bind(DBObjectFactory);
+  BindTableMenu();
   SetDatabaseActions(true);
   SetCaption(this, QStringLiteral("Sorvanto -- ") +
                        DBObjectFactory->GetConnection()->ProviderName() + QStringLiteral(" (") +
@@ -226,12 +290,15 @@ void TMainForm::actLogonExecute() {
 }
 
 void TMainForm::actLogoffExecute() {
+  // The windows go first: their unsaved SQL is asked about while a Cancel
+  // can still keep the logon and every window as they are.
+  if (!CloseChildren())
+    return;
   if (!DBFacade->Logoff())
     return;
   ObjectView->Clear();
   SetDatabaseActions(false);
   SetCaption(this, QStringLiteral("Sorvanto -- Not Logged On"));
-  FormManager->CloseAll();
 }
 
 void TMainForm::actNewSqlExecute() {
@@ -268,13 +335,13 @@ void TMainForm::actOpenExecute() {
   if (file.isEmpty())
     return;
   const QString text = TSqlForm::LoadSqlFile(file);
-  // A tab like every query window.
+  // A tab like every query window, named after the file.
   TPgConnection* connection = DBObjectFactory->GetConnection();
   TSqlForm* form = FormManager->CreateChild<TSqlForm>(
-      [connection] { return new TSqlForm(connection); }, QStringLiteral("Query"));
+      [connection] { return new TSqlForm(connection); }, QFileInfo(file).fileName());
   UpdateWindowActions();
   if (form)
-    form->SetSql(text);
+    form->SetFileText(file, text);
 }
 
 QList<QMdiSubWindow*> TMainForm::OpenChildren() const {
@@ -296,15 +363,14 @@ TSqlForm* TMainForm::ActiveQueryWindow() const {
 }
 
 void TMainForm::actSaveExecute() {
-  if (OpenChildren().isEmpty())
+  TSqlForm* form = OpenChildren().isEmpty() ? nullptr : ActiveQueryWindow();
+  if (!form) {
+    TMessageService::Information(QStringLiteral("There is no query window to save."), this);
     return;
-  TSqlForm* form = ActiveQueryWindow();
-  if (!form)
-    return;
-  const QString file = TMessageService::GetSaveFileName(QStringLiteral("Save Sql"), QString(),
-                                                        SqlFilter, QStringLiteral("sql"), this);
-  if (!file.isEmpty())
-    form->SaveToFile(file);
+  }
+  // To the window's own file, or to one the user picks.
+  if (form->Save())
+    statusBar()->showMessage(QStringLiteral("Saved to ") + form->FileName(), 10000);
 }
 
 void TMainForm::OpenImportTask(const QString& fileName) {
@@ -365,13 +431,23 @@ void TMainForm::OpenExceptionFile1Click() {
   // The file the window run writes: in the folder named after the program.
   const QString appName = TApp::App ? TApp::App->AppName() : QStringLiteral("sorvanto");
   const QString file = GetExceptionLogFileName(appName);
-  if (QFileInfo::exists(file) && OnOpenUrl)
-    OnOpenUrl(QUrl::fromLocalFile(file));
+  if (!QFileInfo::exists(file)) {
+    TMessageService::Information(
+        QStringLiteral("No error has been logged yet: %1 does not exist.").arg(file), this);
+    return;
+  }
+  // A text editor, never the file's own program; it says when there is none.
+  TTextEditorLauncher::Open(file, this);
 }
 
 void TMainForm::mniContentClick() {
-  if (QFileInfo::exists(THelpService::ManualFolder() + QStringLiteral("/index.html")))
-    THelpService::ShowTopic(QStringLiteral("index.html"));
+  const QString index = THelpService::ManualFolder() + QStringLiteral("/index.html");
+  if (!QFileInfo::exists(index)) {
+    TMessageService::Information(
+        QStringLiteral("The manual is not installed: %1 does not exist.").arg(index), this);
+    return;
+  }
+  THelpService::ShowTopic(QStringLiteral("index.html"));
 }
 
 void TMainForm::mniHomepageClick() {

@@ -82,8 +82,15 @@ public:
   TDBDictionary* Dictionary = nullptr;
   std::unique_ptr<TDBObjectView> ObjectView;
 
+  // Asks every query window with unsaved SQL (Save, Discard or Cancel), then
+  // closes them all. False, with every window still open, after a Cancel.
+  bool CloseChildren();
+
 protected:
   void showEvent(QShowEvent* event) override;
+  // Log off, Exit and the window's own close all end here or in
+  // CloseChildren: unsaved SQL is asked about first.
+  void closeEvent(QCloseEvent* event) override;
 
 private:
   void FormShow();
@@ -96,7 +103,13 @@ private:
   void FillWindowMenu();
   void TileChildren(Qt::Orientation orientation);
   void ArrangeMinimized();
+  // The Table menu does what the tree's pop-up items do, in the same state.
+  void BindTableMenu();
+  // Saves and restores the frame's size, place and splitter.
+  void SaveLayout();
+  void RestoreLayout();
 
   bool FShown = false;
+  bool FTableMenuBound = false;
   QList<QAction*> FWindowListItems;
 };

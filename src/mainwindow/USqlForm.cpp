@@ -4,11 +4,13 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 
 #include "UCaption.h"
 #include "UDataGridDelegate.h"
@@ -27,6 +29,7 @@
 #include "UPgScript.h"
 #include "UQsci.h"
 #include "UStringUtils.h"
+#include "UWindowLayout.h"
 #include "ui_USqlForm.h"
 
 namespace {
@@ -88,6 +91,9 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->edtSql->SendScintilla(QsciScintillaBase::SCI_SETSCROLLWIDTHTRACKING, 1);
   ui->Splitter1->setSizes({150, 300});
   ui->Splitter1->setStretchFactor(1, 1);
+  const QByteArray splitter = TWindowLayout::Read(QStringLiteral("QuerySplitter"));
+  if (!splitter.isEmpty())
+    ui->Splitter1->restoreState(splitter);
 
   SqlStatusPanel = new QLabel(ui->SqlStatusBar);
   SqlStatusPanel->setObjectName(QStringLiteral("SqlStatusPanel"));
@@ -116,6 +122,12 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ConnectGuarded(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
                  [this](const QModelIndex& current) { GridRowChanged(current); });
   ConnectGuarded(GridModel, &TDataSetGridModel::CurrentRowMoved, this, &TSqlForm::FollowDataSet);
+  // Widths the user gives the columns are kept for the next result with
+  // the same columns, in this run and the next ones.
+  connect(ui->grdData->horizontalHeader(), &QHeaderView::sectionResized, this, [this] {
+    if (!FArranging)
+      FColumnsResized = true;
+  });
 
   // Actions and tool buttons.
   ui->actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
@@ -170,12 +182,40 @@ void TSqlForm::showEvent(QShowEvent* event) {
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event) {
+  if (!FDiscarded && !QuerySave()) {
+    event->ignore();
+    return;
+  }
+  GuardedCall([this] {
+    KeepColumnWidths();
+    TWindowLayout::Write(QStringLiteral("QuerySplitter"), ui->Splitter1->saveState());
+  });
   DataSetSql->Close();
   QWidget::closeEvent(event);
 }
 
 void TSqlForm::SetSql(const QString& text) {
   ui->edtSql->setText(text);
+  FSavedText = ui->edtSql->text();
+}
+
+bool TSqlForm::IsModified() const {
+  return ui->edtSql->text() != FSavedText;
+}
+
+bool TSqlForm::QuerySave() {
+  if (!IsModified())
+    return true;
+  switch (TMessageService::AskSaveChanges(
+      QStringLiteral("The SQL of \"%1\" has changed. Save it?").arg(Caption(this)), this)) {
+  case TMsgResult::Save:
+    return Save();
+  case TMsgResult::Discard:
+    FDiscarded = true;
+    return true;
+  default:
+    return false;
+  }
 }
 
 QString TSqlForm::Sql() const {
@@ -225,11 +265,36 @@ void TSqlForm::AddError(const QString& message) {
   SetMessageColor(true);
 }
 
+QStringList TSqlForm::ColumnNames() const {
+  QStringList names;
+  for (int c = 0; c < GridModel->columnCount(); ++c)
+    names << GridModel->headerData(c, Qt::Horizontal).toString();
+  return names;
+}
+
+void TSqlForm::KeepColumnWidths() {
+  if (!FColumnsResized)
+    return;
+  FColumnsResized = false;
+  QList<int> widths;
+  for (int c = 0; c < GridModel->columnCount(); ++c)
+    widths << ui->grdData->columnWidth(c);
+  TWindowLayout::SetColumnWidths(ColumnNames(), widths);
+}
+
 void TSqlForm::actRunSqlExecute() {
+  KeepColumnWidths();
+  // Columns sized by the run itself are not the user's widths.
+  FArranging = true;
+  struct TDone {
+    bool& Arranging;
+    ~TDone() { Arranging = false; }
+  } done{FArranging};
   const QString text = RunText();
   SqlStatusPanel->clear();
   ui->memInfo->clear();
   SetMessageColor(false);
+  SetQueryCaption(text);
   if (Trim(text).startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
     ShowGrid(true);
     OpenQuery(text);
@@ -243,7 +308,6 @@ void TSqlForm::actRunSqlExecute() {
     // The rows come from the one run: running the text again would repeat
     // what it changed (a "with ... delete ... returning" and the like).
     ShowGrid(true);
-    SetQueryCaption();
     ShowReadOnlyReason();
     ArrangeColumns();
     return;
@@ -272,7 +336,6 @@ void TSqlForm::OpenQuery(const QString& text) {
     }
     GridModel->EndUpdate();
   }
-  SetQueryCaption();
   ShowReadOnlyReason();
 }
 
@@ -292,15 +355,36 @@ bool TSqlForm::ExecuteScript(const QString& text) {
   return ScriptSql->LastStatementReturnedRows() && DataSetSql->Active();
 }
 
-void TSqlForm::SetQueryCaption() {
-  QString first = ui->edtSql->text(0);
-  while (first.endsWith(u'\n') || first.endsWith(u'\r'))
-    first.chop(1);
-  SetCaption(this, QStringLiteral("Query - ") + first);
+QString TSqlForm::CaptionBase() const {
+  return FFileName.isEmpty() ? QStringLiteral("Query") : QFileInfo(FFileName).fileName();
+}
+
+void TSqlForm::SetQueryCaption(const QString& ran) {
+  // The statement's first line, not a comment or blank line above it.
+  const QStringList lines = ran.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  QString first;
+  for (const QString& line : lines) {
+    const QString text = Trim(line);
+    if (text.isEmpty())
+      continue;
+    if (first.isEmpty())
+      first = text;
+    if (!text.startsWith(QLatin1String("--"))) {
+      first = text;
+      break;
+    }
+  }
+  SetCaption(this, CaptionBase() + QStringLiteral(" - ") + first);
 }
 
 void TSqlForm::ArrangeColumns() {
   QTableView* grid = ui->grdData;
+  const QList<int> kept = TWindowLayout::ColumnWidths(ColumnNames());
+  if (!kept.isEmpty()) {
+    for (int c = 0; c < kept.size(); ++c)
+      grid->setColumnWidth(c, kept[c]);
+    return;
+  }
   for (int c = 0; c < GridModel->columnCount(); ++c) {
     if (GridModel->ColumnKind(c) == TGridColumnKind::Image && !GridModel->ShowsLobText(c)) {
       grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
@@ -391,11 +475,25 @@ void TSqlForm::btnWrapClick() {
 }
 
 void TSqlForm::tbLoadClick() {
+  // What the editor holds now would be replaced.
+  if (!QuerySave())
+    return;
   const QString file =
       TMessageService::GetOpenFileName(QStringLiteral("Open Sql File"), QString(), SqlFilter, this);
   if (file.isEmpty())
     return;
-  SetSql(LoadSqlFile(file));
+  LoadFromFile(file);
+}
+
+void TSqlForm::LoadFromFile(const QString& fileName) {
+  SetFileText(fileName, LoadSqlFile(fileName));
+}
+
+void TSqlForm::SetFileText(const QString& fileName, const QString& text) {
+  SetSql(text);
+  FFileName = fileName;
+  FDiscarded = false;
+  SetCaption(this, CaptionBase());
 }
 
 QString TSqlForm::LoadSqlFile(const QString& fileName) {
@@ -406,19 +504,34 @@ QString TSqlForm::LoadSqlFile(const QString& fileName) {
 }
 
 void TSqlForm::tbSaveClick() {
-  const QString file = TMessageService::GetSaveFileName(QStringLiteral("Save Sql"), QString(),
-                                                        SqlFilter, QStringLiteral("sql"), this);
-  if (!file.isEmpty())
-    SaveToFile(file);
+  Save();
 }
 
-void TSqlForm::SaveToFile(const QString& fileName) const {
+bool TSqlForm::Save() {
+  QString file = FFileName;
+  if (file.isEmpty())
+    file = TMessageService::GetSaveFileName(QStringLiteral("Save Sql"), QString(), SqlFilter,
+                                            QStringLiteral("sql"), this);
+  if (file.isEmpty())
+    return false;
+  SaveToFile(file);
+  return true;
+}
+
+void TSqlForm::SaveToFile(const QString& fileName) {
   // One line per editor line, each ended by CR LF.
-  QString text = ui->edtSql->text();
+  const QString saved = ui->edtSql->text();
+  QString text = saved;
   text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
   if (text.endsWith(u'\n'))
     text.chop(1);
   WriteTextFile(fileName, text.replace(u'\n', QLatin1String("\r\n")));
+  FSavedText = saved;
+  FDiscarded = false;
+  if (fileName != FFileName) {
+    FFileName = fileName;
+    SetCaption(this, CaptionBase());
+  }
 }
 
 void TSqlForm::EditAction(const char* method) {

@@ -27,11 +27,30 @@ public:
   ~TSqlForm() override;
 
   // Puts the text into the editor as it is: square brackets are array
-  // subscripts and literal text in PostgreSQL, so none is removed.
+  // subscripts and literal text in PostgreSQL, so none is removed. The text
+  // counts as unchanged from here on.
   void SetSql(const QString& text);
   QString Sql() const;
-  // The editor's lines, each ended by CR LF.
-  void SaveToFile(const QString& fileName) const;
+  // Opens a file's text; the window is named after the file from then on.
+  void LoadFromFile(const QString& fileName);
+  // The same with the text already read from the file.
+  void SetFileText(const QString& fileName, const QString& text);
+  // The editor's lines, each ended by CR LF; the window then belongs to the
+  // file.
+  void SaveToFile(const QString& fileName);
+  // Saves to the window's file, or asks for one when it has none. False when
+  // none was chosen.
+  bool Save();
+  // The file the text came from or went to last; empty for a new query.
+  QString FileName() const { return FFileName; }
+  // The text differs from what was opened, loaded or saved last.
+  bool IsModified() const;
+  // Before the window closes: Save, Discard or Cancel when the text changed.
+  // False for Cancel, or for a save that did not happen.
+  bool QuerySave();
+  // A Cancel elsewhere kept the window open after all: a Discard given
+  // before no longer holds.
+  void KeepChanges() { FDiscarded = false; }
   // A file's text as it is (UTF-8 unless a byte-order mark says otherwise).
   static QString LoadSqlFile(const QString& fileName);
   // Runs the selected text, or the whole text when nothing is selected.
@@ -75,7 +94,13 @@ private:
   // True when the last statement left rows in the dataset.
   bool ExecuteScript(const QString& text);
   void ArrangeColumns();
-  void SetQueryCaption();
+  QStringList ColumnNames() const;
+  // Keeps the widths the user gave the columns of the result shown.
+  void KeepColumnWidths();
+  // "Query - " (or the file's name and " - ") and the first line of the
+  // statement that ran.
+  void SetQueryCaption(const QString& ran);
+  QString CaptionBase() const;
   void ShowReadOnlyReason();
   void OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& index);
   void EditAction(const char* method);
@@ -83,4 +108,9 @@ private:
   void FollowDataSet();
 
   bool FFollowing = false;
+  QString FFileName;
+  QString FSavedText;
+  bool FDiscarded = false;
+  bool FArranging = false;
+  bool FColumnsResized = false;
 };

@@ -15,9 +15,9 @@ QWidget* TTarnwickFormManager::Owner() const {
 }
 
 void TTarnwickFormManager::OpenTaskFile(const QString& fileName) {
-  if (fileName.endsWith(QLatin1String(".ilt")))
+  if (fileName.endsWith(QLatin1String(".ilt"), Qt::CaseInsensitive))
     OpenImportTask(fileName);
-  else if (fileName.endsWith(QLatin1String(".elt")))
+  else if (fileName.endsWith(QLatin1String(".elt"), Qt::CaseInsensitive))
     OpenExportTask(fileName);
 }
 

@@ -23,8 +23,8 @@ public:
     return static_cast<TForm*>(Pager->AddChild([&] { return create(); }, caption));
   }
 
-  // ".ilt" opens the import dialog, ".elt" the export dialog (exact case);
-  // other files are left alone.
+  // ".ilt" opens the import dialog, ".elt" the export dialog (any letter
+  // case); other files are left alone.
   void OpenTaskFile(const QString& fileName) override;
   virtual void ShowImportDialog(const QString& schema, const QString& table);
   virtual void ShowExportDialog(const QString& schema, const QString& table);

@@ -1,6 +1,8 @@
 #include "UExceptionReport.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QFile>
 #include <QPixmap>
 #include <QWidget>
 
@@ -9,46 +11,53 @@
 #include "UStorage.h"
 #include "UWebBrowserForm.h"
 
-QString& ScreenshotPath() {
-  static QString path;
-  return path;
+QByteArray& Screenshot() {
+  static QByteArray picture;
+  return picture;
 }
 
-QString TakeScreenshot() {
+QByteArray TakeScreenshot() {
   QWidget* active = QApplication::activeWindow();
   if (!active)
     active = QApplication::activeModalWidget();
   if (!active || !active->isVisible())
-    return QString();
+    return QByteArray();
   // The window drawn by itself: no other window that overlaps it gets into
   // the picture.
   const QPixmap picture = active->grab();
-  const QString path = GetProductDataFolder() + QStringLiteral("screenshot.jpg");
-  if (picture.isNull() || !picture.save(path, "JPG", 70))
-    return QString();
-  return path;
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "JPG", 70))
+    return QByteArray();
+  return jpeg;
 }
 
 void ShowExceptionReport(const QString& message) {
-  ScreenshotPath().clear();
+  // Earlier versions left their picture in the data folder.
   try {
-    ScreenshotPath() = TakeScreenshot();
+    QFile::remove(GetProductDataFolder() + QLatin1String(ScreenshotFileName));
   } catch (const std::exception&) {
-    // No data folder: the report goes without a picture.
+    // No data folder: nothing was left there.
   }
+  Screenshot() = TakeScreenshot();
+  struct TForget {
+    ~TForget() { Screenshot().clear(); }
+  } forget;
+  QWidget* owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                     : QApplication::activeWindow();
   QString response;
   QString keyword;
   {
-    TExceptionReportDlg dlg;
+    TExceptionReportDlg dlg(owner);
     dlg.Message = message;
-    dlg.SetScreenshot(ScreenshotPath());
+    dlg.SetScreenshot(Screenshot());
     dlg.ShowModal();
     keyword = dlg.ReportFields.Value(QStringLiteral("keyword"));
     response = dlg.Response;
   }
   if (response.isEmpty())
     return;
-  TWebBrowserForm browser;
+  TWebBrowserForm browser(owner);
   browser.LoadHtml(response);
   if (!keyword.isEmpty())
     browser.setWindowState(Qt::WindowMaximized);

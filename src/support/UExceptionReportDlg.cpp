@@ -2,13 +2,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 #include "UApp.h"
 #include "UDebugHelper.h"
 #include "UDesktopLauncher.h"
 #include "UException.h"
+#include "UExceptionReport.h"
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UReportFolderWriter.h"
@@ -70,17 +74,17 @@ bool TExceptionReportDlg::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TExceptionReportDlg::SetScreenshot(const QString& path) {
-  FScreenshotPath = path;
+void TExceptionReportDlg::SetScreenshot(const QByteArray& jpeg) {
+  FScreenshot = jpeg;
   QPixmap picture;
-  if (!path.isEmpty())
-    picture.load(path);
+  if (!jpeg.isEmpty())
+    picture.loadFromData(jpeg, "JPG");
   if (!picture.isNull())
     ui->imgScreenshot->setPixmap(picture.scaled(ui->imgScreenshot->minimumSize(),
                                                 Qt::KeepAspectRatio, Qt::SmoothTransformation));
   else
-    FScreenshotPath.clear();
-  ui->chkScreenshot->setChecked(!FScreenshotPath.isEmpty());
+    FScreenshot.clear();
+  ui->chkScreenshot->setChecked(!FScreenshot.isEmpty());
   ui->imgScreenshot->setVisible(ui->chkScreenshot->isChecked());
 }
 
@@ -125,8 +129,23 @@ void TExceptionReportDlg::chkLogClick() {
 }
 
 void TExceptionReportDlg::imgScreenshotClick() {
-  if (!FScreenshotPath.isEmpty())
-    TDesktopLauncher::Open(QUrl::fromLocalFile(FScreenshotPath), this);
+  // At full size, in a window of the program: the picture never becomes a
+  // file another program could open.
+  if (FScreenshot.isEmpty())
+    return;
+  QDialog view(this);
+  view.setObjectName(QStringLiteral("ScreenshotView"));
+  view.setWindowTitle(QStringLiteral("Screenshot"));
+  auto* layout = new QVBoxLayout(&view);
+  auto* scroll = new QScrollArea(&view);
+  auto* picture = new QLabel(scroll);
+  QPixmap pixmap;
+  pixmap.loadFromData(FScreenshot, "JPG");
+  picture->setPixmap(pixmap);
+  scroll->setWidget(picture);
+  layout->addWidget(scroll);
+  view.resize(pixmap.size().boundedTo(QSize(1000, 700)) + QSize(40, 40));
+  view.exec();
 }
 
 void TExceptionReportDlg::OKBtnClick() {
@@ -142,8 +161,11 @@ void TExceptionReportDlg::lblNotifyClick() {
 }
 
 void TExceptionReportDlg::SendReport() {
+  // The field names the picture; its bytes go along from memory.
+  const bool withScreenshot = ui->chkScreenshot->isChecked() && !FScreenshot.isEmpty();
   ReportFields.SetValue(QStringLiteral("screenshot"),
-                        ui->chkScreenshot->isChecked() ? FScreenshotPath : QString());
+                        withScreenshot ? QString::fromLatin1(ScreenshotFileName) : QString());
+  const QByteArray screenshot = withScreenshot ? FScreenshot : QByteArray();
   const bool withLog = ui->chkLog->isChecked();
   ReportFields.SetValue(QStringLiteral("log"),
                         withLog ? TReportRedactor::Clean(TDebugHelper::GetDebugLogText())
@@ -153,9 +175,9 @@ void TExceptionReportDlg::SendReport() {
   try {
     const QUrl url = TSupportSettings::ReportUrl();
     if (url.isEmpty())
-      KeepInFolder();
+      KeepInFolder(screenshot);
     else
-      TReportSender::Send(url, ReportFields, Response);
+      TReportSender::Send(url, ReportFields, screenshot, Response);
     // The log went with the report; a report that failed keeps it.
     if (withLog)
       TDebugHelper::ClearDebugLog();
@@ -166,8 +188,8 @@ void TExceptionReportDlg::SendReport() {
   ui->CancelBtn->setEnabled(true);
 }
 
-void TExceptionReportDlg::KeepInFolder() {
-  SavedFolder = TReportFolderWriter::Write(ReportFields);
+void TExceptionReportDlg::KeepInFolder(const QByteArray& screenshot) {
+  SavedFolder = TReportFolderWriter::Write(ReportFields, screenshot);
   if (TMessageService::ConfirmYesNo(
           QStringLiteral("No report address is set, so the report was saved in the folder\n%1\n\n"
                          "Open the folder?")

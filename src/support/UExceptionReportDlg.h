@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDialog>
 #include <QString>
 #include <memory>
@@ -24,8 +25,10 @@ public:
   // The folder the last report was kept in when no server is set.
   QString SavedFolder;
 
-  // Loads the picture, or unchecks "Include Screenshot" when there is none.
-  void SetScreenshot(const QString& path);
+  // Shows the picture (JPEG bytes, kept in memory only), or unchecks
+  // "Include Screenshot" when there is none.
+  void SetScreenshot(const QByteArray& jpeg);
+  const QByteArray& ScreenshotBytes() const { return FScreenshot; }
   // Fills the texts and fields for Message and shows the dialog modally.
   int ShowModal();
   void SendReport();
@@ -43,8 +46,8 @@ private:
   void imgScreenshotClick();
   void OKBtnClick();
   void lblNotifyClick();
-  void KeepInFolder();
+  void KeepInFolder(const QByteArray& screenshot);
 
   std::unique_ptr<Ui::ExceptionReportDlg> ui;
-  QString FScreenshotPath;
+  QByteArray FScreenshot;
 };

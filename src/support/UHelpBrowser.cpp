@@ -3,10 +3,17 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "UOfflineTextDocument.h"
+
 THelpBrowser::THelpBrowser(const QString& manualFolder, QWidget* parent)
     : QTextBrowser(parent), FFolder(QDir(manualFolder).canonicalPath()) {
   setOpenLinks(false);
   setOpenExternalLinks(false);
+  // Only the manual's own files are read; the document must not fall back
+  // to reading whatever else a page names.
+  auto* document = new TOfflineTextDocument(this);
+  document->Loader = [this](int type, const QUrl& name) { return loadResource(type, name); };
+  setDocument(document);
   connect(this, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { FollowLink(url); });
 }
 

@@ -14,6 +14,7 @@
 #include "UGuardedSlot.h"
 #include "UHelpBrowser.h"
 #include "UHelpService.h"
+#include "UWindowPlace.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ THelpForm::THelpForm(QWidget* parent) : QWidget(parent, Qt::Window) {
   ConnectGuarded(lblOpenInBrowser, &QLabel::linkActivated, this,
                  [this] { lblOpenInBrowserClick(); });
   ConnectGuarded(FBrowser, &QTextBrowser::sourceChanged, this, [this] { UpdateCaption(); });
+  // Esc closes the manual, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   auto* find = new QShortcut(QKeySequence::Find, this);
   ConnectGuarded(find, &QShortcut::activated, this, [this] {
     edtSearch->setFocus();
@@ -128,8 +132,10 @@ THelpForm* THelpForm::ShowTopic(const QString& topic) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (auto* f = dynamic_cast<THelpForm*>(w); f && f->parentWidget() == owner)
       form = f;
-  if (!form)
+  if (!form) {
     form = new THelpForm(owner);
+    TWindowPlace::CentreOnParent(form);
+  }
   form->OpenTopic(topic);
   form->show();
   form->raise();

@@ -26,7 +26,7 @@ QString TReportFolderWriter::ReportsFolder() {
   return GetProductDataFolder() + QStringLiteral("reports");
 }
 
-QString TReportFolderWriter::Write(const TStringList& fields) {
+QString TReportFolderWriter::Write(const TStringList& fields, const QByteArray& screenshot) {
   QDir parent(ReportsFolder());
   if (!parent.mkpath(QStringLiteral(".")))
     throw Exception(QStringLiteral("Cannot create \"%1\"").arg(parent.path()));
@@ -46,10 +46,8 @@ QString TReportFolderWriter::Write(const TStringList& fields) {
     const QString field = fields.Names(i);
     const QString value = fields.ValueFromIndex(i);
     if (field.contains(QLatin1String("screenshot"), Qt::CaseInsensitive)) {
-      QFile picture(value);
-      if (!picture.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(value));
-      WriteFile(folder + u'/' + QFileInfo(value).fileName(), picture.readAll());
+      // The value names the picture; only a plain name stays in the folder.
+      WriteFile(folder + u'/' + QFileInfo(value).fileName(), screenshot);
     } else {
       WriteFile(folder + u'/' + field + QStringLiteral(".txt"), value.toUtf8());
     }

@@ -1,15 +1,14 @@
 #include "UReportSender.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTimer>
 
 #include "UException.h"
+#include "UReplyWait.h"
 #include "UStringList.h"
 
 int TReportSender::TimeoutMs = 60000;
@@ -24,25 +23,20 @@ QString TReportSender::ImageContentType(const QString& path) {
   return QString();
 }
 
-QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields) {
+QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields, const QByteArray& screenshot) {
   auto* body = new QHttpMultiPart(QHttpMultiPart::FormDataType);
   for (int i = 0; i < fields.Count(); ++i) {
     const QString name = fields.Names(i);
     const QString value = fields.ValueFromIndex(i);
     QHttpPart part;
     if (name.contains(QLatin1String("screenshot"), Qt::CaseInsensitive)) {
-      auto* file = new QFile(value, body);
-      if (!file->open(QIODevice::ReadOnly)) {
-        delete body;
-        throw Exception(QStringLiteral("Cannot open file \"%1\".").arg(value));
-      }
       part.setHeader(QNetworkRequest::ContentDispositionHeader,
                      QStringLiteral("form-data; name=\"%1\"; filename=\"%2\"")
                          .arg(name, QFileInfo(value).fileName()));
       const QString type = ImageContentType(value);
       if (!type.isEmpty())
         part.setHeader(QNetworkRequest::ContentTypeHeader, type);
-      part.setBodyDevice(file);
+      part.setBody(screenshot);
     } else {
       part.setHeader(QNetworkRequest::ContentDispositionHeader,
                      QStringLiteral("form-data; name=\"%1\"").arg(name));
@@ -56,24 +50,17 @@ QHttpMultiPart* TReportSender::BuildBody(const TStringList& fields) {
   return body;
 }
 
-void TReportSender::Send(const QUrl& url, const TStringList& fields, QString& response) {
+void TReportSender::Send(const QUrl& url, const TStringList& fields, const QByteArray& screenshot,
+                         QString& response) {
   response.clear();
-  QHttpMultiPart* body = BuildBody(fields);
+  QHttpMultiPart* body = BuildBody(fields, screenshot);
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
   QNetworkReply* reply = manager.post(request, body);
   body->setParent(reply);
-  QEventLoop loop;
-  QTimer timer;
-  timer.setSingleShot(true);
-  QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-  QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-  timer.start(TimeoutMs);
-  if (!reply->isFinished())
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  const bool timedOut = !timer.isActive();
+  const bool timedOut = TReplyWait::Wait(reply, TimeoutMs);
   response = QString::fromUtf8(reply->readAll());
   const QNetworkReply::NetworkError error = reply->error();
   const QString errorText = reply->errorString();

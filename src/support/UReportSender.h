@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
@@ -12,9 +13,11 @@ class TReportSender {
 public:
   // Throws with the network's message when the post fails; response then
   // holds what arrived before the failure.
-  static void Send(const QUrl& url, const TStringList& fields, QString& response);
-  // A field whose name holds "screenshot" is the file its value names.
-  static QHttpMultiPart* BuildBody(const TStringList& fields);
+  static void Send(const QUrl& url, const TStringList& fields, const QByteArray& screenshot,
+                   QString& response);
+  // A field whose name holds "screenshot" is a file part of that picture,
+  // named by the field's value.
+  static QHttpMultiPart* BuildBody(const TStringList& fields, const QByteArray& screenshot);
   static QString ImageContentType(const QString& path);
   static int TimeoutMs;
 };

@@ -27,6 +27,10 @@ QString TSupportSettings::SupportEmail() {
   return Read("SupportEmail");
 }
 
+QString TSupportSettings::VersionUrlText() {
+  return Read("VersionUrl");
+}
+
 QUrl TSupportSettings::ReportUrl() {
   return CheckReportUrl(ReportUrlText());
 }

@@ -11,6 +11,8 @@ public:
   static QString ReportUrlText();
   static QString HomePage();
   static QString SupportEmail();
+  // The https address of a file holding the newest version number.
+  static QString VersionUrlText();
   // The report address; empty when none is set. Throws when it is set but is
   // no https address, so a report never travels in clear text.
   static QUrl ReportUrl();

@@ -1,5 +1,6 @@
 #include "UComboDelegate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 QWidget* TComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
@@ -7,6 +8,7 @@ QWidget* TComboDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
   auto* combo = new QComboBox(parent);
   combo->setEditable(FEditable);
   combo->addItems(FItems);
+  combo->view()->setMinimumWidth(FListWidth);
   if (FEditable) {
     combo->setInsertPolicy(QComboBox::NoInsert);
     // Inline completion would turn a typed "time" into "timestamp".

@@ -10,6 +10,8 @@ public:
   TComboDelegate(bool editable, QObject* parent)
       : QStyledItemDelegate(parent), FEditable(editable) {}
   void SetItems(const QStringList& items) { FItems = items; }
+  // The drop-down list is at least this wide, so no item is cut off.
+  void SetListWidth(int width) { FListWidth = width; }
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
@@ -20,4 +22,5 @@ public:
 private:
   bool FEditable;
   QStringList FItems;
+  int FListWidth = 0;
 };

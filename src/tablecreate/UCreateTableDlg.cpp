@@ -1,9 +1,11 @@
 #include "UCreateTableDlg.h"
 
+#include <QHeaderView>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QTableWidget>
 
+#include "UCaption.h"
 #include "UComboDelegate.h"
 #include "UDBDictionary.h"
 #include "UMessageService.h"
@@ -50,6 +52,11 @@ TCreateTableDlg::TCreateTableDlg(QWidget* parent)
   ui->grdIndexes->setItemDelegateForColumn(clmIndexType, FIndexTypeDelegate);
   for (QTableWidget* grid : {ui->grdColumns, ui->grdIndexes})
     grid->horizontalHeader()->setStretchLastSection(true);
+  ui->cbbFieldTypeMode->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  ui->cbbFieldTypeMode->setToolTip(
+      QStringLiteral("Auto Detect: every column keeps the type found for it.\n"
+                     "A type chosen here is given to every column; Auto Detect brings "
+                     "the found types back."));
 
   connect(ui->OKBtn, &QPushButton::clicked, this, &TCreateTableDlg::OKBtnClick);
   connect(ui->CancelBtn, &QPushButton::clicked, this, &TCreateTableDlg::CancelBtnClick);
@@ -85,6 +92,13 @@ void TCreateTableDlg::SetTableCreator(TTableCreator* creator) {
   ui->cbbFieldTypeMode->clear();
   ui->cbbFieldTypeMode->addItem(AutoDetect);
   ui->cbbFieldTypeMode->addItems(creator->TypeModeList());
+  // The type column and its list are as wide as the longest type name.
+  const QFontMetrics metrics = ui->grdColumns->fontMetrics();
+  int widest = metrics.horizontalAdvance(ui->grdColumns->horizontalHeaderItem(clmDataType)->text());
+  for (const QString& type : creator->TypeList())
+    widest = qMax(widest, metrics.horizontalAdvance(type));
+  FTypeDelegate->SetListWidth(widest + 48);
+  ui->grdColumns->setColumnWidth(clmDataType, widest + 48);
   FExecuteForm->SetTableCreator(creator);
 }
 
@@ -147,6 +161,7 @@ void TCreateTableDlg::AddColumnRow(const QString& name, const QString& type,
   g->setItem(row, clmNotNull, CheckItem(notNull));
   g->setItem(row, clmPK, CheckItem(primaryKey));
   g->setItem(row, clmAutoInc, CheckItem(autoIncrement));
+  LockRow(g, row);
   FDetectedTypes.SetValue(unique, type);
 }
 
@@ -173,6 +188,10 @@ void TCreateTableDlg::SetIndexRow(int row, const QString& name, const QString& c
 }
 
 void TCreateTableDlg::LoadTableInfo(const TTableInfo& info) {
+  if (FViewOnly)
+    SetCaption(this, QStringLiteral("Table Structure - ") +
+                         (info.SchemaName.isEmpty() ? QString() : info.SchemaName + u'.') +
+                         info.TableName);
   const QSignalBlocker b(ui->grdColumns);
   ui->cbbSchema->setCurrentIndex(ui->cbbSchema->findText(info.SchemaName));
   SetTableName(info.TableName);
@@ -188,15 +207,43 @@ void TCreateTableDlg::LoadTableInfo(const TTableInfo& info) {
     ui->grdIndexes->insertRow(i);
     SetIndexRow(i, index, FTableCreator->NormalizeCase(info.IndexColumns.ValueFromIndex(i)),
                 info.IndexKinds.Value(index));
+    LockRow(ui->grdIndexes, i);
   }
 }
 
 void TCreateTableDlg::SetViewOnly(bool viewOnly) {
   FViewOnly = viewOnly;
+  // Showing a table is no designing of one: nothing can be changed, and the
+  // one button closes.
   for (QWidget* w :
        {static_cast<QWidget*>(ui->btnInsertColumn), static_cast<QWidget*>(ui->btnDeleteColumn),
-        static_cast<QWidget*>(ui->btnInsertIndex), static_cast<QWidget*>(ui->btnDeleteIndex)})
+        static_cast<QWidget*>(ui->btnInsertIndex), static_cast<QWidget*>(ui->btnDeleteIndex),
+        static_cast<QWidget*>(ui->lblFieldTypeMode), static_cast<QWidget*>(ui->cbbFieldTypeMode),
+        static_cast<QWidget*>(ui->OKBtn)})
     w->setVisible(!viewOnly);
+  ui->edtTableName->setReadOnly(viewOnly);
+  ui->cbbSchema->setEnabled(!viewOnly);
+  const auto triggers = viewOnly
+                            ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                  QAbstractItemView::AnyKeyPressed;
+  for (QTableWidget* grid : {ui->grdColumns, ui->grdIndexes}) {
+    grid->setEditTriggers(triggers);
+    for (int row = 0; row < grid->rowCount(); ++row)
+      LockRow(grid, row);
+  }
+  ui->CancelBtn->setText(viewOnly ? QStringLiteral("Close") : QStringLiteral("Cancel"));
+  ui->CancelBtn->setDefault(viewOnly);
+  ui->OKBtn->setDefault(!viewOnly);
+  SetCaption(this, viewOnly ? QStringLiteral("Table Structure") : QStringLiteral("Create Table"));
+}
+
+void TCreateTableDlg::LockRow(QTableWidget* grid, int row) {
+  if (!FViewOnly)
+    return;
+  for (int column = 0; column < grid->columnCount(); ++column)
+    if (QTableWidgetItem* item = grid->item(row, column))
+      item->setFlags(item->flags() & ~(Qt::ItemIsEditable | Qt::ItemIsUserCheckable));
 }
 
 QString TCreateTableDlg::CellText(const QTableWidget* grid, int row, int column) const {

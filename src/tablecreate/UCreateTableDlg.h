@@ -69,6 +69,8 @@ private:
   void DeleteRow(QTableWidget* grid, const QString& message);
   void SetIndexRow(int row, const QString& name, const QString& columns, const QString& kind);
   QString CellText(const QTableWidget* grid, int row, int column) const;
+  // In view-only mode a row's cells can be neither edited nor ticked.
+  void LockRow(QTableWidget* grid, int row);
   bool Checked(int row, int column) const;
 
   std::unique_ptr<Ui::TCreateTableDlg> ui;

@@ -14,6 +14,7 @@ void TConvertStatus::Start(double startTick) {
   Message.clear();
   LastError.clear();
   SummaryNote.clear();
+  Stopped = false;
   StartTick = startTick;
   Fire(OnStart);
 }

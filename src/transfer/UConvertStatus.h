@@ -28,6 +28,9 @@ public:
   // A closing remark of the run's converter that the summaries add at their
   // end ("3 files matched no row."); empty for most runs.
   QString SummaryNote;
+  // The run was stopped before its end (by the user), so Converted and
+  // Errors tell what was done of Total.
+  bool Stopped = false;
 
   void Start();
   // A run whose source takes long to open (a large first value) counts its

@@ -155,6 +155,7 @@ QString TFolderScanner::ShownName(const QByteArray& name, bool* valid) {
 
 void TFolderScanner::Reset() {
   FileCount = 0;
+  FilteredOut = 0;
   Files.clear();
 }
 
@@ -220,13 +221,17 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
   for (const TEntry& e : entries) {
     if (e.Kind == TKind::Folder || e.Kind == TKind::FolderLink)
       continue;
+    // The folder notes macOS leaves behind are no one's documents.
+    if (e.Name == ".DS_Store")
+      continue;
     const QString name = ShownName(e.Name);
-    if (name.contains(QLatin1String("DS_Store")))
+    // Letter case is ignored, as on the file systems task files come from
+    // (B.JPG is a jpg); "*.tar.gz" also rules out x.gz.
+    if (!all && (!MatchesMask(name, Mask) ||
+                 ExtensionOf(name).compare(extension, Qt::CaseInsensitive) != 0)) {
+      ++FilteredOut;
       continue;
-    // The mask finds candidates regardless of letter case ("*.tar.gz" also
-    // rules out x.gz); the extension then decides exactly.
-    if (!all && (!MatchesMask(name, Mask) || ExtensionOf(name) != extension))
-      continue;
+    }
     Add(folder + e.Name, shown + name, e.Problem);
   }
   // A folder that failed part way may have hidden files from the list.

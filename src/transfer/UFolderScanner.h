@@ -19,13 +19,15 @@ struct TScannedFile {
 };
 
 // Lists the files of a folder (and of its sub-folders) whose extension
-// matches a mask exactly.
+// matches a mask, letter case ignored.
 class TFolderScanner : public TObject {
 public:
   QString Folder; // ends with "/"
   QString Mask = QStringLiteral("*.*");
   bool Recursive = false;
   int FileCount = 0;
+  // Files the mask left out; ".DS_Store" is not counted.
+  int FilteredOut = 0;
   QList<TScannedFile> Files;
 
   void Reset();

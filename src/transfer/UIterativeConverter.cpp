@@ -31,8 +31,12 @@ bool TIterativeConverter::Execute() {
     if (!SkipRun()) {
       Start();
       while (HasNext()) {
-        if (ShouldStop())
+        if (ShouldStop()) {
+          // A stop before the last record left records undone; one during
+          // the last record did not.
+          FStatus->Stopped = Stopped;
           break;
+        }
         ConvertOneRecord();
         DoAfterConvertSome();
         Next();

@@ -41,7 +41,8 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteInteger(s, QStringLiteral("ExtType"), ExtType);
   ini.WriteString(s, QStringLiteral("ExtField"), ExtField);
   ini.WriteString(s, QStringLiteral("Ext"), Ext);
-  ini.WriteString(s, QStringLiteral("UnloadFolder"), UnloadFolder);
+  ini.WriteString(s, QStringLiteral("UnloadFolder"),
+                  StoredPath(path, QStringLiteral("UnloadFolder"), UnloadFolder));
   ini.WriteInteger(s, QStringLiteral("SubFolderCreateType"), SubFolderCreateType);
   ini.WriteInteger(s, QStringLiteral("SubCount"), SubCount);
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
@@ -74,6 +75,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   const int largeObject = ReadLargeObject(r);
   const bool writeChecksums = r.Boolean(QStringLiteral("WriteChecksums"));
   const bool verify = r.Boolean(QStringLiteral("Verify"));
+  const TTaskFileReader::TPath folder = r.Path(QStringLiteral("UnloadFolder"), true);
 
   FromType = fromType;
   Schema = r.Text(QStringLiteral("Schema"));
@@ -86,7 +88,9 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   ExtType = extType;
   ExtField = r.Text(QStringLiteral("ExtField"));
   Ext = r.Text(QStringLiteral("Ext"));
-  UnloadFolder = r.Text(QStringLiteral("UnloadFolder"));
+  UnloadFolder = folder.Used;
+  SetLoadedPaths(path,
+                 {{QStringLiteral("UnloadFolder"), folder.Written, folder.Used, folder.Note}});
   SetSubFolderCreateType(subType);
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
@@ -109,4 +113,8 @@ QString TLobExportSession::GetDescription() const {
                  : FromType == 1 ? QStringLiteral("From : ") + Query
                                  : QString();
   return from + QStringLiteral("\r\nTo : ") + UnloadFolder;
+}
+
+QStringList TLobExportSession::PathNotes() const {
+  return PathNote(QStringLiteral("UnloadFolder"), UnloadFolder);
 }

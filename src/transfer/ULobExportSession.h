@@ -47,6 +47,7 @@ public:
   bool IsBlank() const override;
   std::unique_ptr<TTaskSession> CreateSameKind() const override;
   QString GetDescription() const override;
+  QStringList PathNotes() const override;
 
   static const char* const Section;
 

@@ -28,7 +28,8 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   ini.WriteString(s, QStringLiteral("Schema"), Schema);
   ini.WriteString(s, QStringLiteral("Table"), Table);
   ini.WriteString(s, QStringLiteral("LobField"), LobField);
-  ini.WriteString(s, QStringLiteral("LoadFolder"), LoadFolder);
+  ini.WriteString(s, QStringLiteral("LoadFolder"),
+                  StoredPath(path, QStringLiteral("LoadFolder"), LoadFolder));
   ini.WriteBool(s, QStringLiteral("IncludeSubFolder"), IncludeSubFolder);
   ini.WriteString(s, QStringLiteral("NameField"), NameField);
   ini.WriteBool(s, QStringLiteral("HasFolderField"), HasFolderField);
@@ -63,11 +64,12 @@ void TLobImportSession::ReadFromFile(const QString& path) {
       r.Choice(QStringLiteral("ImportType"), {QStringLiteral("insert"), QStringLiteral("update")});
   const int extType =
       r.Choice(QStringLiteral("ExtType"), {QStringLiteral("all files"), QStringLiteral("custom")});
+  const TTaskFileReader::TPath folder = r.Path(QStringLiteral("LoadFolder"), true);
 
   Schema = r.Text(QStringLiteral("Schema"));
   Table = r.Text(QStringLiteral("Table"));
   LobField = r.Text(QStringLiteral("LobField"));
-  LoadFolder = r.Text(QStringLiteral("LoadFolder"));
+  LoadFolder = folder.Used;
   IncludeSubFolder = includeSubFolder;
   NameField = r.Text(QStringLiteral("NameField"));
   HasFolderField = hasFolderField;
@@ -81,6 +83,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   BatchCommit = batchCommit;
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;
+  SetLoadedPaths(path, {{QStringLiteral("LoadFolder"), folder.Written, folder.Used, folder.Note}});
 }
 
 bool TLobImportSession::IsBlank() const {
@@ -93,4 +96,8 @@ std::unique_ptr<TTaskSession> TLobImportSession::CreateSameKind() const {
 
 QString TLobImportSession::GetDescription() const {
   return QStringLiteral("From : ") + LoadFolder + QStringLiteral("\r\nTo : ") + Table;
+}
+
+QStringList TLobImportSession::PathNotes() const {
+  return PathNote(QStringLiteral("LoadFolder"), LoadFolder);
 }

@@ -311,6 +311,10 @@ void TLobImporter::Finish() {
     notes << QStringLiteral("%1 files were skipped: their name is already in the column \"%2\".")
                  .arg(Status()->Skipped)
                  .arg(ImportSession->NameField);
+  // The filter is what the task asked for, so these are no failure; the
+  // count shows a misspelt extension at once.
+  if (FScanner && FScanner->FilteredOut > 0)
+    notes << QStringLiteral("%1 files did not match the extension.").arg(FScanner->FilteredOut);
   Status()->SummaryNote = notes.join(u' ');
   TLobConverter::Finish();
 }

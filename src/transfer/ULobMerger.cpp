@@ -22,6 +22,19 @@ QString TLobMerger::BuildMergeSelect() const {
   return sql + QStringLiteral(" where ") + FWhere;
 }
 
+bool TLobMerger::SeparatorFromText(const QString& text, QByteArray& separator) {
+  const QString t = Trim(text).toLower();
+  if (t == QLatin1String("crlf"))
+    separator = "\r\n";
+  else if (t == QLatin1String("lf"))
+    separator = "\n";
+  else if (t == QLatin1String("none"))
+    separator.clear();
+  else
+    return false;
+  return true;
+}
+
 bool TLobMerger::IsLargeObjectColumn() {
   if (FLargeObject >= 0)
     return FLargeObject != 0;
@@ -75,8 +88,17 @@ void TLobMerger::ConvertCurrentRecord() {
   } else {
     lob->SaveToStream(FOutputStream.get());
   }
-  if (FOutputStream->write("\r\n", 2) != 2)
+  if (!FSeparator.isEmpty() && FOutputStream->write(FSeparator) != FSeparator.size())
     throw Exception(QStringLiteral("Cannot write the value: %1").arg(FOutputStream->errorString()));
+}
+
+void TLobMerger::Finish() {
+  // The window shows no notices during a run: the summary says it.
+  if (FMissingObjects > 0)
+    Status()->SummaryNote = QStringLiteral("%1 rows name a large object that does not exist: "
+                                           "nothing was written for them.")
+                                .arg(FMissingObjects);
+  TLobConverter::Finish();
 }
 
 bool TLobMerger::MergeObject() {

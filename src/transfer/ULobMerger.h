@@ -8,7 +8,8 @@
 #include "ULobConverter.h"
 
 // Writes the large-object values of all rows of a table (optionally
-// filtered) one after the other into one file, each followed by CR LF.
+// filtered) one after the other into one file, each followed by the
+// separator (CR LF unless set otherwise).
 // NULL values are skipped. A column of large-object references gives the
 // objects' bytes, read in pieces; a reference to no object is skipped with
 // a notice. It has no task session: its dialog gives it plain
@@ -26,6 +27,11 @@ public:
   // Whether the column holds large-object references: 1 yes, 0 no, else
   // (the default) found out when the run starts.
   void SetLargeObject(int value) { FLargeObject = value; }
+  // The bytes after each value; empty for none.
+  void SetSeparator(const QByteArray& value) { FSeparator = value; }
+  // "crlf", "lf" or "none" (any letter case) into the bytes; false for any
+  // other text.
+  static bool SeparatorFromText(const QString& text, QByteArray& separator);
   // Rows of the last run whose large object did not exist (skipped, each
   // with a notice).
   qint64 MissingObjects() const { return FMissingObjects; }
@@ -38,6 +44,7 @@ protected:
   void BeforeRun() override;
   void AfterRun() override;
   void ConvertCurrentRecord() override;
+  void Finish() override;
 
 private:
   bool IsLargeObjectColumn();
@@ -45,6 +52,7 @@ private:
   bool MergeObject();
 
   QString FSchema, FTable, FWhere, FLobField, FOutputFileName;
+  QByteArray FSeparator = "\r\n";
   std::unique_ptr<QFile> FOutputStream;
   int FLargeObject = -1;
   bool FLargeObjects = false;

@@ -40,8 +40,18 @@ QString TProgressText::StatusLine(qint64 n, qint64 total, const QString& unitNam
          FormatDuration(total > 0 ? Remaining(elapsed, n, total) : 0, false);
 }
 
+QString TProgressText::StoppedPart(const TConvertStatus& status, const QString& unitName) {
+  // What was done of what the run expected, so a stopped run cannot pass
+  // for a complete one.
+  const QString of =
+      status.Total >= 0 ? QStringLiteral(" of ") + QString::number(status.Total) : QString();
+  return QStringLiteral("Stopped: ") + QString::number(status.Converted) + of + u' ' + unitName +
+         QStringLiteral(" done");
+}
+
 QString TProgressText::FinishSummary(const TConvertStatus& status, const QString& unitName) {
-  QString s = QString::number(status.Converted) + u' ' + unitName +
+  QString s = (status.Stopped ? StoppedPart(status, unitName)
+                              : QString::number(status.Converted) + u' ' + unitName) +
               QStringLiteral(",    Elapsed: ") + FormatDuration(status.Elapsed(), true) +
               QStringLiteral(".    ");
   if (status.Errors > 0)
@@ -54,11 +64,14 @@ QString TProgressText::FinishSummary(const TConvertStatus& status, const QString
 QString TProgressText::Notice(const TConvertStatus& status) {
   QString notice =
       status.LastError.isEmpty() ? QString() : QStringLiteral("Error, please see log.    ");
+  if (status.Stopped)
+    notice += QStringLiteral("Stopped before the end.    ");
   return notice + status.Message;
 }
 
 QString TProgressText::LogSummary(const TConvertStatus& status) {
-  QString s = QString::number(status.Converted) + QStringLiteral(" records") +
+  QString s = (status.Stopped ? StoppedPart(status, QStringLiteral("records"))
+                              : QString::number(status.Converted) + QStringLiteral(" records")) +
               QStringLiteral("    Elapsed: ") + FormatDuration(status.Elapsed(), true);
   if (status.Errors > 0)
     s += QStringLiteral(".  ") + QString::number(status.Errors) +

@@ -19,10 +19,15 @@ public:
   // "40 records / 100 records    Elapsed: 00:00:02    Remaining: 00:00:03";
   // with an unknown or zero total the "of" part is "> " + n.
   static QString StatusLine(qint64 n, qint64 total, const QString& unitName, double elapsed);
-  // The dialogs' closing line.
+  // The dialogs' closing line; a stopped run's begins "Stopped: 4 of 10
+  // records done".
   static QString FinishSummary(const TConvertStatus& status, const QString& unitName);
-  // "Error, please see log.    " when a record failed, then the run's notice.
+  // "Error, please see log.    " when a record failed, "Stopped before the
+  // end.    " when the run was stopped, then the run's notice.
   static QString Notice(const TConvertStatus& status);
   // The log file's closing line.
   static QString LogSummary(const TConvertStatus& status);
+
+private:
+  static QString StoppedPart(const TConvertStatus& status, const QString& unitName);
 };

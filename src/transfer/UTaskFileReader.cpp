@@ -1,10 +1,12 @@
 #include "UTaskFileReader.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "UException.h"
 #include "UMyIniFile.h"
+#include "UPathMap.h"
 #include "UStringUtils.h"
 
 TTaskFileReader::TTaskFileReader(const QString& path, const QString& section) : FPath(path) {
@@ -73,4 +75,21 @@ int TTaskFileReader::Choice(const QString& key, const QStringList& meanings, int
     RefuseValue(key, named.join(QLatin1String(", ")) + QStringLiteral(" or ") + last);
   }
   return value;
+}
+
+TTaskFileReader::TPath TTaskFileReader::Path(const QString& key, bool folder) const {
+  TPath p{Text(key), Text(key), QString()};
+  if (p.Written.isEmpty())
+    return p;
+  try {
+    p.Used = TPathMap::FromConfig().Local(key, p.Written, folder, &p.Note);
+  } catch (const Exception& e) {
+    Fail(FPath, e.Message());
+  }
+  if (QDir::isRelativePath(p.Used)) {
+    p.Used = QDir::cleanPath(QFileInfo(FPath).absoluteDir().filePath(p.Used));
+    p.Note = QStringLiteral("%1=%2 is %3 (relative to the task file's folder).")
+                 .arg(key, p.Written, p.Used);
+  }
+  return p;
 }

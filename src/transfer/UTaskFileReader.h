@@ -25,6 +25,16 @@ public:
   // message ("insert", "update").
   int Choice(const QString& key, const QStringList& meanings, int def = 0) const;
 
+  // A folder or file key as it is written and as a run uses it: a Windows
+  // path through config.ini [PathMap] (refused without a mapping), a
+  // relative one taken from the task file's own folder, so the task does
+  // the same wherever it is started from. Note says which path is used
+  // when that is not the text; empty otherwise.
+  struct TPath {
+    QString Written, Used, Note;
+  };
+  TPath Path(const QString& key, bool folder) const;
+
   // Refuses the key's value, saying what it should be.
   [[noreturn]] void RefuseValue(const QString& key, const QString& expected) const;
 

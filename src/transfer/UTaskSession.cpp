@@ -94,3 +94,25 @@ int TTaskSession::ReadLargeObject(const TTaskFileReader& reader) {
   const QString key = QStringLiteral("LargeObject");
   return reader.HasValue(key) ? int(reader.Boolean(key)) : LargeObjectDetect;
 }
+
+void TTaskSession::SetLoadedPaths(const QString& file, const QList<TLoadedPath>& paths) {
+  FLoadedFrom = RecentPath(file);
+  FLoadedPaths = paths;
+}
+
+QString TTaskSession::StoredPath(const QString& file, const QString& key,
+                                 const QString& value) const {
+  if (RecentPath(file) != FLoadedFrom)
+    return value;
+  for (const TLoadedPath& p : FLoadedPaths)
+    if (p.Key == key && p.Used == value)
+      return p.Written;
+  return value;
+}
+
+QStringList TTaskSession::PathNote(const QString& key, const QString& value) const {
+  for (const TLoadedPath& p : FLoadedPaths)
+    if (p.Key == key && p.Used == value && !p.Note.isEmpty())
+      return {p.Note};
+  return {};
+}

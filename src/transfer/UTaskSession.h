@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "UMRUList.h"
@@ -34,6 +36,10 @@ public:
 
   bool IsModified() const;
   QString GetTitle() const;
+  // For the run's log: the folders the task file names another way (a
+  // relative folder, a mapped Windows path) with the path they stand for,
+  // as long as they still hold what the file gave.
+  virtual QStringList PathNotes() const { return {}; }
 
   // The large-object setting of a task that does not say: found out when
   // the run starts.
@@ -43,6 +49,17 @@ public:
   static const char* const FolderPlaceholder;
 
 protected:
+  // A folder or file key of the file last read: its text and the path used.
+  struct TLoadedPath {
+    QString Key, Written, Used, Note;
+  };
+  void SetLoadedPaths(const QString& file, const QList<TLoadedPath>& paths);
+  // What to write for such a key: its text as the file had it while the
+  // value is still the one it gave and the task goes back to that file
+  // (a relative folder stays relative), else the value.
+  QString StoredPath(const QString& file, const QString& key, const QString& value) const;
+  QStringList PathNote(const QString& key, const QString& value) const;
+
   // Reads every key before it changes a field, so a failure changes none.
   virtual void ReadFromFile(const QString& path) = 0;
   static bool IsBlankFolder(const QString& folder);
@@ -61,4 +78,8 @@ protected:
   static int ReadLargeObject(const TTaskFileReader& reader);
   static void WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
                                    int value, int def);
+
+private:
+  QString FLoadedFrom;
+  QList<TLoadedPath> FLoadedPaths;
 };

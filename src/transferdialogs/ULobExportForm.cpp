@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UGuardedSlot.h"
@@ -41,8 +42,7 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
   ui->rgSubFolders->SetItems({QStringLiteral("Do Not Create"), QStringLiteral("Create Per"),
                               QStringLiteral("Create By Field")});
   ui->rgSubFolders->SetItemIndex(0);
-  ui->memWhere->setToolTip(
-      QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'"));
+  ui->memWhere->setToolTip(QStringLiteral("For example: limit 100, \r\nor: where filetype='pdf'"));
   SetupSqlEditor(ui->edtQuery, false);
   ui->deSaveTo->Kind = TBrowseEdit::TKind::Folder;
   ui->Splitter1->setStretchFactor(0, 1);
@@ -78,12 +78,17 @@ void TLobExportForm::cbTableChange() {
 }
 
 void TLobExportForm::FillFieldLists(const TFieldTypesInfo& lists) {
-  const QStringList& names =
-      TTarnwickSettings::UseLobValueAsName ? lists.AllFields : lists.OtherFields;
-  SetItems(ui->cbLobField, lists.LobFields, true);
-  SetItems(ui->cbNameField, names, true);
-  SetItems(ui->cbExtField, names, true);
-  SetItems(ui->cbSubFolderField, names, true);
+  // Text columns give names too; the option adds the binary ones.
+  const QStringList names =
+      TTarnwickSettings::UseLobValueAsName ? lists.AllFields : TColumnChoice::NameFields(lists);
+  const QString lob = TColumnChoice::DefaultLobField(lists);
+  SetItems(ui->cbLobField, lists.LobFields, false);
+  SelectText(ui->cbLobField, lob);
+  const QString name = TColumnChoice::DefaultNameField(lists, lob);
+  for (QComboBox* combo : {ui->cbNameField, ui->cbExtField, ui->cbSubFolderField}) {
+    SetItems(combo, names, true);
+    SelectText(combo, name);
+  }
 }
 
 void TLobExportForm::FieldListsFromQuery(const QString& sql) {

@@ -1,6 +1,7 @@
 #include "ULobImportForm.h"
 
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UFieldTypesInfo.h"
 #include "UGuardedSlot.h"
 #include "ULobImportSession.h"
@@ -42,9 +43,14 @@ void TLobImportForm::cbTableChange() {
   if (Trim(ui->cbTable->currentText()).isEmpty())
     return;
   const std::unique_ptr<TFieldTypesInfo> lists = TableFields();
-  SetItems(ui->cbLobField, lists->LobFields, true);
-  SetItems(ui->cbNameField, lists->OtherFields, true);
-  SetItems(ui->cbbFolderField, lists->OtherFields, false);
+  // File names go into text columns as well as into numbers and dates;
+  // folders into text columns.
+  const QString lob = TColumnChoice::DefaultLobField(*lists);
+  SetItems(ui->cbLobField, lists->LobFields, false);
+  SelectText(ui->cbLobField, lob);
+  SetItems(ui->cbNameField, TColumnChoice::NameFields(*lists), false);
+  SelectText(ui->cbNameField, TColumnChoice::DefaultNameField(*lists, lob));
+  SetItems(ui->cbbFolderField, TColumnChoice::TextFields(*lists), false);
 }
 
 void TLobImportForm::rgExtClick() {

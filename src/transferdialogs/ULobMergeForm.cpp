@@ -1,10 +1,16 @@
 #include "ULobMergeForm.h"
 
+#include <QFileInfo>
+
 #include "UCaption.h"
+#include "UColumnChoice.h"
 #include "UFieldTypesInfo.h"
 #include "UGuardedSlot.h"
 #include "ULobMerger.h"
+#include "UMyIniFile.h"
+#include "UOutputPages.h"
 #include "UProgressConvertOutputer.h"
+#include "UStorage.h"
 #include "UStringUtils.h"
 #include "ui_ULobMergeForm.h"
 
@@ -13,22 +19,42 @@ TLobMergeForm::TLobMergeForm(const TTransferContext& context, QWidget* parent)
   ui->setupUi(this);
   SetCaption(this, QStringLiteral("Merge LOBs to a file"));
   ui->memWhere->setToolTip(
-      QStringLiteral("For example: where rownum<=100, \r\nor: where filetype='pdf'"));
+      QStringLiteral("For example: where id<=100, \r\nor: where filetype='pdf'"));
   ui->edtSaveFile->Kind = TBrowseEdit::TKind::SaveFile;
   ui->pgcOutput->SetLogCaption(QStringLiteral("Output"));
   ui->Splitter1->setStretchFactor(0, 1);
   BindCommon(ui->cbbSchema, ui->cbTable, ui->cbLobField, ui->pgcOutput, ui->btnSave, ui->btnStop,
              nullptr);
   BindOptions(ui->gbOptions, ui->cbLargeObject);
+  ui->cbSeparator->addItem(QStringLiteral("CR LF"), QByteArray("\r\n"));
+  ui->cbSeparator->addItem(QStringLiteral("LF"), QByteArray("\n"));
+  ui->cbSeparator->addItem(QStringLiteral("None"), QByteArray());
+  SelectConfiguredSeparator();
   ConnectGuarded(ui->btnSave, &QPushButton::clicked, this, [this] { RunMerge(); });
 }
 
 TLobMergeForm::~TLobMergeForm() = default;
 
+void TLobMergeForm::SelectConfiguredSeparator() {
+  const QString file = GetConfigIniFileName();
+  const QString text = QFileInfo::exists(file)
+                           ? TMyIniFile(file).ReadString(QStringLiteral("Merge"),
+                                                         QStringLiteral("Separator"), QString())
+                           : QString();
+  QByteArray separator = "\r\n";
+  if (!text.isEmpty() && !TLobMerger::SeparatorFromText(text, separator))
+    ui->pgcOutput->memOutput->appendPlainText(
+        QStringLiteral("config.ini [Merge] Separator=%1 is not crlf, lf or none; CR LF is used.")
+            .arg(text));
+  ui->cbSeparator->setCurrentIndex(ui->cbSeparator->findData(separator));
+}
+
 void TLobMergeForm::cbTableChange() {
   if (ui->cbTable->currentText().isEmpty())
     return;
-  SetItems(ui->cbLobField, TableFields()->LobFields, true);
+  const std::unique_ptr<TFieldTypesInfo> lists = TableFields();
+  SetItems(ui->cbLobField, lists->LobFields, false);
+  SelectText(ui->cbLobField, TColumnChoice::DefaultLobField(*lists));
 }
 
 bool TLobMergeForm::CheckInput() {
@@ -51,6 +77,7 @@ void TLobMergeForm::RunMerge() {
   merger.SetLobField(ui->cbLobField->currentText());
   merger.SetOutputFileName(ui->edtSaveFile->FileName());
   merger.SetLargeObject(LargeObjectChoice());
+  merger.SetSeparator(ui->cbSeparator->currentData().toByteArray());
   Outputer()->SetStatus(merger.Status());
   Outputer()->Attach();
   FMerger = &merger;

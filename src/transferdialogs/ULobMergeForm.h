@@ -28,5 +28,8 @@ public:
   std::unique_ptr<Ui::TLobMergeForm> ui;
 
 private:
+  // The [Merge] Separator of config.ini, CR LF without one.
+  void SelectConfiguredSeparator();
+
   TLobMerger* FMerger = nullptr;
 };

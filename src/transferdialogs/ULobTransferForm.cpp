@@ -1,12 +1,16 @@
 #include "ULobTransferForm.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
+#include "UExceptionStat.h"
 #include "UGuardedSlot.h"
 #include "ULobObjectFactory.h"
 #include "UMessageService.h"
@@ -41,6 +45,7 @@ void TLobTransferForm::BindCommon(QComboBox* schema, QComboBox* table, QComboBox
   FRunButton = runButton;
   FStopButton = stopButton;
   FSaveButton = saveButton;
+  FPages = pages;
   pages->BindTo(*FOutputer);
   ConnectGuarded(FSchema, &QComboBox::activated, this, [this] { cbbSchemaChange(); });
   ConnectGuarded(FTable, &QComboBox::activated, this, [this] { cbTableChange(); });
@@ -49,8 +54,15 @@ void TLobTransferForm::BindCommon(QComboBox* schema, QComboBox* table, QComboBox
     ConnectGuarded(FTable->lineEdit(), &QLineEdit::editingFinished, this,
                    [this] { cbTableChange(); });
   ConnectGuarded(FStopButton, &QPushButton::clicked, this, [this] { btnStopClick(); });
-  if (FSaveButton)
+  if (FSaveButton) {
     ConnectGuarded(FSaveButton, &QPushButton::clicked, this, [this] { SaveTask(); });
+    // Where the task went is said at the bottom, as a window's status bar
+    // does.
+    FStatusBar = new QStatusBar(this);
+    FStatusBar->setObjectName(QStringLiteral("StatusBar"));
+    FStatusBar->setSizeGripEnabled(false);
+    layout()->addWidget(FStatusBar);
+  }
 }
 
 void TLobTransferForm::BindOptions(QGroupBox* options, QComboBox* largeObject) {
@@ -189,8 +201,12 @@ void TLobTransferForm::done(int result) {
     btnStopClick();
     return;
   }
-  GuardedCall([this] { FormCloseQuery(); }, this);
-  QDialog::done(result);
+  // A Cancel to the save question, or a save that did not happen, keeps
+  // the dialog and its settings.
+  bool close = false;
+  GuardedCall([&] { close = FormCloseQuery(); }, this);
+  if (close)
+    QDialog::done(result);
 }
 
 void TLobTransferForm::SetTask(TTaskSession* session, TSessionExecutor* executor) {
@@ -205,11 +221,22 @@ void TLobTransferForm::LoadTask(const QString& path) {
   SessionToControls();
 }
 
-void TLobTransferForm::SaveTask() {
+bool TLobTransferForm::SaveTask() {
   ControlsToSession();
   if (!TSessionSaver::OnShowSaveDialog)
     TSessionSaveDlg::Install();
+  // Whether a file was written, told by its name or its time.
+  const auto stamp = [this] {
+    return std::pair(FTaskSession->FileName,
+                     QFileInfo(FTaskSession->FileName).fileTime(QFileDevice::FileModificationTime));
+  };
+  const auto before = stamp();
   Context.SessionManager->SaveSession(*FTaskSession);
+  const bool written = !FTaskSession->FileName.isEmpty() && stamp() != before &&
+                       QFileInfo::exists(FTaskSession->FileName);
+  if (written && FStatusBar)
+    FStatusBar->showMessage(QStringLiteral("Task saved to ") + FTaskSession->FileName);
+  return written || (!FTaskSession->FileName.isEmpty() && !FTaskSession->IsModified());
 }
 
 void TLobTransferForm::RunTask() {
@@ -217,7 +244,25 @@ void TLobTransferForm::RunTask() {
     return;
   FOutputer->Clear();
   ControlsToSession();
-  RunGuarded([this] { FTaskExecutor->Execute(); });
+  // What a run could not do (files or rows that failed, the server's
+  // refusal) is an expected failure, listed on the Log page: the executor's
+  // after-run report becomes a plain message that points there.
+  QString failure;
+  {
+    const auto previous = TExceptionStat::OnShowExceptionReport;
+    TExceptionStat::OnShowExceptionReport = [&failure](const QString& message) {
+      failure = message;
+    };
+    struct TRestore {
+      std::function<void(const QString&)> Previous;
+      ~TRestore() { TExceptionStat::OnShowExceptionReport = Previous; }
+    } restore{previous};
+    RunGuarded([this] { FTaskExecutor->Execute(); });
+  }
+  if (failure.isEmpty())
+    return;
+  FPages->setCurrentIndex(1);
+  TMessageService::Warning(failure + QStringLiteral("\n\nThe Log page lists what failed."), this);
 }
 
 void TLobTransferForm::btnStopClick() {
@@ -225,12 +270,21 @@ void TLobTransferForm::btnStopClick() {
     FTaskExecutor->Stop();
 }
 
-void TLobTransferForm::FormCloseQuery() {
+bool TLobTransferForm::FormCloseQuery() {
   if (!FTaskSession)
-    return;
+    return true;
   ControlsToSession();
-  if (TSessionManager::ConfirmSaveChanged(*FTaskSession))
-    SaveTask();
+  if (FTaskSession->IsBlank() || !FTaskSession->IsModified())
+    return true;
+  switch (TMessageService::ConfirmYesNoCancel(
+      QStringLiteral("Save changed session now?\r\n") + FTaskSession->GetTitle(), this)) {
+  case TMsgResult::Yes:
+    return SaveTask();
+  case TMsgResult::No:
+    return true;
+  default:
+    return false;
+  }
 }
 
 TLobObjectFactory& TLobTransferForm::LobFactory() {

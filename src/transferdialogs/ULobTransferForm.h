@@ -9,6 +9,7 @@
 class QComboBox;
 class QGroupBox;
 class QPushButton;
+class QStatusBar;
 class TFieldTypesInfo;
 class TLobObjectFactory;
 class TOutputPages;
@@ -31,7 +32,8 @@ public:
   TProgressConvertOutputer* Outputer() const { return FOutputer.get(); }
   // The task of the export and import dialogs.
   void LoadTask(const QString& path);
-  void SaveTask();
+  // True when the task file now holds the dialog's settings.
+  bool SaveTask();
   virtual void ControlsToSession() {}
   virtual void SessionToControls() {}
   virtual bool CheckInput() = 0;
@@ -65,8 +67,9 @@ protected:
   void SetTask(TTaskSession* session, TSessionExecutor* executor);
   // Checks the input, then runs the session with a cleared display.
   void RunTask();
-  // Asks to save a changed session.
-  void FormCloseQuery();
+  // Asks to save a changed session: Yes saves, No leaves it, Cancel (or a
+  // save that did not happen) keeps the dialog open. True to close.
+  bool FormCloseQuery();
   // The application's converter factory, or one of the dialog's own.
   TLobObjectFactory& LobFactory();
 
@@ -87,6 +90,8 @@ private:
   QPushButton* FRunButton = nullptr;
   QPushButton* FStopButton = nullptr;
   QPushButton* FSaveButton = nullptr;
+  TOutputPages* FPages = nullptr;
+  QStatusBar* FStatusBar = nullptr;
   QGroupBox* FOptions = nullptr;
   QComboBox* FLargeObject = nullptr;
   bool FRunning = false;

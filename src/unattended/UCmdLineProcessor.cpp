@@ -9,6 +9,8 @@
 #include "ULog.h"
 #include "ULogger.h"
 #include "UOutputer.h"
+#include "UPathMap.h"
+#include "UProcessSecrets.h"
 #include "UStringUtils.h"
 
 TCmdLineProcessor::TCmdLineProcessor() {
@@ -58,6 +60,14 @@ bool TCmdLineProcessor::ParseParams() {
   for (const QString& argument : FArguments)
     Params.Add(argument);
   LogFile = ParamValue(QStringLiteral("logfile"));
+  QString logNote;
+  try {
+    LogFile = TPathMap::FromConfig().Local(QStringLiteral("logfile"), LogFile, false, &logNote);
+  } catch (const std::exception& e) {
+    // There is no log to say it in yet.
+    std::fprintf(stderr, "sorvanto: %s.\n", qPrintable(ExceptionMessage(e)));
+    return false;
+  }
   LogAppender = std::make_unique<TFileLogAppender>(LogFile);
   LogAppender->SetInfoLevel();
   Logger = TLog::GetLogger(QStringLiteral("cmdline"));
@@ -65,14 +75,39 @@ bool TCmdLineProcessor::ParseParams() {
   if (!LogFile.isEmpty()) {
     // Nothing runs unless its outcome can be written down.
     QFile f(LogFile);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!OpenLogFile(f)) {
       std::fprintf(stderr, "sorvanto: cannot write the log file \"%s\": %s\n", qPrintable(LogFile),
                    qPrintable(f.errorString()));
       FLogWriteFailed = true;
       return false;
     }
   }
+  if (!logNote.isEmpty())
+    LogInfo(logNote);
+  for (const QString& argument : FArguments)
+    if (TProcessSecrets::IsPasswordArgument(argument)) {
+      Log(LogLevel::warn,
+          QStringLiteral("The password was given as an argument, which other users of this "
+                         "computer can read in the process list while the program starts. Use "
+                         "passwordfile=FILE (a file only you can read), password=- (standard "
+                         "input), or libpq's ~/.pgpass (PGPASSFILE) instead."));
+      break;
+    }
   return true;
+}
+
+bool TCmdLineProcessor::LocalFileParam(const QString& key, QString& value) {
+  try {
+    QString note;
+    value = TPathMap::FromConfig().Local(key, value, false, &note);
+    if (!note.isEmpty())
+      LogInfo(note);
+    return true;
+  } catch (const std::exception& e) {
+    LogError(ExceptionMessage(e) + u'.');
+    SetExitCode(ecSetupFailed);
+    return false;
+  }
 }
 
 void TCmdLineProcessor::Log(LogLevel level, const QString& message) {

@@ -60,6 +60,11 @@ protected:
   void Log(LogLevel level, const QString& message);
   void LogError(const QString& message) { Log(LogLevel::error, message); }
   void LogInfo(const QString& message) { Log(LogLevel::info, message); }
+  // A file argument as a path of this machine: a Windows path goes through
+  // config.ini [PathMap] (the log names the path used); without a mapping
+  // it is logged and the run ends with ecSetupFailed. A relative path stays
+  // relative to the working folder, as for any command.
+  bool LocalFileParam(const QString& key, QString& value);
   // Keeps the first failure's code.
   void SetExitCode(TExitCode code);
   void NoteLogWriteFailed() { FLogWriteFailed = true; }

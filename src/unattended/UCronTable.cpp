@@ -13,20 +13,31 @@ namespace {
 
 const QByteArray MarkerPrefix = "# Sorvanto task: ";
 
-// cron ends the command at an unescaped % and drops the backslash of \%
-// and \\; the script's word is written so that cron hands sh exactly it.
-QByteArray CronEscape(const QByteArray& command) {
+// cron ends the command at an unescaped % and hands the rest to sh. It
+// turns \% into %; Debian's cron also turns \\ into \, while the manual
+// and other crons leave that pair alone. So every % is escaped, and a
+// backslash of the sh word is never followed by a % or a backslash: the
+// single quote around it is closed and reopened ('') in between. Both
+// readings then give sh the same word.
+QByteArray CronEscape(const QByteArray& word) {
   QByteArray out;
-  for (char c : command) {
-    if (c == '%' || c == '\\')
+  for (qsizetype i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == '%')
       out += '\\';
     out += c;
+    // Inside quotes here: the only backslash outside them is the one of
+    // '\'', which a quote follows.
+    if (c == '\\' && i + 1 < word.size() && (word[i + 1] == '%' || word[i + 1] == '\\'))
+      out += "''";
   }
   return out;
 }
 
 // The program named by a command we wrote: one single-quoted sh word
-// (with '\'' for a quote), cron-escaped. False for anything else.
+// (with '\'' for a quote), cron-escaped as Debian's cron reads it; lines
+// of earlier versions, which doubled every backslash, read the same way.
+// False for anything else.
 bool ProgramOfCommand(const QString& command, QString* program) {
   QString text;
   for (int i = 0; i < command.size(); ++i) {

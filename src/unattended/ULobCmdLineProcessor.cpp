@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <libpq-fe.h>
 
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
@@ -9,11 +10,61 @@
 #include "UFileUtils.h"
 #include "UMyIniFile.h"
 #include "UOutputer.h"
+#include "UPgConnection.h"
+#include "UPgSqlScanner.h"
+#include "UReportRedactor.h"
 #include "USessionExecutor.h"
 #include "USessionObjectFactory.h"
 #include "UStringList.h"
+#include "UStringUtils.h"
 #include "UTaskSession.h"
 #include "UUniSqlExecutor.h"
+
+namespace {
+bool InTransaction(TPgConnection* connection) {
+  const PGTransactionStatusType status = PQtransactionStatus(connection->Handle());
+  return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+// The first words of a statement, lower case, comments skipped.
+QStringList LeadingWords(const QString& statement, int count) {
+  QStringList words;
+  int i = 0;
+  const int n = statement.size();
+  while (i < n && words.size() < count) {
+    if (statement.mid(i, 2) == QLatin1String("--")) {
+      i = statement.indexOf(u'\n', i);
+      i = i < 0 ? n : i + 1;
+    } else if (statement.mid(i, 2) == QLatin1String("/*")) {
+      i = statement.indexOf(QLatin1String("*/"), i + 2);
+      i = i < 0 ? n : i + 2;
+    } else if (statement[i].isLetter()) {
+      const int start = i;
+      while (i < n && (statement[i].isLetterOrNumber() || statement[i] == u'_'))
+        ++i;
+      words << statement.mid(start, i - start).toLower();
+    } else if (statement[i].isSpace()) {
+      ++i;
+    } else {
+      break;
+    }
+  }
+  return words;
+}
+
+// A statement that ends the transaction it runs in: the rest of the
+// script would no longer be part of it.
+bool EndsTransaction(const QString& statement) {
+  const QStringList w = LeadingWords(statement, 4);
+  const QString first = w.value(0);
+  if (first == QLatin1String("commit") || first == QLatin1String("end") ||
+      first == QLatin1String("abort"))
+    return true;
+  if (first == QLatin1String("rollback"))
+    return !w.contains(QLatin1String("to"));
+  return first == QLatin1String("prepare") && w.value(1) == QLatin1String("transaction");
+}
+} // namespace
 
 TExitCode TLobCmdLineProcessor::SetupFailedCode() const {
   return ParamValue(QStringLiteral("verify")).isEmpty() ? ecSetupFailed : ecRunFailed;
@@ -28,7 +79,24 @@ bool TLobCmdLineProcessor::Execute() {
                               "checks its folder when it is done."));
       return false;
     }
+    if (!LocalFileParam(QStringLiteral("verify"), VerifyFile))
+      return false;
     TaskFile = VerifyFile;
+  } else if (!LocalFileParam(QStringLiteral("task"), TaskFile)) {
+    return false;
+  }
+  SqlFile = TaskFile.isEmpty() ? ParamValue(QStringLiteral("sql")) : QString();
+  if (!LocalFileParam(QStringLiteral("sql"), SqlFile))
+    return false;
+  for (const QString key :
+       {QStringLiteral("passwordfile"), QStringLiteral("postgres_passwordfile")}) {
+    const int i = Params.IndexOfName(key);
+    QString file = i < 0 ? QString() : Trim(Params.ValueFromIndex(i));
+    if (file.isEmpty())
+      continue;
+    if (!LocalFileParam(key, file))
+      return false;
+    Params[i] = Params.Names(i) + u'=' + file;
   }
   const QFileInfo task(TaskFile);
   if (!TaskFile.isEmpty() && task.exists() && !task.isFile()) {
@@ -42,10 +110,8 @@ bool TLobCmdLineProcessor::Execute() {
   if (ok) {
     if (!TaskFile.isEmpty()) {
       ExecuteTask();
-    } else {
-      SqlFile = ParamValue(QStringLiteral("sql"));
-      if (!SqlFile.isEmpty())
-        ExecuteSql();
+    } else if (!SqlFile.isEmpty()) {
+      ExecuteSql();
     }
   }
   return ok;
@@ -127,29 +193,78 @@ void TLobCmdLineProcessor::ExecuteTask() {
   session.reset();
 }
 
+bool TLobCmdLineProcessor::SingleTransactionParam(bool& single) {
+  QString key = QStringLiteral("singletransaction");
+  QString value = ParamValue(key);
+  if (value.isEmpty()) {
+    key = QStringLiteral("single");
+    value = ParamValue(key);
+  }
+  single = false;
+  if (value.isEmpty() || TryStrToSwitch(value, single))
+    return true;
+  LogError(QStringLiteral("%1=%2 must be 1 or 0.").arg(key, value));
+  SetExitCode(ecSetupFailed);
+  return false;
+}
+
 void TLobCmdLineProcessor::ExecuteSql() {
   if (!DBObjectFactory) {
     LogError(QStringLiteral("can not execute sql file, check your parameter sql."));
     SetExitCode(ecSetupFailed);
     return;
   }
+  bool single = false;
+  if (!SingleTransactionParam(single))
+    return;
   LogInfo(QStringLiteral("start execute sql."));
+  TPgConnection* connection = DBObjectFactory->GetConnection();
   TUniSqlExecutor executor;
-  executor.SetConnection(DBObjectFactory->GetConnection());
+  executor.SetConnection(connection);
   bool read = false;
+  bool began = false;
   try {
     // Run as written: literals and function bodies keep their line breaks.
     const QString text = LoadTextFile(SqlFile);
     read = true;
-    // The log keeps its own CR LF lines.
+    // The log keeps its own CR LF lines, and no passwords the script sets.
     TStringList lines;
     lines.SetText(text);
-    LogInfo(lines.Text());
+    LogInfo(TReportRedactor::Clean(lines.Text()));
+    if (single) {
+      // Such a script could not keep the promise of all or nothing.
+      for (const QString& statement : TPgSqlScanner::SplitStatements(text))
+        if (EndsTransaction(statement)) {
+          LogError(QStringLiteral("single=1: the script ends the transaction itself (\"%1\"); "
+                                  "nothing was run.")
+                       .arg(statement.simplified().left(60)));
+          SetExitCode(ecSetupFailed);
+          LogInfo(QStringLiteral("end execute sql."));
+          return;
+        }
+      connection->ExecSimple("begin");
+      began = true;
+    }
     if (!executor.Execute(text))
       SetExitCode(ecRunFailed);
+    if (began && InTransaction(connection))
+      connection->ExecSimple("commit");
+    began = false;
   } catch (const std::exception& e) {
-    LogError(QStringLiteral("Exception on execute sql: ") + ExceptionMessage(e));
+    // The server quotes the failing statement.
+    LogError(QStringLiteral("Exception on execute sql: ") +
+             TReportRedactor::Clean(ExceptionMessage(e)));
     SetExitCode(read ? ecRunFailed : ecSetupFailed);
+    if (began) {
+      // The script runner rolls back a failed transaction already.
+      try {
+        if (InTransaction(connection))
+          connection->ExecSimple("rollback");
+        LogInfo(QStringLiteral("the script was rolled back: none of its statements took effect."));
+      } catch (const std::exception& r) {
+        LogError(QStringLiteral("the rollback failed: ") + ExceptionMessage(r));
+      }
+    }
   }
   LogInfo(QStringLiteral("end execute sql."));
 }
@@ -165,7 +280,10 @@ QString TLobCmdLineProcessor::UsageText() {
       "Without arguments Sorvanto opens its window. With arguments it runs one job\n"
       "without a window and writes only to its log file.\n"
       "\n"
-      "  task=FILE      run an export (.elt) or import (.ilt) task file\n"
+      "  task=FILE      run an export (.elt) or import (.ilt) task file (the extension\n"
+      "                 in any letter case). A relative folder in the task is taken\n"
+      "                 from the task file's folder; an export's folder is made when\n"
+      "                 missing. Each run adds the task to the window's recent tasks.\n"
       "  verify=FILE    check that the folder of an export or import task and its\n"
       "                 column hold the same bytes: every row's file (named as the\n"
       "                 task names it) must exist with the value's size and SHA-256;\n"
@@ -173,13 +291,24 @@ QString TLobCmdLineProcessor::UsageText() {
       "                 are logged. The server hashes the values (large objects in\n"
       "                 pieces), so only hashes cross the network. Exits 0 when both\n"
       "                 sides are the same, 3 when they are not, 2 when it cannot run.\n"
-      "  sql=FILE       run an SQL script (only when no task is given)\n"
+      "  sql=FILE       run an SQL script (only when no task is given). Each statement\n"
+      "                 takes effect on its own: when one fails, those before it stay\n"
+      "                 done and the rest do not run.\n"
+      "  single=1       with sql=: run the whole script as one transaction, rolled back\n"
+      "                 on the first error (like psql -1); singletransaction=1 works\n"
+      "                 too. A script with a COMMIT or ROLLBACK of its own is refused.\n"
       "  logfile=FILE   append the run's log lines to FILE\n"
-      "  server=HOST port=N database=NAME username=NAME password=TEXT unicode=True|False\n"
+      "  server=HOST port=N database=NAME username=NAME unicode=True|False\n"
       "                 log on with these values (postgres_server=... and so on work\n"
       "                 too); without server= or database= the logon comes from the\n"
-      "                 task file's [SourceDB] section. Without password= the\n"
-      "                 PGPASSWORD variable or ~/.pgpass is used.\n"
+      "                 task file's [SourceDB] section\n"
+      "  passwordfile=FILE  the password is the first line of FILE, which only its\n"
+      "                 owner may read (chmod 600)\n"
+      "  password=-     read the password from standard input (typed without echo\n"
+      "                 at a terminal)\n"
+      "                 Without either, libpq's PGPASSWORD or ~/.pgpass (PGPASSFILE)\n"
+      "                 is used. password=TEXT works too, but other users can read it\n"
+      "                 in the process list while the program starts.\n"
       "  -h, --help     show this text\n"
       "\n"
       "Task-file keys, off unless the task sets them:\n"
@@ -217,12 +346,27 @@ QString TLobCmdLineProcessor::UsageText() {
       "                       makes the run exit 3); each imported file becomes a\n"
       "                       new object in the same transaction as its row.\n"
       "\n"
-      "Exit codes:\n"
-      "  0  the run succeeded\n"
-      "  1  wrong arguments, log file, logon or task file\n"
-      "  2  the task or the SQL script failed as a whole\n"
-      "  3  the task finished, but some records failed\n"
+      "Windows paths:\n"
+      "  A file or folder written C:\\..., c:/... or \\\\server\\share\\... (in task=, sql=,\n"
+      "  logfile=, passwordfile= and a task's UnloadFolder or LoadFolder) is used\n"
+      "  through a [PathMap] line of config.ini, such as C:\\export=/srv/export (the\n"
+      "  longest matching prefix, letter case ignored); without one the run stops\n"
+      "  with exit 1. The log names the path used.\n"
       "\n"
-      "Example:\n"
-      "  sorvanto task=nightly.elt logfile=nightly.log\n");
+      "Exit codes:\n"
+      "  0  the run did all it was asked\n"
+      "  1  wrong arguments, logon or task file, or a log file that cannot be\n"
+      "     written\n"
+      "  2  the task or the SQL script failed as a whole, or the connection was\n"
+      "     lost (the statements of a script before the failing one stay done,\n"
+      "     unless single=1)\n"
+      "  3  the task finished, but some rows or files were not done as asked:\n"
+      "     failed ones, import updates that matched no row or several, a file\n"
+      "     name written by several rows, missing large objects, special files or\n"
+      "     unreadable folders under an import folder (each named in the log)\n"
+      "\n"
+      "Examples:\n"
+      "  sorvanto task=nightly.elt logfile=nightly.log\n"
+      "  sorvanto sql=cleanup.sql server=db1 database=demo username=app \\\n"
+      "           passwordfile=$HOME/.config/app.pw logfile=cleanup.log\n");
 }

@@ -29,7 +29,12 @@ protected:
   bool HasDBParams() const;
   bool TaskFileHasSection(const QString& name) const;
   void ExecuteTask();
+  // A script runs statement by statement, each taking effect on its own;
+  // with "singletransaction=1" (or "single=1") as one transaction that the
+  // first error rolls back whole.
   void ExecuteSql();
+  // Reads that switch; false (logged, exit 1) for a value that is none.
+  bool SingleTransactionParam(bool& single);
 
   TDBObjectFactory* DBObjectFactory = nullptr;
 };

@@ -43,9 +43,20 @@ QString TLogonBatchOptions::LogonText(TDBLogonOption* option) {
     return QString();
   // A password holding a quote would end the masked part early and show
   // its tail, so the text is made with the mask already in its place.
+  // An empty password shows as empty: the run looks it up in ~/.pgpass.
+  if (option->Password.isEmpty())
+    return option->GetCommandLineText();
   const QString password = option->Password;
   option->Password = Mask;
   const QString text = option->GetCommandLineText();
   option->Password = password;
   return MaskPassword(text);
+}
+
+QString TLogonBatchOptions::GetPasswordNote() const {
+  for (const TDBLogonOption* option : {SourceLogonOption, TargetLogonOption})
+    if (option && option->Password.isEmpty())
+      return QStringLiteral("No password is stored: the run takes it from ~/.pgpass, or from "
+                            "the file PGPASSFILE names.");
+  return QString();
 }

@@ -20,6 +20,9 @@ public:
   QString GetTargetTypeName() const { return TypeName(TargetLogonOption); }
   QString GetSourceText() const { return LogonText(SourceLogonOption); }
   QString GetTargetText() const { return LogonText(TargetLogonOption); }
+  // What the dialog says when a logon has no password to store; empty
+  // otherwise.
+  QString GetPasswordNote() const;
 
   // The value after password=" shown as six asterisks.
   static QString MaskPassword(const QString& text);

@@ -7,6 +7,7 @@
 #include "ULobVerifier.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UTaskSession.h"
 
 TSessionExecutor::TSessionExecutor(std::unique_ptr<TLobConverter> converter)
     : FConverter(std::move(converter)) {}
@@ -62,6 +63,10 @@ bool TSessionExecutor::Run(TLobConverter* converter, const QString& logPrefix,
     converter->SetSession(Session);
     outputer->SetStatus(converter->Status());
     outputer->Attach();
+    // The log names the folder the run really uses (once, for the run).
+    if (Session && converter == FConverter.get())
+      for (const QString& note : Session->PathNotes())
+        outputer->Output(note);
     converter->Execute();
   } catch (const std::exception& e) {
     const QString message = ExceptionMessage(e);

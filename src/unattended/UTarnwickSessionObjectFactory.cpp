@@ -14,7 +14,8 @@ const QLatin1String ImportExt(".ilt");
 
 QString TTarnwickSessionObjectFactory::ExtensionOf(const QString& path) {
   const int dot = path.lastIndexOf(u'.');
-  return dot > path.lastIndexOf(u'/') ? path.mid(dot) : QString();
+  // Task files copied from other systems often come as E2.ELT.
+  return dot > path.lastIndexOf(u'/') ? path.mid(dot).toLower() : QString();
 }
 
 bool TTarnwickSessionObjectFactory::IsSessionFile(const QString& path) {

@@ -5,7 +5,7 @@
 class TLobObjectFactory;
 
 // The session objects of this program: ".elt" export tasks and ".ilt"
-// import tasks (the extension exactly so, letter case included).
+// import tasks (letter case ignored).
 class TTarnwickSessionObjectFactory : public TSessionObjectFactory {
 public:
   explicit TTarnwickSessionObjectFactory(TLobObjectFactory& lobFactory) : FLobFactory(lobFactory) {}
@@ -16,7 +16,8 @@ public:
   std::unique_ptr<TSessionExecutor> CreateVerifyExecutor(const QString& path) override;
   std::unique_ptr<TOutputer> CreateOutputer(const QString& path, const QString& logFile) override;
 
-  // The text from the last "." of the file name part on; empty without one.
+  // The text from the last "." of the file name part on, in lower case;
+  // empty without one.
   static QString ExtensionOf(const QString& path);
 
 private:

@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
 #include <QScrollArea>
@@ -11,7 +10,6 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "UException.h"
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UPgField.h"
@@ -136,14 +134,15 @@ void TAlterImageDBViewForm::ShowAt(QSize size) {
 void TAlterImageDBViewForm::btnFitHeightClick() {
   if (FPicture.isNull())
     return;
-  const int h = qMin(FPicture.height(), Panel1->viewport()->height());
+  // Small pictures grow to the panel too.
+  const int h = Panel1->viewport()->height();
   ShowAt(QSize(int(std::lround(double(h) * FPicture.width() / FPicture.height())), h));
 }
 
 void TAlterImageDBViewForm::btnFitWidthClick() {
   if (FPicture.isNull())
     return;
-  const int w = qMin(FPicture.width(), Panel1->viewport()->width());
+  const int w = Panel1->viewport()->width();
   ShowAt(QSize(w, int(std::lround(double(w) * FPicture.height() / FPicture.width()))));
 }
 
@@ -153,17 +152,26 @@ void TAlterImageDBViewForm::btnNormalSizeClick() {
 }
 
 void TAlterImageDBViewForm::SaveValueToFile() {
-  if (FPicture.isNull())
+  TPgField* field = Field();
+  if (!field || field->IsNull())
     return;
-  const QString file =
-      TMessageService::GetSaveFileName(QStringLiteral("Save Picture As"), QString(),
-                                       PictureSaveFilter(), QStringLiteral("png"), this);
+  // The stored bytes go out as they are: a picture encoded anew would not be
+  // the one in the database, and formats without a writer could not be saved.
+  QByteArray format;
+  {
+    const QByteArrayView raw = field->RawData();
+    const QByteArray head = raw.data() ? QByteArray() : field->ReadRange(0, 4096);
+    QByteArray data = raw.data() ? QByteArray::fromRawData(raw.data(), raw.size()) : head;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    format = QImageReader::imageFormat(&buffer);
+  }
+  const QString suffix = format == "jpeg" ? QStringLiteral("jpg") : QString::fromLatin1(format);
+  const QString file = TMessageService::GetSaveFileName(
+      QStringLiteral("Save Picture As"), QString(), PictureOpenFilter(), suffix, this);
   if (file.isEmpty())
     return;
-  if (!FPicture.save(file))
-    throw Exception(QStringLiteral("Cannot save the picture to \"%1\": no writer for the type "
-                                   "\"%2\" or the file cannot be written.")
-                        .arg(file, QFileInfo(file).suffix()));
+  field->SaveToFile(file);
   ShowSaved(file);
 }
 

@@ -1,6 +1,7 @@
 #include "UBlobTypeUtil.h"
 
 #include "UPgField.h"
+#include "URtfReader.h"
 
 QString ValueHead(const TPgField* field, int chars) {
   if (!field || field->IsNull())
@@ -19,7 +20,9 @@ QString ValueHead(const TPgField* field, int chars) {
 bool IsRtfValue(const TPgField* field) {
   if (!field || field->IsNull())
     return false;
-  return ValueHead(field, 10).contains(QLatin1String("rtf"));
+  // Text that merely mentions "rtf" near its start ("Heartfelt thanks")
+  // would open on the Rich tab and be stored back as RTF.
+  return TRtfReader::IsRtf(ValueHead(field, 256).toUtf8());
 }
 
 bool IsPdfValue(const TPgField* field) {

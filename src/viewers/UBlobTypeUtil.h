@@ -10,7 +10,8 @@ class TPgField;
 // The first chars characters of the value read as text; only the head of
 // the value is read, so a value of any size answers at once.
 QString ValueHead(const TPgField* field, int chars);
-// "rtf" within the first 10 characters; false for NULL.
+// The value starts with "{\rtf", after optional blanks or a byte-order
+// mark; false for NULL.
 bool IsRtfValue(const TPgField* field);
 // The value begins with "%PDF"; false for NULL.
 bool IsPdfValue(const TPgField* field);

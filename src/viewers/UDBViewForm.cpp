@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "UException.h"
@@ -17,6 +18,21 @@ TDBViewForm::TDBViewForm(QWidget* parent, const char* name, const QString& capti
   setWindowTitle(caption);
   FLayout->setContentsMargins(0, 0, 0, 0);
   FLayout->setSpacing(0);
+}
+
+void TDBViewForm::SetNotice(const QString& text) {
+  if (!FNotice) {
+    if (text.isEmpty())
+      return;
+    FNotice = new QLabel(this);
+    FNotice->setObjectName(QStringLiteral("lblNotice"));
+    FNotice->setWordWrap(true);
+    FNotice->setMargin(6);
+    FNotice->setStyleSheet(QStringLiteral("background: #fff3c4; color: #3a3000;"));
+    FLayout->insertWidget(0, FNotice);
+  }
+  FNotice->setText(text);
+  FNotice->setVisible(!text.isEmpty());
 }
 
 void TDBViewForm::BindControlLink(TPgDataLink& control, TPgDataLink* link) {

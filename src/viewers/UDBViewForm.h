@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QAction;
+class QLabel;
 class QVBoxLayout;
 class TPgDataLink;
 class TPgField;
@@ -44,6 +45,9 @@ public:
 protected:
   // The form's layout: its controls one below the other, without margins.
   QVBoxLayout* Layout() const { return FLayout; }
+  // A line above the controls saying why the value is shown read-only;
+  // empty text hides it.
+  void SetNotice(const QString& text);
   // Binds a control's own data link to the field the viewer is attached to.
   static void BindControlLink(TPgDataLink& control, TPgDataLink* link);
   // The whole content of a file, and a file written whole; both throw.
@@ -72,4 +76,5 @@ protected:
 
 private:
   QVBoxLayout* FLayout;
+  QLabel* FNotice = nullptr;
 };

@@ -2,7 +2,9 @@
 
 #include <QVBoxLayout>
 
+#include "UMessageService.h"
 #include "UPgField.h"
+#include "UPgTypeMap.h"
 #include "UXmlForm.h"
 
 TDBXmlEdit::TDBXmlEdit(QWidget* parent) : QWidget(parent), FForm(new TXmlForm(this)) {
@@ -11,6 +13,7 @@ TDBXmlEdit::TDBXmlEdit(QWidget* parent) : QWidget(parent), FForm(new TXmlForm(th
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(FForm);
   FForm->OnChange = [this] { WriteBack(); };
+  FForm->OnNew = [this] { NewDocument(); };
   FDataLink.OnDataChange = [this] {
     if (!FWriting) {
       FLoaded = false;
@@ -20,7 +23,7 @@ TDBXmlEdit::TDBXmlEdit(QWidget* parent) : QWidget(parent), FForm(new TXmlForm(th
   FDataLink.OnUpdateData = [this] {
     if (FLoaded)
       if (TPgField* field = FDataLink.Field())
-        field->SetAsString(DocumentText());
+        PutDocument(field);
   };
 }
 
@@ -37,8 +40,32 @@ void TDBXmlEdit::SetDataField(const QString& name) {
   FDataLink.SetFieldName(name);
 }
 
-QString TDBXmlEdit::DocumentText() const {
-  return QString::fromUtf8(FForm->Document().Save());
+void TDBXmlEdit::SetReadOnly(bool value) {
+  FDataLink.SetReadOnly(value);
+  FForm->SetReadOnly(value);
+}
+
+bool TDBXmlEdit::IsTextField(const TPgField* field) {
+  return TPgTypeMap::IsRawText(field->TypeOid());
+}
+
+bool TDBXmlEdit::PutDocument(TPgField* field) {
+  if (IsTextField(field)) {
+    const QString text = FForm->Document().Text();
+    if (!field->IsNull() && text == field->AsString())
+      return false;
+    if (!FDataLink.Editing() && !FDataLink.Edit())
+      return false;
+    field->SetAsString(text);
+  } else {
+    const QByteArray bytes = FForm->Document().Save();
+    if (!field->IsNull() && bytes == field->AsBytes())
+      return false;
+    if (!FDataLink.Editing() && !FDataLink.Edit())
+      return false;
+    field->SetAsBytes(bytes);
+  }
+  return true;
 }
 
 void TDBXmlEdit::LoadValue() {
@@ -49,16 +76,19 @@ void TDBXmlEdit::LoadValue() {
     FForm->RebuildTree();
     return;
   }
-  const QByteArrayView raw = field->RawData();
-  const QByteArray bytes = raw.data() ? QByteArray(raw.data(), raw.size()) : field->AsBytes();
-  if (FForm->Document().Load(bytes)) {
-    FLoaded = true;
-    FShownText = DocumentText();
-    FForm->RebuildTree();
+  bool loaded = false;
+  if (IsTextField(field)) {
+    loaded = FForm->Document().LoadText(field->AsString());
   } else {
-    FForm->RebuildTree();
-    FForm->ShowError(FForm->Document().Error());
+    const QByteArrayView raw = field->RawData();
+    loaded =
+        FForm->Document().Load(raw.data() ? QByteArray(raw.data(), raw.size()) : field->AsBytes());
   }
+  FForm->RebuildTree();
+  if (loaded)
+    FLoaded = true;
+  else
+    FForm->ShowError(FForm->Document().Error());
 }
 
 void TDBXmlEdit::WriteBack() {
@@ -70,15 +100,22 @@ void TDBXmlEdit::WriteBack() {
   TPgField* field = FDataLink.Field();
   if (!FLoaded || !field || !FDataLink.CanModify())
     return;
-  // Only a changed document makes an edit, so browsing the tree never
-  // leaves a row to be saved.
-  // The document as written may differ from the stored text in its blanks
-  // and quotes alone; that is no change of the user's.
-  const QString text = DocumentText();
-  if (text == field->AsString() || (text == FShownText && !FDataLink.Editing()))
+  // The document is written as it was read wherever it was not edited, so
+  // browsing the tree leaves nothing to be saved.
+  if (PutDocument(field))
+    FDataLink.Modified();
+}
+
+void TDBXmlEdit::NewDocument() {
+  TPgField* field = FDataLink.Field();
+  if (!field || !FDataLink.CanModify())
     return;
-  if (!FDataLink.Edit())
+  if (FLoaded && !TMessageService::ConfirmYesNo(
+                     QStringLiteral("Replace the document with a new, empty one?"), this))
     return;
-  field->SetAsString(text);
-  FDataLink.Modified();
+  FForm->Document().LoadText(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                            "<root/>\n"));
+  FLoaded = true;
+  FForm->RebuildTree();
+  WriteBack();
 }

@@ -5,11 +5,13 @@
 #include "UPgDataLink.h"
 
 class TPgDataSource;
+class TPgField;
 class TXmlForm;
 
 // The XML editor bound to one large-object field: the value is parsed
-// when it changes, and every edit writes the whole document back into the
-// field. An empty or broken value is never written over.
+// when it changes, and every edit writes the document back into the field.
+// An empty or broken value is never written over, and an unchanged
+// document writes nothing.
 class TDBXmlEdit : public QWidget {
   Q_OBJECT
 public:
@@ -20,22 +22,26 @@ public:
   void SetDataSource(TPgDataSource* source);
   QString DataField() const { return FDataLink.FieldName(); }
   void SetDataField(const QString& name);
-  void SetReadOnly(bool value) { FDataLink.SetReadOnly(value); }
+  void SetReadOnly(bool value);
   TPgDataLink* DataLink() { return &FDataLink; }
   TXmlForm* Form() const { return FForm; }
   bool Loaded() const { return FLoaded; }
 
-  // Writes the document into the field.
+  // Writes the document into the field when it differs from the value.
   void WriteBack();
+  // Replaces the document with a new one that has only a root element.
+  void NewDocument();
 
 private:
   void LoadValue();
-  QString DocumentText() const;
+  // Text columns take the document as text; bytes keep its encoding.
+  static bool IsTextField(const TPgField* field);
+  // Puts the document into the field, in edit mode; false when the field
+  // holds it already or cannot be edited.
+  bool PutDocument(TPgField* field);
 
   TXmlForm* FForm;
   TPgDataLink FDataLink;
   bool FLoaded = false;
-  // The document as it was written right after loading.
-  QString FShownText;
   bool FWriting = false;
 };

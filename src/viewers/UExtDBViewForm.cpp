@@ -1,6 +1,7 @@
 #include "UExtDBViewForm.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -10,7 +11,12 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <map>
+#include <unistd.h>
 
 #include "UDesktopApps.h"
 #include "UException.h"
@@ -106,6 +112,8 @@ TExtDBViewForm::TExtDBViewForm(QWidget* parent)
   FormCreate();
 }
 
+TExtDBViewForm::~TExtDBViewForm() = default;
+
 void TExtDBViewForm::FormCreate() {
   FTempFolder = ReadRegString(QLatin1String(TempFolderKey), QLatin1String(TempFolderValue));
   if (FTempFolder.isEmpty())
@@ -171,23 +179,60 @@ void TExtDBViewForm::deTempFolderChange(const QString& text) {
   WriteRegString(QLatin1String(TempFolderKey), QLatin1String(TempFolderValue), text);
 }
 
-void TExtDBViewForm::WriteTempFile(const QString& fileName) {
+QString TExtDBViewForm::PrivateFolder() {
+  // A folder only this user can enter, under a name nobody can guess: no
+  // one else can place a link or a file where ours go, whatever the temp
+  // folder's own mode is.
+  if (!FPrivateDir || !FPrivateDir->isValid() ||
+      QFileInfo(FPrivateDir->path()).absolutePath() != QFileInfo(FTempFolder).absoluteFilePath()) {
+    FPrivateDir = std::make_unique<QTemporaryDir>(FTempFolder + QStringLiteral("/sorvanto-XXXXXX"));
+    if (!FPrivateDir->isValid()) {
+      const QString error = FPrivateDir->errorString();
+      FPrivateDir.reset();
+      throw Exception(
+          QStringLiteral("Cannot create a folder in \"%1\": %2").arg(FTempFolder, error));
+    }
+    QFile::setPermissions(FPrivateDir->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  return FPrivateDir->path();
+}
+
+QString TExtDBViewForm::WriteTempFile(const QString& name) {
   TPgField* field = Field();
   if (!field)
     throw Exception(QStringLiteral("No value to open: the query is closed."));
-  // Never write through a link someone placed in the temp folder.
-  if (QFileInfo(fileName).isSymLink() ||
-      (QFileInfo::exists(fileName) && !QFileInfo(fileName).isFile()))
-    throw Exception(
-        QStringLiteral("\"%1\" is not a regular file; it was not written.").arg(fileName));
-  QFile f(fileName);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+  if (name.contains(u'/'))
+    throw Exception(QStringLiteral("A file extension cannot hold \"/\"."));
+  const QString fileName = PrivateFolder() + u'/' + name;
+  // An earlier copy (the program may still show it) makes way; the new
+  // file is created afresh, never opened through a link.
+  QFile::remove(fileName);
+  const int fd = ::open(QFile::encodeName(fileName).constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0)
+    throw Exception(QStringLiteral("Cannot create file \"%1\": %2")
+                        .arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+  QFile f;
+  if (!f.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
     throw Exception(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, f.errorString()));
-  f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
   field->SaveToStream(&f);
   if (!f.flush())
     throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, f.errorString()));
+  if (QWidget* w = window(); w != this)
+    w->installEventFilter(this);
+  return fileName;
+}
+
+bool TExtDBViewForm::eventFilter(QObject* watched, QEvent* event) {
+  // Minimising hides a window too, but leaves it visible.
+  if (event->type() == QEvent::Hide && watched == window() && !window()->isVisible()) {
+    FPrivateDir.reset();
+    FTempFile.clear();
+  }
+  return TDBViewForm::eventFilter(watched, event);
 }
 
 void TExtDBViewForm::btnExeClick() {
@@ -196,13 +241,12 @@ void TExtDBViewForm::btnExeClick() {
     return;
   const QString extension = edtExt->text();
   if (FMode == QLatin1String("system")) {
-    const QString fileName = FTempFolder + QStringLiteral("/temp") + extension;
     if (OpenCommand(extension).isEmpty()) {
       TMessageService::Information(
           QStringLiteral("The desktop has no application for \"%1\" files.").arg(extension), this);
       return;
     }
-    WriteTempFile(fileName);
+    const QString fileName = WriteTempFile(QStringLiteral("temp") + extension);
     FTempFile = fileName;
     if (!TOpenWithLauncher::Instance()->OpenDocument(fileName))
       TMessageService::Information(
@@ -210,10 +254,8 @@ void TExtDBViewForm::btnExeClick() {
               .arg(fileName),
           this);
   } else if (FMode == QLatin1String("select")) {
-    const QString fileName =
-        FTempFolder +
-        (extension.isEmpty() ? QStringLiteral("/temp.tmp") : QStringLiteral("/temp") + extension);
-    WriteTempFile(fileName);
+    const QString fileName = WriteTempFile(
+        extension.isEmpty() ? QStringLiteral("temp.tmp") : QStringLiteral("temp") + extension);
     FTempFile = fileName;
     // The file is one argument, whatever blanks its path holds.
     if (!TOpenWithLauncher::Instance()->StartProgram(program, {fileName}))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 
 #include "UDBViewForm.h"
 
@@ -9,6 +10,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSplitter;
+class QTemporaryDir;
 class TPathChooser;
 
 // The Open With tab: writes the value to a temporary file and opens it
@@ -18,12 +20,15 @@ class TExtDBViewForm : public TDBViewForm {
   Q_OBJECT
 public:
   explicit TExtDBViewForm(QWidget* parent = nullptr);
+  ~TExtDBViewForm() override;
 
   // The registry key and value of the chosen temp folder.
   static const char* const TempFolderKey;
   static const char* const TempFolderValue;
 
   QString TempFolder() const { return FTempFolder; }
+  // The last file written: in a folder of this viewer's own (mode 0700)
+  // inside the temp folder, removed when the editor window closes.
   QString TempFile() const { return FTempFile; }
   QString Mode() const { return FMode; }
   // The format list of this run, empty until it was built.
@@ -51,10 +56,15 @@ private:
   void FormCreate();
   void feProgramChange(const QString& text);
   void deTempFolderChange(const QString& text);
-  // Writes the value to the file, readable by the user only.
-  void WriteTempFile(const QString& fileName);
+  // Writes the value to a new file of that name, readable by the user only,
+  // and returns its path.
+  QString WriteTempFile(const QString& name);
+  QString PrivateFolder();
+  // The window closing takes the files with it.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   QString FTempFolder;
   QString FTempFile;
   QString FMode;
+  std::unique_ptr<QTemporaryDir> FPrivateDir;
 };

@@ -5,10 +5,13 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
+#include "UFindBar.h"
 #include "UFontUtil.h"
 #include "UGuardedSlot.h"
-#include "UMessageService.h"
 #include "UPgField.h"
+#include "UPgQuery.h"
+#include "UPgSession.h"
+#include "UPgTypeMap.h"
 #include "UStorage.h"
 #include "UTextLines.h"
 
@@ -23,6 +26,8 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent)
   DBMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   DBMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Layout()->addWidget(DBMemo);
+  FindBar = new TFindBar(DBMemo, this);
+  Layout()->addWidget(FindBar);
   dlgFontText = new QFontDialog(this);
   dlgFontText->setObjectName(QStringLiteral("dlgFontText"));
 
@@ -38,10 +43,9 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent)
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     addAction(a);
   }
-  ConnectGuarded(SearchFind1, &QAction::triggered, this, &TMemoDBViewForm::SearchFindExecute);
-  ConnectGuarded(SearchFindNext1, &QAction::triggered, this,
-                 &TMemoDBViewForm::SearchFindNextExecute);
-  ConnectGuarded(SearchReplace1, &QAction::triggered, this, &TMemoDBViewForm::SearchReplaceExecute);
+  ConnectGuarded(SearchFind1, &QAction::triggered, this, [this] { FindBar->ShowFind(false); });
+  ConnectGuarded(SearchFindNext1, &QAction::triggered, this, [this] { FindBar->FindNext(); });
+  ConnectGuarded(SearchReplace1, &QAction::triggered, this, [this] { FindBar->ShowFind(true); });
   ConnectGuarded(DBMemo, &QPlainTextEdit::textChanged, this, &TMemoDBViewForm::MemoChanged);
 
   FMemoLink.OnDataChange = [this] { LoadMemo(); };
@@ -74,7 +78,7 @@ QString TMemoDBViewForm::GetFileFilter() const {
 void TMemoDBViewForm::Attach(TPgDataLink* link) {
   TDBViewForm::Attach(link);
   BindControlLink(FMemoLink, link);
-  DBMemo->setReadOnly(link->ReadOnly());
+  FLinkReadOnly = link->ReadOnly();
   LoadMemo();
 }
 
@@ -86,6 +90,37 @@ void TMemoDBViewForm::Detach() {
   FLoading = true;
   DBMemo->clear();
   FLoading = false;
+  ShowNotice(QString());
+}
+
+QString TMemoDBViewForm::TextBlocker(const TPgField* field, const QString& value) const {
+  if (!field || field->IsNull())
+    return QString();
+  if (field->TypeOid() == PgOid::Bytea || field->IsLargeObject()) {
+    // Bytes are text only when they decode and encode back to themselves.
+    const QByteArrayView raw = field->RawData();
+    const QByteArray copy = raw.data() ? QByteArray() : field->AsBytes();
+    const QByteArrayView bytes = raw.data() ? raw : QByteArrayView(copy);
+    if (bytes.contains('\0'))
+      return QStringLiteral("The value holds NUL bytes, which text cannot keep.");
+    const TPgSession& session = field->DataSet()->Session();
+    if (QByteArrayView(session.EncodeText(value)) != bytes)
+      return QStringLiteral("The value is not valid %1 text (it holds binary data).")
+          .arg(session.ClientEncoding);
+  }
+  if (MemoValue() != value)
+    return QStringLiteral("The value mixes line break styles or holds characters the text "
+                          "editor would change.");
+  return QString();
+}
+
+void TMemoDBViewForm::ShowNotice(const QString& reason) {
+  FNotText = !reason.isEmpty();
+  DBMemo->setReadOnly(FLinkReadOnly || FNotText);
+  SetNotice(FNotText ? reason + QStringLiteral(" It is shown read-only, so that no byte of it "
+                                               "changes here; replace it with Load, which keeps "
+                                               "a file's bytes.")
+                     : QString());
 }
 
 void TMemoDBViewForm::LoadMemo() {
@@ -102,10 +137,11 @@ void TMemoDBViewForm::LoadMemo() {
   DBMemo->setPlainText(shown);
   DBMemo->document()->setModified(false);
   FLoading = false;
+  ShowNotice(TextBlocker(field, value));
 }
 
 void TMemoDBViewForm::MemoChanged() {
-  if (FLoading || !FMemoLink.Field())
+  if (FLoading || FNotText || !FMemoLink.Field())
     return;
   if (!FMemoLink.Editing())
     FMemoLink.Edit();
@@ -120,12 +156,14 @@ QString TMemoDBViewForm::MemoValue() const {
 }
 
 void TMemoDBViewForm::WriteMemo() {
+  if (FNotText)
+    return;
   if (TPgField* field = FMemoLink.Field())
     field->SetAsString(MemoValue());
 }
 
 void TMemoDBViewForm::PostEdits() {
-  if (DBMemo->document()->isModified() && FDataLink && FDataLink->Editing())
+  if (!FNotText && DBMemo->document()->isModified() && FDataLink && FDataLink->Editing())
     if (TPgField* field = Field()) {
       field->SetAsString(MemoValue());
       DBMemo->document()->setModified(false);
@@ -133,6 +171,11 @@ void TMemoDBViewForm::PostEdits() {
 }
 
 void TMemoDBViewForm::WriteValueFile(const TPgField* field, const QString& fileName) {
+  // A value that is not text goes out as it is stored.
+  if (FNotText) {
+    TDBViewForm::WriteValueFile(field, fileName);
+    return;
+  }
   WriteFileBytes(fileName, JoinLines(SplitLines(field->AsString())).toUtf8());
 }
 
@@ -148,57 +191,4 @@ void TMemoDBViewForm::ChooseFont() {
   DBMemo->setFont(dlgFontText->selectedFont());
   WriteRegString(QLatin1String(FontKey), QLatin1String(FontValue),
                  FontToText(DBMemo->font(), FFontColor, true));
-}
-
-bool TMemoDBViewForm::FindNext() {
-  if (FFindText.isEmpty())
-    return false;
-  if (DBMemo->find(FFindText))
-    return true;
-  TMessageService::Information(QStringLiteral("Search string \"%1\" not found.").arg(FFindText),
-                               this);
-  return false;
-}
-
-void TMemoDBViewForm::SearchFindExecute() {
-  QString text = FFindText;
-  if (!TMessageService::Input(QStringLiteral("Find"), QStringLiteral("Find what:"), text, this))
-    return;
-  FFindText = text;
-  FindNext();
-}
-
-void TMemoDBViewForm::SearchFindNextExecute() {
-  if (FFindText.isEmpty())
-    SearchFindExecute();
-  else
-    FindNext();
-}
-
-void TMemoDBViewForm::SearchReplaceExecute() {
-  QString find = FFindText;
-  if (!TMessageService::Input(QStringLiteral("Replace"), QStringLiteral("Find what:"), find,
-                              this) ||
-      find.isEmpty())
-    return;
-  QString replacement;
-  if (!TMessageService::Input(QStringLiteral("Replace"), QStringLiteral("Replace with:"),
-                              replacement, this))
-    return;
-  FFindText = find;
-  if (DBMemo->isReadOnly())
-    return;
-  // Every occurrence from the start, as one step the user can undo.
-  QTextCursor edit(DBMemo->document());
-  edit.beginEditBlock();
-  int count = 0;
-  QTextCursor at = DBMemo->document()->find(find, 0);
-  while (!at.isNull()) {
-    at.insertText(replacement);
-    ++count;
-    at = DBMemo->document()->find(find, at.position());
-  }
-  edit.endEditBlock();
-  if (count == 0)
-    TMessageService::Information(QStringLiteral("Search string \"%1\" not found.").arg(find), this);
 }

@@ -7,6 +7,7 @@
 
 class QFontDialog;
 class QPlainTextEdit;
+class TFindBar;
 
 // The Text tab: the value as plain text, edited in place, with find, find
 // next and replace, and a font of the user's choice kept across runs.
@@ -27,6 +28,7 @@ public:
   static const char* const FontValue;
 
   QPlainTextEdit* DBMemo;
+  TFindBar* FindBar;
   QFontDialog* dlgFontText;
   QAction* SearchFind1;
   QAction* SearchFindNext1;
@@ -45,14 +47,16 @@ private:
   void MemoChanged();
   void WriteMemo();
   QString MemoValue() const;
-  void SearchFindExecute();
-  void SearchFindNextExecute();
-  void SearchReplaceExecute();
-  bool FindNext();
+  // Why the value cannot be edited as text without changing bytes the user
+  // did not touch; empty when it can.
+  QString TextBlocker(const TPgField* field, const QString& value) const;
+  void ShowNotice(const QString& reason);
 
   TPgDataLink FMemoLink;
   bool FLoading = false;
+  bool FLinkReadOnly = false;
+  // The value is not text: the tab shows it read-only and saves its bytes.
+  bool FNotText = false;
   QColor FFontColor;
   QString FLineBreak = QStringLiteral("\r\n");
-  QString FFindText;
 };

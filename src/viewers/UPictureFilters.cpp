@@ -1,7 +1,6 @@
 #include "UPictureFilters.h"
 
 #include <QImageReader>
-#include <QImageWriter>
 #include <QStringList>
 
 namespace {
@@ -24,8 +23,4 @@ QString FilterOf(const QList<QByteArray>& formats) {
 
 QString PictureOpenFilter() {
   return FilterOf(QImageReader::supportedImageFormats());
-}
-
-QString PictureSaveFilter() {
-  return FilterOf(QImageWriter::supportedImageFormats());
 }

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The picture boxes' filters: every format the toolkit's image readers (or
-// writers) know, all of them first, then one entry per format.
+// The picture boxes' filter: every format the toolkit's image readers know,
+// all of them first, then one entry per format. Saving uses it too, as a
+// picture is saved with its stored bytes.
 QString PictureOpenFilter();
-QString PictureSaveFilter();

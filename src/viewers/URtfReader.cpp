@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QHash>
 #include <QStringDecoder>
+#include <QStringList>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <vector>
@@ -11,7 +13,15 @@ namespace {
 
 enum class TDest { Text, FontTable, ColorTable, Skip };
 
+// Paragraph properties, in twips as RTF has them.
+struct TPara {
+  Qt::Alignment Align = Qt::AlignLeft;
+  int Left = 0, Right = 0, First = 0, Before = 0, After = 0, Line = 0;
+  bool LineMultiple = false;
+};
+
 struct TState {
+  TPara Para;
   bool Bold = false;
   bool Italic = false;
   bool Underline = false;
@@ -48,10 +58,99 @@ bool IsSkippedDestination(QByteArrayView word) {
   return false;
 }
 
+// What the reader leaves out, by the control word that carries it. Words
+// that are neither read nor listed here change nothing that shows (the
+// language of a text, the generating program, revision marks).
+const char* SkippedWhat(QByteArrayView word) {
+  static const struct {
+    const char* Word;
+    const char* What;
+  } known[] = {{"pict", "pictures"},
+               {"shppict", "pictures"},
+               {"nonshppict", "pictures"},
+               {"shp", "pictures"},
+               {"object", "embedded objects"},
+               {"trowd", "tables"},
+               {"cell", "tables"},
+               {"cellx", "tables"},
+               {"row", "tables"},
+               {"intbl", "tables"},
+               {"nestcell", "tables"},
+               {"header", "headers and footers"},
+               {"footer", "headers and footers"},
+               {"headerl", "headers and footers"},
+               {"headerr", "headers and footers"},
+               {"headerf", "headers and footers"},
+               {"footerl", "headers and footers"},
+               {"footerr", "headers and footers"},
+               {"footerf", "headers and footers"},
+               {"listtable", "lists"},
+               {"listoverridetable", "lists"},
+               {"listtext", "lists"},
+               {"pn", "lists"},
+               {"pntext", "lists"},
+               {"ls", "lists"},
+               {"ilvl", "lists"},
+               {"qd", "paragraph alignment"},
+               {"tx", "tab stops"},
+               {"tqr", "tab stops"},
+               {"tqc", "tab stops"},
+               {"tqdec", "tab stops"},
+               {"stylesheet", "styles"},
+               {"s", "styles"},
+               {"cs", "styles"},
+               {"field", "fields and links"},
+               {"fldinst", "fields and links"},
+               {"footnote", "footnotes"},
+               {"annotation", "comments"},
+               {"info", "document information"},
+               {"bkmkstart", "bookmarks"},
+               {"super", "raised and lowered text"},
+               {"sub", "raised and lowered text"},
+               {"up", "raised and lowered text"},
+               {"dn", "raised and lowered text"},
+               {"highlight", "highlighting"},
+               {"cb", "highlighting"},
+               {"chcbpat", "highlighting"},
+               {"page", "page breaks"},
+               {"sect", "sections and page layout"},
+               {"paperw", "sections and page layout"},
+               {"paperh", "sections and page layout"},
+               {"margl", "sections and page layout"},
+               {"margr", "sections and page layout"},
+               {"margt", "sections and page layout"},
+               {"margb", "sections and page layout"},
+               {"landscape", "sections and page layout"},
+               {"cols", "sections and page layout"}};
+  static const char* const harmless[] = {
+      "rtf",      "ansi",      "mac",      "pc",        "pca",        "deff",
+      "deflang",  "deflangfe", "adeflang", "lang",      "langfe",     "langnp",
+      "langfenp", "alang",     "viewkind", "viewscale", "nouicompat", "pard",
+      "ql",       "ltrpar",    "ltrch",    "rtlch",     "hich",       "loch",
+      "dbch",     "af",        "afs",      "noproof",   "widctlpar",  "nowidctlpar",
+      "insrsid",  "charrsid",  "pararsid", "sectrsid",  "rsid",       "generator",
+      "rsidtbl",  "xmlnstbl",  "htmautsp", "cf",        "slmult",     "sectd",
+      "fet",      "ftnbj",     "aenddoc",  "bkmkend",   "itap",       "nofeaturethrottle",
+      "falt",     "panose",    "fldrslt"};
+  for (const auto& k : known)
+    if (word == QByteArrayView(k.Word))
+      return k.What;
+  // Row and cell properties.
+  if (word.startsWith("tr") || word.startsWith("cl"))
+    return "tables";
+  for (const char* h : harmless)
+    if (word == QByteArrayView(h))
+      return nullptr;
+  return "";
+}
+
 class TParser {
 public:
   TParser(QByteArrayView data, QTextDocument* document)
       : FData(data), FDocument(document), FCursor(document) {}
+
+  // What was left out, each named once.
+  QStringList Skipped;
 
   void Run() {
     FDocument->clear();
@@ -124,6 +223,8 @@ private:
     case '*':
       // An optional destination: skipped unless it is known, and none of
       // the ones read here is optional.
+      if (FState.Dest != TDest::Skip)
+        FOptionalStarts = true;
       FState.Dest = TDest::Skip;
       break;
     case '\r':
@@ -156,6 +257,12 @@ private:
 
   void Word(QByteArrayView w, bool hasParam, int param) {
     const bool on = !hasParam || param != 0;
+    if (FOptionalStarts) {
+      // The word names the optional destination being skipped.
+      FOptionalStarts = false;
+      Skip(w);
+      return;
+    }
     if (w == "bin") {
       FPos += qMax(0, param);
       return;
@@ -172,6 +279,8 @@ private:
       return;
     }
     if (IsSkippedDestination(w)) {
+      if (FState.Dest != TDest::Skip)
+        Skip(w);
       FState.Dest = TDest::Skip;
       return;
     }
@@ -238,16 +347,50 @@ private:
       Format([&] {
         const TState keep = FState;
         FState = TState();
+        FState.Para = keep.Para;
         FState.Dest = keep.Dest;
         FState.Uc = keep.Uc;
       });
+    else if (w == "pard")
+      FState.Para = TPara();
+    else if (w == "ql" || w == "qc" || w == "qr" || w == "qj")
+      FState.Para.Align = w == "qc"   ? Qt::AlignHCenter
+                          : w == "qr" ? Qt::AlignRight
+                          : w == "qj" ? Qt::AlignJustify
+                                      : Qt::AlignLeft;
+    else if (w == "li" || w == "lin")
+      FState.Para.Left = param;
+    else if (w == "ri" || w == "rin")
+      FState.Para.Right = param;
+    else if (w == "fi")
+      FState.Para.First = param;
+    else if (w == "sb")
+      FState.Para.Before = param;
+    else if (w == "sa")
+      FState.Para.After = param;
+    else if (w == "sl")
+      FState.Para.Line = param;
+    else if (w == "slmult")
+      FState.Para.LineMultiple = param != 0;
     else if (w == "uc")
       FState.Uc = qMax(0, param);
     else if (w == "u") {
       const int code = param < 0 ? param + 65536 : param;
       AppendText(QString(QChar(char16_t(code))));
       FSkipChars = FState.Uc;
-    }
+    } else if (!((w == "highlight" || w == "cb" || w == "s") && param == 0))
+      Skip(w);
+  }
+
+  void Skip(QByteArrayView word) {
+    const char* what = SkippedWhat(word);
+    if (!what)
+      return;
+    const QString name = *what ? QLatin1String(what)
+                               : QStringLiteral("other content (\\%1)")
+                                     .arg(QString::fromLatin1(word.data(), word.size()));
+    if (!Skipped.contains(name))
+      Skipped << name;
   }
 
   template <class F> void Format(F change) {
@@ -298,9 +441,34 @@ private:
     if (FState.Dest != TDest::Text)
       return;
     Flush();
+    // What is in force at \par is the paragraph's.
+    if (FBlockHasText)
+      FCursor.setBlockFormat(BlockFormat(FState.Para));
     // The block starts with the next text, so a final \par adds no empty
     // paragraph and a written document reads back as it was.
     ++FPendingBlocks;
+    FBlockHasText = false;
+  }
+
+  static QTextBlockFormat BlockFormat(const TPara& p) {
+    QTextBlockFormat f;
+    f.setAlignment(p.Align);
+    f.setLeftMargin(TRtfReader::TwipsToPixels(p.Left));
+    f.setRightMargin(TRtfReader::TwipsToPixels(p.Right));
+    f.setTextIndent(TRtfReader::TwipsToPixels(p.First));
+    f.setTopMargin(TRtfReader::TwipsToPixels(p.Before));
+    f.setBottomMargin(TRtfReader::TwipsToPixels(p.After));
+    // Lines of a multiple of single spacing (240), at least or exactly a
+    // height.
+    if (p.Line != 0) {
+      if (p.LineMultiple)
+        f.setLineHeight(p.Line * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+      else if (p.Line > 0)
+        f.setLineHeight(TRtfReader::TwipsToPixels(p.Line), QTextBlockFormat::MinimumHeight);
+      else
+        f.setLineHeight(TRtfReader::TwipsToPixels(-p.Line), QTextBlockFormat::FixedHeight);
+    }
+    return f;
   }
 
   // Writes the text gathered so far with the format that was in force.
@@ -319,6 +487,8 @@ private:
       f.setForeground(FColors[FState.Color]);
     for (; FPendingBlocks > 0; --FPendingBlocks)
       FCursor.insertBlock();
+    FCursor.setBlockFormat(BlockFormat(FState.Para));
+    FBlockHasText = true;
     FCursor.insertText(FText, f);
     FText.clear();
   }
@@ -333,20 +503,30 @@ private:
   QString FText;
   int FSkipChars = 0;
   int FPendingBlocks = 0;
+  bool FBlockHasText = false;
   QHash<int, QString> FFonts;
   int FFontNumber = -1;
   QString FFontName;
   std::vector<QColor> FColors;
   int FRed = 0, FGreen = 0, FBlue = 0;
   bool FColorSet = false;
+  bool FOptionalStarts = false;
 };
 
 } // namespace
 
-bool TRtfReader::IsRtf(QByteArrayView data) {
-  return data.startsWith("{\\rtf");
+qsizetype TRtfReader::RtfStart(QByteArrayView data) {
+  qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+  while (i < data.size() &&
+         (data[i] == ' ' || data[i] == '\t' || data[i] == '\r' || data[i] == '\n'))
+    ++i;
+  return data.sliced(i).startsWith("{\\rtf") ? i : -1;
 }
 
-void TRtfReader::Read(QByteArrayView data, QTextDocument* document) {
-  TParser(data, document).Run();
+QStringList TRtfReader::Read(QByteArrayView data, QTextDocument* document) {
+  // What comes before the group would show as stray characters.
+  const qsizetype start = RtfStart(data);
+  TParser parser(start > 0 ? data.sliced(start) : data, document);
+  parser.Run();
+  return parser.Skipped;
 }

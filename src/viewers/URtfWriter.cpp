@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QStringList>
 #include <QTextBlock>
+#include <QTextBlockFormat>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <cmath>
@@ -31,6 +32,40 @@ QByteArray EscapeText(const QString& text) {
       // Signed 16-bit, with '?' for readers without Unicode.
       out += "\\u" + QByteArray::number(qint16(u)) + '?';
     }
+  }
+  return out;
+}
+
+QByteArray Twips(const char* word, double pixels) {
+  const long twips = std::lround(pixels * 15);
+  return twips ? QByteArray("\\") + word + QByteArray::number(qint64(twips)) : QByteArray();
+}
+
+// The paragraph's alignment, indents and spacing, as the reader reads them.
+QByteArray ParagraphWords(const QTextBlockFormat& f) {
+  QByteArray out = "\\pard";
+  const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
+  if (align & Qt::AlignHCenter)
+    out += "\\qc";
+  else if (align & Qt::AlignRight)
+    out += "\\qr";
+  else if (align & Qt::AlignJustify)
+    out += "\\qj";
+  out += Twips("li", f.leftMargin()) + Twips("ri", f.rightMargin()) + Twips("fi", f.textIndent()) +
+         Twips("sb", f.topMargin()) + Twips("sa", f.bottomMargin());
+  switch (f.lineHeightType()) {
+  case QTextBlockFormat::ProportionalHeight:
+    if (f.lineHeight() != 100)
+      out += "\\sl" + QByteArray::number(qint64(std::lround(f.lineHeight() * 2.4))) + "\\slmult1";
+    break;
+  case QTextBlockFormat::MinimumHeight:
+    out += Twips("sl", f.lineHeight()) + "\\slmult0";
+    break;
+  case QTextBlockFormat::FixedHeight:
+    out += Twips("sl", -f.lineHeight()) + "\\slmult0";
+    break;
+  default:
+    break;
   }
   return out;
 }
@@ -67,6 +102,7 @@ QByteArray TRtfWriter::Write(const QTextDocument* document) {
 
   QByteArray body;
   for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    body += ParagraphWords(block.blockFormat());
     for (auto it = block.begin(); !it.atEnd(); ++it) {
       const QTextFragment fragment = it.fragment();
       if (!fragment.isValid())
@@ -105,6 +141,6 @@ QByteArray TRtfWriter::Write(const QTextDocument* document) {
              "\\blue" + QByteArray::number(c.blue()) + ';';
     rtf += "}\r\n";
   }
-  rtf += "\\uc1\\pard " + body + "\r\n}\r\n";
+  rtf += "\\uc1" + body + "\r\n}\r\n";
   return rtf;
 }

@@ -31,7 +31,7 @@ QString TSimpleRichDBViewForm::GetFileFilter() const {
 void TSimpleRichDBViewForm::Attach(TPgDataLink* link) {
   TDBViewForm::Attach(link);
   BindControlLink(FRichLink, link);
-  DBRichEdit->setReadOnly(link->ReadOnly());
+  FLinkReadOnly = link->ReadOnly();
   LoadRich();
 }
 
@@ -43,10 +43,12 @@ void TSimpleRichDBViewForm::Detach() {
   FLoading = true;
   DBRichEdit->clear();
   FLoading = false;
+  SetNotice(QString());
 }
 
 void TSimpleRichDBViewForm::LoadRich() {
   TPgField* field = FRichLink.Field();
+  QString notice;
   FLoading = true;
   if (!field || field->IsNull()) {
     DBRichEdit->clear();
@@ -54,17 +56,29 @@ void TSimpleRichDBViewForm::LoadRich() {
     const QByteArrayView raw = field->RawData();
     const QByteArray copy = raw.data() ? QByteArray() : field->AsBytes();
     const QByteArrayView bytes = raw.data() ? raw : QByteArrayView(copy);
-    if (TRtfReader::IsRtf(bytes))
-      TRtfReader::Read(bytes, DBRichEdit->document());
-    else
+    if (TRtfReader::IsRtf(bytes)) {
+      const QStringList skipped = TRtfReader::Read(bytes, DBRichEdit->document());
+      if (!skipped.isEmpty())
+        notice = QStringLiteral("This tab cannot edit the %1 of this document; it is shown "
+                                "read-only, so that saving never drops them.")
+                     .arg(skipped.join(QLatin1String(", ")));
+    } else {
       DBRichEdit->setPlainText(field->AsString());
+      // Written back, it would become RTF.
+      if (field->DataSize() > 0)
+        notice = QStringLiteral("The value is not RTF; it is shown read-only here. Edit it on "
+                                "the Text tab.");
+    }
   }
   DBRichEdit->document()->setModified(false);
   FLoading = false;
+  FKeepValue = !notice.isEmpty();
+  DBRichEdit->setReadOnly(FLinkReadOnly || FKeepValue);
+  SetNotice(notice);
 }
 
 void TSimpleRichDBViewForm::RichChanged() {
-  if (FLoading || !FRichLink.Field())
+  if (FLoading || FKeepValue || !FRichLink.Field())
     return;
   if (!FRichLink.Editing())
     FRichLink.Edit();
@@ -72,6 +86,8 @@ void TSimpleRichDBViewForm::RichChanged() {
 }
 
 void TSimpleRichDBViewForm::WriteRich() {
+  if (FKeepValue)
+    return;
   if (TPgField* field = FRichLink.Field())
     field->SetAsBytes(TRtfWriter::Write(DBRichEdit->document()));
 }

@@ -6,7 +6,9 @@
 class QTextEdit;
 
 // The Rich tab: an RTF value as formatted text, edited in place and written
-// back as RTF. A value that is not RTF shows as plain text.
+// back as RTF. A value the tab cannot write back whole (RTF with pictures,
+// tables and the like, or a value that is not RTF) is shown read-only,
+// with a notice saying why.
 class TSimpleRichDBViewForm : public TDBViewForm {
   Q_OBJECT
 public:
@@ -26,4 +28,6 @@ private:
 
   TPgDataLink FRichLink;
   bool FLoading = false;
+  bool FLinkReadOnly = false;
+  bool FKeepValue = false;
 };

@@ -4,6 +4,7 @@
 
 #include "UDBXmlEdit.h"
 #include "UPgDataLink.h"
+#include "UXmlForm.h"
 
 TXmlDBViewForm::TXmlDBViewForm(QWidget* parent)
     : TDBViewForm(parent, "XmlDBViewForm", QStringLiteral("Xml")) {
@@ -13,6 +14,14 @@ TXmlDBViewForm::TXmlDBViewForm(QWidget* parent)
 void TXmlDBViewForm::FormCreate() {
   FXmlEdit = new TDBXmlEdit(this);
   Layout()->addWidget(FXmlEdit);
+  // The editor's File menu does what the window's commands do.
+  TXmlForm* form = FXmlEdit->Form();
+  form->OnOpen = [this] { LoadValueFromFile(); };
+  form->OnSaveAs = [this] {
+    FXmlEdit->WriteBack();
+    SaveValueToFile();
+  };
+  form->OnExit = [this] { window()->close(); };
 }
 
 QString TXmlDBViewForm::GetFileFilter() const {

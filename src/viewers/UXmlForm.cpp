@@ -198,10 +198,7 @@ void TXmlForm::CreateActions() {
   tbAttributeUp = NewButton(tbarAttribute, "tbAttributeUp", attrUp);
   tbAttributeDown = NewButton(tbarAttribute, "tbAttributeDown", attrDown);
 
-  // File commands of the stand-alone editor: no handlers here.
-  QMenu* file = mnuMain->addMenu(QStringLiteral("&File"));
-  for (const char* caption : {"New", "Open", "Save As...", "E&xit"})
-    file->addAction(QLatin1String(caption))->setEnabled(false);
+  CreateFileMenu();
   QMenu* edit = mnuMain->addMenu(QStringLiteral("&Edit"));
   edit->addActions({addComment, addStyle});
   QMenu* options = mnuMain->addMenu(QStringLiteral("&Options"));
@@ -215,7 +212,8 @@ void TXmlForm::CreateActions() {
   actSingleAsAttributes =
       option("actSingleAsAttributes", QStringLiteral("Single elements as attributes"), false);
   actHideSingle = option("actHideSingle", QStringLiteral("Hide single elements"), false);
-  actReadableNames = option("actReadableNames", QStringLiteral("Readable names for nodes"), true);
+  // Names are shown as they are unless the user asks otherwise.
+  actReadableNames = option("actReadableNames", QStringLiteral("Readable names for nodes"), false);
   actReadableOutput =
       option("actReadableOutput", QStringLiteral("Output in readable format"), false);
   ConnectGuarded(actHideSingle, &QAction::toggled, this, [this] { RebuildTree(); });
@@ -225,6 +223,40 @@ void TXmlForm::CreateActions() {
     if (FUpdateCount == 0)
       FDocument.Readable = checked;
   });
+}
+
+void TXmlForm::CreateFileMenu() {
+  QMenu* file = mnuMain->addMenu(QStringLiteral("&File"));
+  const auto command = [&](const char* name, const QString& caption,
+                           std::function<void()> TXmlForm::*handler) {
+    QAction* a = NewAction(this, name, caption);
+    ConnectGuarded(a, &QAction::triggered, this, [this, handler] {
+      if (this->*handler)
+        (this->*handler)();
+    });
+    file->addAction(a);
+    return a;
+  };
+  actNew = command("actNew", QStringLiteral("&New"), &TXmlForm::OnNew);
+  actOpen = command("actOpen", QStringLiteral("&Open..."), &TXmlForm::OnOpen);
+  actSaveAs = command("actSaveAs", QStringLiteral("Save &As..."), &TXmlForm::OnSaveAs);
+  file->addSeparator();
+  actExit = command("actExit", QStringLiteral("E&xit"), &TXmlForm::OnExit);
+  // The handlers are set after the form is made.
+  ConnectGuarded(file, &QMenu::aboutToShow, this, [this] { UpdateFileMenu(); });
+  UpdateFileMenu();
+}
+
+void TXmlForm::UpdateFileMenu() {
+  actNew->setEnabled(OnNew && !FReadOnly);
+  actOpen->setEnabled(OnOpen && !FReadOnly);
+  actSaveAs->setEnabled(bool(OnSaveAs));
+  actExit->setEnabled(bool(OnExit));
+}
+
+void TXmlForm::SetReadOnly(bool value) {
+  FReadOnly = value;
+  UpdateFileMenu();
 }
 
 QString TXmlForm::DisplayName(const QString& name) const {
@@ -347,7 +379,7 @@ void TXmlForm::RebuildAttributes() {
 
 void TXmlForm::RefreshSource() {
   FSourceRefreshing = true;
-  mmXMLSource->setPlainText(TXmlDocument::NodeSource(FSelectedNode));
+  mmXMLSource->setPlainText(FDocument.NodeSource(FSelectedNode));
   FSourceRefreshing = false;
 }
 
@@ -361,7 +393,7 @@ void TXmlForm::DeleteElement() {
     return;
   TXmlNode* parent = FSelectedNode->Parent;
   FItems.remove(FSelectedNode);
-  FSelectedNode->Take();
+  FSelectedNode->Remove();
   FSelectedNode = nullptr;
   Refresh(parent);
   Select(nullptr);
@@ -379,8 +411,16 @@ void TXmlForm::InsertElement(int where) {
   node->Kind = TXmlNode::Element;
   node->Name = QStringLiteral("element");
   TXmlNode* target = where == 2 ? FSelectedNode : FSelectedNode->Parent;
-  const int index = where == 2 ? 0 : FSelectedNode->IndexInParent() + where;
-  target->Insert(index, std::move(node));
+  if (where < 2) {
+    FSelectedNode->InsertBeside(std::move(node), where == 1);
+  } else {
+    // First among the children, indented as they are.
+    const std::vector<TXmlNode*> shown = FSelectedNode->VisibleChildren();
+    if (shown.empty())
+      FSelectedNode->Insert(0, std::move(node));
+    else
+      shown.front()->InsertBeside(std::move(node), false);
+  }
   Refresh(target);
   Changed();
 }
@@ -393,7 +433,7 @@ void TXmlForm::InsertComment() {
   node->Name = QStringLiteral("comment");
   node->Value = QStringLiteral("comment");
   TXmlNode* parent = FSelectedNode->Parent;
-  parent->Insert(FSelectedNode->IndexInParent(), std::move(node));
+  FSelectedNode->InsertBeside(std::move(node), false);
   Refresh(parent);
   Changed();
 }
@@ -402,12 +442,12 @@ void TXmlForm::MoveElement(int step) {
   if (!FSelectedNode || !FSelectedNode->Parent)
     return;
   TXmlNode* parent = FSelectedNode->Parent;
-  const int i = FSelectedNode->IndexInParent();
-  const int j = i + step;
-  if (j >= 0 && j < int(parent->Children.size())) {
-    std::swap(parent->Children[i], parent->Children[j]);
+  // Past the neighbour the tree shows; the layout between them stays.
+  if (TXmlNode* other = FSelectedNode->Sibling(step)) {
+    TXmlNode* moved = FSelectedNode;
+    moved->SwapWith(other);
     Refresh(parent);
-    stXmlTree->setCurrentItem(FItems.value(parent->Children[j].get()));
+    stXmlTree->setCurrentItem(FItems.value(moved));
   }
   Changed();
 }

@@ -47,7 +47,12 @@ public:
   void AddComment();
   void AddStyleSheet();
 
+  // Read-only: New and Open are not offered.
+  void SetReadOnly(bool value);
+
   std::function<void()> OnChange;
+  // The File menu's commands; a command without a handler is disabled.
+  std::function<void()> OnNew, OnOpen, OnSaveAs, OnExit;
 
   QGroupBox* pnLeft;
   QTreeWidget* stXmlTree;
@@ -61,12 +66,15 @@ public:
   QMenu *pmTree, *pmAttributes, *pmAddElement;
   QMenuBar* mnuMain;
   QAction *actSingleAsAttributes, *actHideSingle, *actReadableNames, *actReadableOutput;
+  QAction *actNew, *actOpen, *actSaveAs, *actExit;
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   void CreateActions();
+  void CreateFileMenu();
+  void UpdateFileMenu();
   QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, TXmlNode* node);
   void Populate(QTreeWidgetItem* item);
   void Refresh(TXmlNode* parent);
@@ -85,5 +93,6 @@ private:
   int FUpdateCount = 0;
   bool FSourceRefreshing = false;
   bool FFilling = false;
+  bool FReadOnly = false;
   QHash<const TXmlNode*, QTreeWidgetItem*> FItems;
 };

@@ -9,13 +9,14 @@ TScriptedMessageHandler::~TScriptedMessageHandler() {
 }
 
 TMsgResult TScriptedMessageHandler::Show(QWidget*, const TMsgRequest& r) {
-  Shown.append(TShown{r.Kind, r.Title, r.Text, r.Buttons});
+  Shown.append(TShown{r.Kind, r.Title, r.Text, r.Buttons, r.DefaultCancel});
   if (!Answers.isEmpty())
     return Answers.takeFirst();
   switch (r.Buttons) {
   case TMsgButtons::OK:
     return TMsgResult::OK;
   case TMsgButtons::OKCancel:
+  case TMsgButtons::SaveDiscardCancel:
     return TMsgResult::Cancel;
   default:
     return TMsgResult::No;

@@ -18,13 +18,14 @@ public:
     QString Title;
     QString Text;
     TMsgButtons Buttons;
+    bool DefaultCancel;
   };
   QList<TShown> Shown;
   QStringList InputPrompts;
   QList<TFileRequest> FileRequests;
 
-  // Answers used in order; when none is left, questions get Cancel/No and
-  // plain boxes OK.
+  // Answers used in order; when none is left, questions get Cancel (No when
+  // there is no Cancel) and plain boxes OK.
   QList<TMsgResult> Answers;
   QList<std::pair<bool, QString>> InputAnswers;
   QStringList FileAnswers;

@@ -41,7 +41,8 @@ struct TSshEnv {
   static int Port() { return Value("SSHPORT").toInt(); }
   static QString User() { return Value("SSHUSER"); }
   static QString Password() { return Value("SSHPASSWORD"); }
-  static QString KeyMd5() { return Value("SSHKEYMD5"); }
+  // "SHA256:..." as ssh-keygen -l shows it.
+  static QString KeySha256() { return Value("SSHKEYSHA256"); }
   static int KeyBits() { return Value("SSHKEYBITS").toInt(); }
   // The server's line in an OpenSSH known_hosts file.
   static QString KnownHostLine() { return Value("SSHKNOWNHOST"); }

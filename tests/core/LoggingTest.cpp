@@ -98,3 +98,18 @@ TEST(Logging, UnwritableLogFileRaises) {
   logger->AddAppender(&none);
   EXPECT_NO_THROW(logger->Info("no file, no write"));
 }
+
+TEST(Logging, NewLogFilesAreForTheirOwnerOnly) {
+  const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const QString fresh = TTestEnv::Home() + "/fresh.log";
+  AppendLineToFile(fresh, "line");
+  EXPECT_EQ(QFile::permissions(fresh) & 0x7077, ownerOnly);
+  // A file the user opened to others on purpose keeps its mode.
+  const QString shared = TTestEnv::Home() + "/shared.log";
+  AppendLineToFile(shared, "one");
+  const auto open = ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  QFile::setPermissions(shared, open);
+  AppendLineToFile(shared, "two");
+  EXPECT_EQ(QFile::permissions(shared) & 0x7077, open);
+  EXPECT_EQ(FileLines(shared).size(), 2);
+}

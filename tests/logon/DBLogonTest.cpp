@@ -19,6 +19,7 @@
 #include "UException.h"
 #include "UHelpService.h"
 #include "UMyIniFile.h"
+#include "UPasswordKey.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
 #include "UPostgresDBLogonOption.h"
@@ -175,6 +176,41 @@ TEST_F(DBLogonTest, AnUnreadableRecentLogonIsReportedWhenPicked) {
     EXPECT_TRUE(f->isVisible()) << "the dialog stays open";
   });
   EXPECT_TRUE(seen);
+}
+
+// Without the key file its saved passwords were enciphered with, a
+// remembered logon keeps everything else: the dialog says why the password
+// is empty, and the next logon saves it under the new key.
+TEST_F(DBLogonTest, ALostKeyFileCostsOnlyTheSavedPasswords) {
+  SV_REQUIRE_PG();
+  ASSERT_TRUE(RunDialog([&](TPostgresLogonForm* f) {
+    Fill(f, TTestEnv::PgPassword());
+    f->findChild<QCheckBox*>("chkSavePassword")->setChecked(true);
+    Click(f, "btnConnect");
+  }));
+  Logon->Logoff();
+  ASSERT_TRUE(QFile::remove(TPasswordKey::FileName()));
+  Boxes.Shown.clear();
+  EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) {
+    ASSERT_EQ(Boxes.Shown.size(), 1) << qPrintable(Boxes.Texts().join("|"));
+    EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Error);
+    EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("The key file \"" + TPasswordKey::FileName() +
+                                               "\" that saved passwords are enciphered with is "
+                                               "missing."))
+        << qPrintable(Boxes.Shown[0].Text);
+    EXPECT_EQ(f->findChild<QComboBox*>("cbbRecentDatabases")->currentText(), LogonName());
+    EXPECT_EQ(f->findChild<QSpinBox*>("edtPort")->value(), TTestEnv::PgPort());
+    EXPECT_EQ(f->findChild<QLineEdit*>("edUsername")->text(), TTestEnv::PgUser());
+    EXPECT_EQ(f->findChild<QLineEdit*>("edPassword")->text(), "");
+    f->findChild<QLineEdit*>("edPassword")->setText(TTestEnv::PgPassword());
+    Click(f, "btnConnect");
+  }));
+  Logon->Logoff();
+  Boxes.Shown.clear();
+  RunDialog([&](TPostgresLogonForm* f) {
+    EXPECT_EQ(f->findChild<QLineEdit*>("edPassword")->text(), TTestEnv::PgPassword());
+  });
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
 }
 
 TEST_F(DBLogonTest, WrongPasswordKeepsTheDialogOpenWithTheServersMessage) {

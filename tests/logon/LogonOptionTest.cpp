@@ -1,10 +1,18 @@
+#include <QDir>
 #include <QFile>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
 
 #include "TestEnv.h"
 #include "UCryptUtil.h"
 #include "UException.h"
 #include "UMyIniFile.h"
+#include "UPasswordKey.h"
+#include "UPasswordSource.h"
 #include "UPostgresDBLogonOption.h"
 #include "URegistry.h"
 #include "UStringList.h"
@@ -44,11 +52,12 @@ TEST(LogonOption, RegistryRoundTripWithTunnelSettings) {
 
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKey(QString(ListKey) + "\\app@db1:5433:sales", false));
-  EXPECT_EQ(reg.ReadString("Password"), EncryptPassword("s3cret pw"));
-  EXPECT_EQ(reg.ReadInteger("PasswordEncrypted"), 1u);
+  EXPECT_EQ(DecryptPassword(reg.ReadString("Password"), pfKeyFile), "s3cret pw");
+  EXPECT_EQ(reg.ReadInteger("PasswordEncrypted"), 2u);
   EXPECT_EQ(reg.ReadInteger("Port"), 5433u);
   EXPECT_EQ(reg.ReadInteger("UseUnicode"), 1u);
-  EXPECT_EQ(reg.ReadString("SSHPassword"), EncryptPassword("sshpw"));
+  EXPECT_EQ(DecryptPassword(reg.ReadString("SSHPassword"), pfKeyFile), "sshpw");
+  EXPECT_EQ(reg.ReadInteger("SSHPasswordEncrypted"), 2u);
 
   TPostgresDBLogonOption l;
   l.LoadFromRegistry("app@db1:5433:sales");
@@ -135,9 +144,11 @@ TEST(LogonOption, IniSectionKeepsThePasswordAndIsPrivate) {
   Fill(o);
   o.SavePassword = false;
   o.SaveToIni(f, "SourceDB");
+  const QString stored = TMyIniFile(f).ReadString("SourceDB", "Password", "");
+  EXPECT_EQ(DecryptPassword(stored, pfKeyFile), "s3cret pw");
   EXPECT_EQ(ReadFile(f), "[Export]\r\nTable=docs\r\n\r\n[SourceDB]\r\nSavePassword=0\r\n"
-                         "PasswordEncrypted=1\r\nPassword=" +
-                             EncryptPassword("s3cret pw") +
+                         "PasswordEncrypted=2\r\nPassword=" +
+                             stored +
                              "\r\nUseUnicode=1\r\nUseSSH=0\r\nDBType=PostgreSQL\r\nServer=db1\r\n"
                              "Port=5433\r\nUsername=app\r\nDatabase=sales\r\n");
   auto perms = QFile::permissions(f);
@@ -191,9 +202,9 @@ TEST(LogonOption, ValidateNamesTheFirstMissingValue) {
   struct {
     const char *user, *password, *server, *port, *message;
   } cases[] = {{"", "", "", "", "Please enter Username."},
-               {"u", "", "s", "1", "Please enter Password."},
+               {"u", "", "", "1", "Please enter Server (hostname or ip)."},
                {"u", "p", "", "1", "Please enter Server (hostname or ip)."},
-               {"u", "p", "s", "", "Please enter Port."}};
+               {"u", "", "s", "", "Please enter Port."}};
   for (auto& c : cases) {
     TPostgresDBLogonOption o;
     o.Username = c.user;
@@ -206,4 +217,189 @@ TEST(LogonOption, ValidateNamesTheFirstMissingValue) {
   TPostgresDBLogonOption ok;
   Fill(ok);
   EXPECT_TRUE(ok.Validate());
+  ok.Password.clear();
+  EXPECT_TRUE(ok.Validate()) << "without a password libpq reads ~/.pgpass";
+}
+
+TEST(LogonOption, StoredPasswordsOfEveryFormatAreRead) {
+  // By hand (0), by earlier versions (1), by this one (2).
+  const struct {
+    int Format;
+    QString Text;
+  } cases[] = {{0, "s3cret pw"},
+               {1, EncryptPasswordDes("s3cret pw")},
+               {2, EncryptPassword("s3cret pw", pfKeyFile)}};
+  const QString f = TTestEnv::Home() + "/formats.elt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Format);
+    const QString name = QString("format%1").arg(c.Format);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(QString(ListKey) + "\\" + name, true));
+    reg.WriteInteger("Port", 5432);
+    reg.WriteInteger("PasswordEncrypted", quint32(c.Format));
+    reg.WriteString("Password", c.Text);
+    reg.WriteInteger("UseSSH", 1);
+    reg.WriteInteger("SSHPort", 22);
+    reg.WriteInteger("SSHSavePassword", 1);
+    reg.WriteInteger("SSHPasswordEncrypted", quint32(c.Format));
+    reg.WriteString("SSHPassword", c.Text);
+    TMyIniFile ini(f);
+    for (const char* key : {"UseSSH", "PasswordEncrypted", "SSHPasswordEncrypted"})
+      ini.WriteInteger(name, key, QString(key) == "UseSSH" ? 1 : c.Format);
+    ini.WriteString(name, "Password", c.Text);
+    ini.WriteString(name, "SSHPassword", c.Text);
+
+    TPostgresDBLogonOption fromRegistry, fromIni;
+    fromRegistry.LoadFromRegistry(name);
+    fromIni.LoadFromIni(f, name);
+    for (TPostgresDBLogonOption* o : {&fromRegistry, &fromIni}) {
+      EXPECT_EQ(o->Password, "s3cret pw");
+      EXPECT_EQ(o->PasswordEncrypted, c.Format);
+      EXPECT_EQ(o->SSHOption()->SSHPassword, "s3cret pw");
+    }
+  }
+}
+
+TEST(LogonOption, OldFormatIsWrittenOnlyWhenAskedFor) {
+  TMyIniFile(TTestEnv::Home() + "/data/Sorvanto/config.ini")
+      .WriteString("Security", "PasswordFormat", "1");
+  TPostgresDBLogonOption o;
+  Fill(o);
+  o.UseSSH = true;
+  o.SSHOption()->SSHSavePassword = true;
+  o.SSHOption()->SSHPassword = "sshpw";
+  const QString f = TTestEnv::Home() + "/shared.elt";
+  o.SaveToIni(f, "SourceDB");
+  o.SaveToRegistry("shared");
+  TMyIniFile ini(f);
+  EXPECT_EQ(ini.ReadString("SourceDB", "PasswordEncrypted", ""), "1");
+  EXPECT_EQ(ini.ReadString("SourceDB", "Password", ""), EncryptPasswordDes("s3cret pw"));
+  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPasswordEncrypted", ""), "1");
+  EXPECT_EQ(ini.ReadString("SourceDB", "SSHPassword", ""), EncryptPasswordDes("sshpw"));
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(QString(ListKey) + "\\shared", false));
+  EXPECT_EQ(reg.ReadInteger("PasswordEncrypted"), 1u);
+  EXPECT_EQ(reg.ReadString("Password"), EncryptPasswordDes("s3cret pw"));
+  EXPECT_FALSE(QFile::exists(TPasswordKey::FileName())) << "the old format needs no key";
+}
+
+namespace {
+
+// Standard input of this process comes from a pipe holding the text.
+struct TStandardInput {
+  int Saved = ::dup(STDIN_FILENO);
+  explicit TStandardInput(const QByteArray& text) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], text.constData(), size_t(text.size())), text.size());
+    ::close(fds[1]);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+  }
+  QByteArray Rest() const {
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    return QByteArray(buffer, n > 0 ? int(n) : 0);
+  }
+  ~TStandardInput() {
+    ::dup2(Saved, STDIN_FILENO);
+    ::close(Saved);
+  }
+};
+
+QString LoadError(const QStringList& args, QString* password = nullptr) {
+  TPostgresDBLogonOption o;
+  try {
+    o.LoadFromParams(TStringList(args));
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  if (password)
+    *password = o.Password;
+  return QString();
+}
+
+} // namespace
+
+TEST(LogonOption, CommandLinePasswordFromAFileOrStandardInput) {
+  const QString dir = TTestEnv::Home() + "/pw";
+  QDir().mkpath(dir + "/folder");
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+  const struct {
+    const char* what;
+    QByteArray content;
+    QFileDevice::Permissions mode;
+    QString password, error;
+  } cases[] = {
+      {"first line, blanks kept", "  p w  \nnext line\n", owner, "  p w  ", ""},
+      {"CR LF", "pw\r\n", owner, "pw", ""},
+      {"no line break", QString::fromUtf8("pä\xE2\x82\xAC").toUtf8(), owner,
+       QString::fromUtf8("pä\xE2\x82\xAC"), ""},
+      {"readable by the group", "pw\n", owner | QFileDevice::ReadGroup, "",
+       "The password file \"%1\" can be read by other users (mode 640). Make it readable by its "
+       "owner only: chmod 600 \"%1\""},
+      {"empty", "", owner, "", "The password file \"%1\" is empty."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString file = dir + "/" + c.what;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(c.content);
+    f.close();
+    QFile::setPermissions(file, c.mode);
+    QString password;
+    EXPECT_EQ(LoadError({"server=s", "passwordfile= " + file + " "}, &password),
+              c.error.isEmpty() ? QString() : c.error.arg(file));
+    EXPECT_EQ(password, c.password);
+  }
+  QString password;
+  EXPECT_EQ(LoadError({"postgres_passwordfile=" + dir + "/CR LF", "passwordfile=x"}, &password),
+            "");
+  EXPECT_EQ(password, "pw") << "the long key wins";
+  EXPECT_EQ(LoadError({"passwordfile=" + dir + "/folder"}),
+            "The password file \"" + dir + "/folder\" is a folder.");
+  EXPECT_TRUE(LoadError({"passwordfile=" + dir + "/none"})
+                  .startsWith("Cannot read the password file \"" + dir + "/none\": "));
+  EXPECT_EQ(LoadError({"passwordfile=" + dir + "/CR LF", "password=pw"}),
+            "Give the password with password= or with passwordfile=, not with both.");
+
+  {
+    TStandardInput in("from stdin \nnot read\n");
+    EXPECT_EQ(LoadError({"server=s", "PASSWORD=-"}, &password), "");
+    EXPECT_EQ(password, "from stdin ");
+    EXPECT_EQ(in.Rest(), "not read\n") << "only the password's line is taken";
+  }
+  {
+    TStandardInput in("");
+    EXPECT_EQ(LoadError({"password=-"}), "No password came on standard input (password=-).");
+  }
+}
+
+TEST(LogonOption, PasswordTypedAtATerminalIsNotEchoed) {
+  int master = -1, terminal = -1;
+  ASSERT_EQ(::openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  QString typed;
+  std::thread reader([&] { typed = TPasswordSource::ReadLine(terminal); });
+  // Type only once echo is off, as a user types after the prompt.
+  termios t{};
+  for (int i = 0; i < 500; ++i) {
+    ::tcgetattr(terminal, &t);
+    if (!(t.c_lflag & ECHO))
+      break;
+    ::usleep(10000);
+  }
+  ASSERT_FALSE(t.c_lflag & ECHO) << "echo was not turned off";
+  ASSERT_EQ(::write(master, "hidden pw\n", 10), 10);
+  reader.join();
+  EXPECT_EQ(typed, "hidden pw");
+  ::tcgetattr(terminal, &t);
+  EXPECT_TRUE(t.c_lflag & ECHO) << "echo is back on afterwards";
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char shown[256];
+  const ssize_t n = ::read(master, shown, sizeof shown);
+  EXPECT_FALSE(QByteArray(shown, n > 0 ? int(n) : 0).contains("hidden"))
+      << "the password was echoed";
+  ::close(master);
+  ::close(terminal);
 }

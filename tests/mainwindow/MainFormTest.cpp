@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,8 @@
 #include "USqlForm.h"
 #include "UStartTaskDlg.h"
 #include "UStorage.h"
+#include "UTextEditorLauncher.h"
+#include "UUpdateCheck.h"
 
 namespace {
 
@@ -65,24 +68,40 @@ TEST_F(MainWindowTest, MenusHoldTheirItemsInOrder) {
   QStringList menus;
   for (QAction* a : Find<QMenuBar>("MainMenu1")->actions())
     menus << a->text();
-  EXPECT_EQ(menus, QStringList({"File", "Database", "Table", "Tools", "Window", "Help"}));
+  // Every menu and item has its letter (Alt+F opens File), none twice in
+  // one menu.
+  EXPECT_EQ(menus, QStringList({"&File", "&Database", "&Table", "T&ools", "&Window", "&Help"}));
   EXPECT_EQ(MenuCaptions(Find<QMenu>("File1")),
-            QStringList({"Query", "Open Sql", "Save Sql", "Load Task", "Exit"}));
+            QStringList({"&Query", "&Open Sql", "&Save Sql", "&Load Task", "E&xit"}));
   EXPECT_EQ(MenuCaptions(Find<QMenu>("LoadTask1")),
-            QStringList({"Import Lob Task", "Export Lob Task"}));
-  EXPECT_EQ(MenuCaptions(Find<QMenu>("Database1")), QStringList({"Log On", "Log Off"}));
-  EXPECT_EQ(
-      MenuCaptions(Find<QMenu>("Table1")),
-      QStringList({"Refresh", "View/Edit Data", "View Table Info", "Create Table", "Drop Table"}));
+            QStringList({"&Import Lob Task", "&Export Lob Task"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Database1")), QStringList({"Log &On", "Log O&ff"}));
+  EXPECT_EQ(MenuCaptions(Find<QMenu>("Table1")),
+            QStringList({"&Refresh", "&View/Edit Data", "View Table &Info", "&Create Table",
+                         "&Drop Table"}));
   EXPECT_EQ(MenuCaptions(Find<QMenu>("Tools1")),
-            QStringList({"Import LOB", "Export LOB", "Merge LOBs to a file", "Create Batch File",
-                         "Scheduled Tasks", "Options"}));
+            QStringList({"&Import LOB", "&Export LOB", "&Merge LOBs to a file",
+                         "Create &Batch File", "&Scheduled Tasks", "O&ptions"}));
   EXPECT_EQ(MenuCaptions(Find<QMenu>("Window1")),
             QStringList({"C&lose", "&Cascade", "Tile &Horizontally", "&Tile Vertically",
                          "&Minimize All", "&Arrange"}));
   EXPECT_EQ(MenuCaptions(Find<QMenu>("Help1")),
-            QStringList({"Content", "-", "Homepage", "Support Email", "-", "Support Info",
-                         "Show Log", "Open Exception File", "Check for Upgrade", "About"}));
+            QStringList({"&Content", "-", "&Homepage", "Support &Email", "-", "Support &Info",
+                         "Show &Log", "Open E&xception File", "Check for &Upgrade", "&About"}));
+  for (QAction* menu : Find<QMenuBar>("MainMenu1")->actions()) {
+    QList<QChar> letters;
+    for (QAction* a : menu->menu()->actions()) {
+      if (a->isSeparator())
+        continue;
+      const qsizetype amp = a->text().indexOf(u'&');
+      ASSERT_GE(amp, 0) << qPrintable(a->text());
+      const QChar letter = a->text().at(amp + 1).toLower();
+      EXPECT_FALSE(letters.contains(letter)) << qPrintable(menu->text() + " " + a->text());
+      letters << letter;
+    }
+  }
+  // The tool buttons read without the letters' marks.
+  EXPECT_EQ(Form->findChild<QToolButton*>("tbNewSql")->text(), "Query");
   QStringList buttons;
   for (QAction* a : Find<QToolBar>("ToolBar1")->actions()) {
     QWidget* w = Find<QToolBar>("ToolBar1")->widgetForAction(a);
@@ -120,6 +139,41 @@ TEST_F(MainWindowTest, StartWithCancelledLogonLeavesOnlyLogOnAndExit) {
   Form->show();
   Settle();
   EXPECT_EQ(logons, 1) << "only the first show logs on";
+}
+
+// A disabled tool button's picture is grey and faint next to the same
+// button enabled: the ink of its picture drops to a third or less.
+TEST_F(MainWindowTest, DisabledToolButtonsLookDisabled) {
+  Form->OnLogon = [] { return false; };
+  Form->show();
+  Settle();
+  const auto ink = [](QWidget* button) {
+    // How far the picture's pixels are from the button's background.
+    const QImage picture = button->grab().toImage();
+    const QRgb bg = picture.pixel(1, 1);
+    double sum = 0;
+    for (int y = 0; y < picture.height() * 6 / 10; ++y)
+      for (int x = 0; x < picture.width(); ++x) {
+        const QRgb p = picture.pixel(x, y);
+        sum += std::abs(qRed(p) - qRed(bg)) + std::abs(qGreen(p) - qGreen(bg)) +
+               std::abs(qBlue(p) - qBlue(bg));
+      }
+    return sum;
+  };
+  const char* const buttons[] = {"tbLogoff",     "tbOpen",       "ToolButton2",
+                                 "btnImportLob", "btnExportLob", "btnTaskList"};
+  QMap<QString, double> disabled;
+  for (const char* name : buttons) {
+    ASSERT_FALSE(Find<QToolButton>(name)->isEnabled()) << name;
+    disabled[name] = ink(Find<QToolButton>(name));
+  }
+  Form->OnLogon = [this] { return LogonFromParams(); };
+  QTest::mouseClick(Find<QToolButton>("tbLogon"), Qt::LeftButton);
+  Settle();
+  for (const char* name : buttons) {
+    ASSERT_TRUE(Find<QToolButton>(name)->isEnabled()) << name;
+    EXPECT_LT(disabled[name], ink(Find<QToolButton>(name)) * 0.45) << name;
+  }
 }
 
 TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
@@ -203,21 +257,24 @@ TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
   EXPECT_EQ(Find<QTreeWidget>("tvDB")->topLevelItem(0)->text(0), Db);
 }
 
-TEST_F(MainWindowTest, CommandsOfLaterFeaturesSayTheyAreNotAvailable) {
+// Help > Check for Upgrade, chosen with the keyboard, says which version is
+// installed and where updates come from.
+TEST_F(MainWindowTest, CheckForUpgradeSaysWhatIsInstalled) {
   LogOn();
-  SelectNode("Tables", "docs");
-  struct TCase {
-    const char* Action;
-    QString Feature;
-  } cases[] = {{"Upgrade1", "Checking for upgrades"}};
-  for (const TCase& c : cases) {
-    Boxes.Shown.clear();
-    Action(c.Action)->trigger();
-    ASSERT_EQ(Boxes.Shown.size(), 1) << c.Action;
-    EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information) << c.Action;
-    EXPECT_EQ(Boxes.Shown[0].Text, c.Feature + " is not available in this version yet.")
-        << c.Action;
-  }
+  QApplication::setActiveWindow(Form.get());
+  QTest::keyClick(Form.get(), Qt::Key_H, Qt::AltModifier);
+  Settle();
+  ASSERT_TRUE(Find<QMenu>("Help1")->isVisible());
+  QTest::keyClick(Find<QMenu>("Help1"), Qt::Key_U);
+  Settle();
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information);
+  EXPECT_EQ(Boxes.Shown[0].Title, "Check for Upgrade");
+  EXPECT_TRUE(Boxes.Shown[0].Text.startsWith("Sorvanto " + TUpdateCheck::InstalledVersion() +
+                                             " is installed."))
+      << qPrintable(Boxes.Shown[0].Text);
+  EXPECT_TRUE(Boxes.Shown[0].Text.contains("package manager"));
+  EXPECT_FALSE(Boxes.Shown[0].Text.contains("not available"));
 }
 
 // Every bulk job of the frame opens its dialog, for the table chosen in the
@@ -344,7 +401,9 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
   EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql);;All (*.*)");
   QTabBar* tabs = Find<QTabBar>("pgcChild");
   ASSERT_EQ(tabs->count(), 1) << "the opened file has its tab";
-  EXPECT_EQ(tabs->tabText(0), "Query");
+  EXPECT_EQ(tabs->tabText(0), "in.sql") << "named after the file";
+  EXPECT_EQ(opened->windowTitle(), "in.sql");
+  EXPECT_FALSE(opened->IsModified());
   EXPECT_TRUE(tabs->isVisible());
   EXPECT_EQ(ActiveQueryWindow(), opened);
   QStringList listed;
@@ -354,20 +413,37 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
   listed.clear();
   for (QAction* a : Find<QMenu>("Window1")->actions())
     listed << a->text();
-  EXPECT_TRUE(listed.contains("&1 Query"))
+  EXPECT_TRUE(listed.contains("&1 in.sql"))
       << "the Window menu lists it: " << qPrintable(listed.join("|"));
   EXPECT_TRUE(Action("WindowCascade1")->isEnabled());
   In<QAction>(opened, "actRunSql")->trigger();
   EXPECT_EQ(opened->GridModel->index(0, 0).data().toString(), "a[1]");
   EXPECT_EQ(opened->GridModel->index(0, 1).data().toString(), "2");
 
+  EXPECT_EQ(opened->windowTitle(), "in.sql - select 'a[1]' as s, (array[1,2])[2] as second")
+      << "the file's name and the statement that ran";
+
+  // Save goes back to the file the text came from, and says where.
+  const qsizetype asked = Boxes.FileRequests.size();
+  Action("actSave")->trigger();
+  EXPECT_EQ(Boxes.FileRequests.size(), asked) << "no file box for a window with a file";
+  QFile saved(TTestEnv::Home() + "/in.sql");
+  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+  EXPECT_EQ(saved.readAll(), QByteArray(text).replace("\n", "\r\n") + "\r\n");
+  EXPECT_EQ(Form->statusBar()->currentMessage(), "Saved to " + TTestEnv::Home() + "/in.sql");
+  // A new query has no file yet: Save asks for one.
+  Action("actNewSql")->trigger();
+  Settle();
+  In<QsciScintilla>(ActiveQueryWindow(), "edtSql")->setText("select 2");
   const QString out = TTestEnv::Home() + "/out.sql";
   Boxes.FileAnswers << out;
   Action("actSave")->trigger();
-  QFile saved(out);
-  ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-  EXPECT_EQ(saved.readAll(), QByteArray(text).replace("\n", "\r\n") + "\r\n");
   EXPECT_EQ(Boxes.FileRequests.last().DefaultSuffix, "sql");
+  EXPECT_TRUE(QFile::exists(out));
+  EXPECT_EQ(ActiveQueryWindow()->windowTitle(), "out.sql");
+  EXPECT_FALSE(ActiveQueryWindow()->IsModified());
+  ActiveQueryWindow()->parentWidget()->close();
+  Settle();
 
   // View/Edit Data of a table whose name holds brackets reads that table.
   SelectNode("Tables", "b[1]");
@@ -411,23 +487,35 @@ TEST_F(MainWindowTest, CaptionsKeepTheirText) {
   EXPECT_EQ(shown, "Column: c[*]");
 }
 
-TEST_F(MainWindowTest, ExceptionFileAndContentOpenWithTheDesktop) {
-  QList<QUrl> opened;
-  auto previous = TMainForm::OnOpenUrl;
-  TMainForm::OnOpenUrl = [&](const QUrl& u) { opened << u; };
+// Without a log yet the command says so; with one, the log opens in a text
+// editor, and when the desktop has none that is said too.
+TEST_F(MainWindowTest, OpenExceptionFileOpensTheLogOrSaysWhyNot) {
+  QStringList opened;
+  bool editorThere = true;
+  auto previous = TTextEditorLauncher::OnOpenFile;
+  TTextEditorLauncher::OnOpenFile = [&](const QString& f) {
+    opened << f;
+    return editorThere;
+  };
   const QString folder = TTestEnv::Home() + "/data/sorvanto";
   QDir(folder).removeRecursively();
   Action("OpenExceptionFile1")->trigger();
   EXPECT_TRUE(opened.isEmpty()) << "no file yet: nothing to open";
   EXPECT_TRUE(QDir(folder).exists()) << "the data folder is made";
-  EXPECT_TRUE(Boxes.Shown.isEmpty());
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Text,
+            "No error has been logged yet: " + folder + "/exception.log does not exist.");
   QFile log(folder + "/exception.log");
   ASSERT_TRUE(log.open(QIODevice::WriteOnly));
   log.close();
   Action("OpenExceptionFile1")->trigger();
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_EQ(opened[0].toLocalFile(), folder + "/exception.log");
-  TMainForm::OnOpenUrl = previous;
+  EXPECT_EQ(opened, QStringList{folder + "/exception.log"});
+  EXPECT_EQ(Boxes.Shown.size(), 1) << "opened: nothing to say";
+  editorThere = false;
+  Action("OpenExceptionFile1")->trigger();
+  ASSERT_EQ(Boxes.Shown.size(), 2);
+  EXPECT_FALSE(Boxes.Shown[1].Text.isEmpty()) << "no editor is said";
+  TTextEditorLauncher::OnOpenFile = previous;
 }
 
 TEST_F(MainWindowTest, ShowLogShowsTheDebugLogAsItIs) {

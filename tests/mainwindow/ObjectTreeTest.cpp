@@ -79,13 +79,13 @@ TEST_F(MainWindowTest, PopupItemsFollowTheSelection) {
   QMenu* menu = Form->pmTree;
   QStringList captions;
   for (QAction* a : menu->actions())
-    captions << a->text();
-  EXPECT_EQ(captions,
-            QStringList({"Refresh", "Create Table", "Drop Table", "View Table Struct",
-                         "View Table Data", "View/Edit Data", "Import LOB", "Export LOB"}));
+    if (a->isVisible())
+      captions << a->text();
+  // One item opens the data: the frame's, named as its menu item.
+  EXPECT_EQ(captions, QStringList({"Refresh", "Create Table", "Drop Table", "View Table Struct",
+                                   "&View/Edit Data", "&Import LOB", "&Export LOB"}));
   QAction* drop = Action("DropTableItem");
   QAction* structure = Action("ViewStructItem");
-  QAction* data = Action("ViewDataItem");
   EXPECT_EQ(drop->toolTip(), "Drop Table");
   EXPECT_EQ(Action("RefreshItem")->toolTip(), "Refresh Object Tree");
 
@@ -101,7 +101,11 @@ TEST_F(MainWindowTest, PopupItemsFollowTheSelection) {
     const QString what = c.Folder + "/" + c.Name;
     EXPECT_EQ(drop->isEnabled(), c.Table) << qPrintable(what);
     EXPECT_EQ(structure->isEnabled(), c.Table) << qPrintable(what);
-    EXPECT_TRUE(data->isEnabled()) << qPrintable(what);
+    // The Table menu's items follow the same selection.
+    EXPECT_EQ(Action("DropTable1")->isEnabled(), c.Table) << qPrintable(what);
+    EXPECT_EQ(Action("ViewTableInfo1")->isEnabled(), c.Table) << qPrintable(what);
+    EXPECT_TRUE(Action("Refresh1")->isEnabled());
+    EXPECT_TRUE(Action("CreateTable1")->isEnabled());
     EXPECT_EQ(Form->pmiEditData->isVisible(), c.Object) << qPrintable(what);
     EXPECT_EQ(Factory->GetDictionary()->CurrentTable(), c.Table ? c.Name : QString());
     EXPECT_EQ(Form->ObjectView->GetSelectedObject(), c.Object ? c.Name : QString());

@@ -69,12 +69,11 @@ TEST_F(SqlFormTest, SelectsFillTheGrid) {
   EXPECT_TRUE(f->GridShown());
   EXPECT_EQ(Column(f, 0), QStringList{"7"});
 
-  // Only the selection runs; the caption still shows the first line.
+  // Only the selection runs.
   In<QsciScintilla>(f, "edtSql")->setText("select 1 as a;\nselect 2 as b");
   In<QsciScintilla>(f, "edtSql")->setSelection(1, 0, 1, 13);
   In<QAction>(f, "actRunSql")->trigger();
   EXPECT_EQ(Headers(f), QStringList{"b"});
-  EXPECT_EQ(f->windowTitle(), "Query - select 1 as a;");
 
   // A failing query: its message in red, the grid hidden.
   Run(f, "select no_such_column from docs");
@@ -435,4 +434,38 @@ TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {
   In<TDBNavigator>(f, "dbnvgr1")->nbFirst->click();
   EXPECT_EQ(f->DataSetSql->RecNo(), 1);
   EXPECT_FALSE(In<TDBNavigator>(f, "dbnvgr1")->nbPrior->isEnabled());
+}
+
+// The caption names the statement that ran last, typed and run with F5 as a
+// user does: a selection, a statement under a comment, one that changes
+// rows, one that fails.
+TEST_F(SqlFormTest, TheCaptionFollowsTheStatementThatRan) {
+  TSqlForm* f = NewQueryWindow();
+  ASSERT_NE(f, nullptr);
+  auto* editor = In<QsciScintilla>(f, "edtSql");
+  const struct {
+    QString Text;
+    int SelectLine; // -1: no selection
+    QString Caption;
+  } cases[] = {
+      {"select 1 as a;\nselect 2 as b", 1, "Query - select 2 as b"},
+      {"select 1 as a;\nselect 2 as b", -1, "Query - select 1 as a;"},
+      {"-- the counters\n\n  update counters set n = 1", -1, "Query - update counters set n = 1"},
+      {"select no_such_column from docs", -1, "Query - select no_such_column from docs"},
+  };
+  for (const auto& c : cases) {
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    const QStringList lines = c.Text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+      if (i > 0)
+        QTest::keyClick(editor, Qt::Key_Return);
+      QTest::keyClicks(editor, lines[i]);
+    }
+    if (c.SelectLine >= 0)
+      editor->setSelection(c.SelectLine, 0, c.SelectLine, editor->text(c.SelectLine).size());
+    QTest::keyClick(editor, Qt::Key_F5);
+    EXPECT_EQ(f->windowTitle(), c.Caption) << qPrintable(c.Text);
+  }
 }

@@ -23,7 +23,7 @@ QString ExpectedQuestion() {
                         "Fingerprint for the key received from server: %1.\r\n"
                         "Key length: %2 bits.\r\n"
                         "Are you sure you want to continue connecting?")
-      .arg(TSshEnv::KeyMd5())
+      .arg(TSshEnv::KeySha256())
       .arg(TSshEnv::KeyBits());
 }
 
@@ -287,7 +287,7 @@ TEST(SshTunnel, UnknownKeyIsRefusedWhenCancelledOrUnattended) {
     EXPECT_EQ(error, QStringLiteral("The host key of SSH server [127.0.0.1]:%1 (fingerprint %2) "
                                     "was not accepted, so the connection was refused.")
                          .arg(TSshEnv::Port())
-                         .arg(TSshEnv::KeyMd5()));
+                         .arg(TSshEnv::KeySha256()));
     EXPECT_EQ(ReadKnownHosts(), QString());
   }
   {
@@ -301,9 +301,12 @@ TEST(SshTunnel, UnknownKeyIsRefusedWhenCancelledOrUnattended) {
     EXPECT_EQ(ReadKnownHosts(), QString());
     for (const QString& part :
          {QStringLiteral("The SSH server [127.0.0.1]:%1 is not known").arg(TSshEnv::Port()),
-          TSshEnv::KeyMd5(), QStringLiteral("log on once in window mode"), file,
-          QStringLiteral("ssh-keyscan -p %1 127.0.0.1 >> \"%2\"").arg(TSshEnv::Port()).arg(file)})
+          TSshEnv::KeySha256(), QStringLiteral("log on once in window mode"), file,
+          QStringLiteral("administrator reads on the server itself"),
+          QStringLiteral("ssh-keyscan -p %1 127.0.0.1 prints").arg(TSshEnv::Port())})
       EXPECT_TRUE(error.contains(part)) << qPrintable(error) << "\nlacks: " << qPrintable(part);
+    // Appending whatever answers would trust an attacker's key as well.
+    EXPECT_FALSE(error.contains(">>")) << qPrintable(error);
   }
 }
 
@@ -325,7 +328,7 @@ TEST(SshTunnel, ChangedKeyIsRefusedNamingBothFingerprints) {
     const QString line = entry + u' ' + QString::fromLatin1(ssh_key_type_to_char(c.type)) + u' ' +
                          QString::fromLatin1(b64) + u'\n';
     ssh_string_free_char(b64);
-    const QString stored = SshMd5Fingerprint(key);
+    const QString stored = SshSha256Fingerprint(key);
     ssh_key_free(key);
     {
       QFile f(TSSHConnection::KeyStorageFile());
@@ -341,7 +344,7 @@ TEST(SshTunnel, ChangedKeyIsRefusedNamingBothFingerprints) {
         error.startsWith(QStringLiteral("The host key of SSH server %1 has changed").arg(entry)))
         << c.name << ": " << qPrintable(error);
     EXPECT_TRUE(error.contains(stored)) << c.name << ": " << qPrintable(error);
-    EXPECT_TRUE(error.contains(TSshEnv::KeyMd5())) << c.name << ": " << qPrintable(error);
+    EXPECT_TRUE(error.contains(TSshEnv::KeySha256())) << c.name << ": " << qPrintable(error);
     EXPECT_EQ(ReadKnownHosts(), line) << c.name << ": the stored key was touched";
   }
 }

@@ -114,9 +114,11 @@ TEST_F(Report, ShowsTheMessageByItsRulesAndCloseSendsNothing) {
 TEST_F(Report, WithoutAddressSendReportKeepsFieldsLogAndScreenshotInANewFolder) {
   TLog::GetGlobalLogger()->Debug("opened the table documents");
   QString shownFolder;
+  QByteArray picture;
   Boxes.Answers << TMsgResult::Yes;
   Run("the disk is full", [&](TExceptionReportDlg* d) {
     EXPECT_TRUE(d->findChild<QCheckBox*>("chkScreenshot")->isChecked()) << "a window was active";
+    picture = d->ScreenshotBytes();
     EXPECT_TRUE(
         d->findChild<QPlainTextEdit*>("memLog")->toPlainText().contains("opened the table"));
     Click(d, "OKBtn");
@@ -141,9 +143,8 @@ TEST_F(Report, WithoutAddressSendReportKeepsFieldsLogAndScreenshotInANewFolder) 
   ASSERT_TRUE(shot.open(QIODevice::ReadOnly));
   const QByteArray jpeg = shot.readAll();
   EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF")) << "a JPEG picture";
-  QFile original(GetProductDataFolder() + "screenshot.jpg");
-  ASSERT_TRUE(original.open(QIODevice::ReadOnly)) << "the picture is kept in the data folder";
-  EXPECT_EQ(original.readAll(), jpeg);
+  EXPECT_EQ(jpeg, picture) << "the picture the dialog showed";
+  EXPECT_FALSE(QFile::exists(GetProductDataFolder() + "screenshot.jpg"));
   EXPECT_FALSE(TDebugHelper::GetDebugLogText().contains("opened the table"))
       << "the log went with the report";
 }
@@ -174,7 +175,38 @@ TEST_F(Report, NoActiveWindowMeansNoScreenshot) {
     EXPECT_FALSE(d->findChild<QCheckBox*>("chkScreenshot")->isChecked());
     Click(d, "CancelBtn");
   });
-  EXPECT_TRUE(ScreenshotPath().isEmpty());
+  EXPECT_TRUE(Screenshot().isEmpty());
+}
+
+// The picture may show grid data: it stays in memory while its report is
+// shown, is looked at inside the program, and is gone when the dialog
+// closes without sending. A picture an earlier version left is removed.
+TEST_F(Report, TheScreenshotNeverReachesTheDisk) {
+  const QString left = GetProductDataFolder() + "screenshot.jpg";
+  {
+    QFile old(left);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("\xFF\xD8\xFFold");
+  }
+  QStringList filesDuring;
+  QString viewer;
+  Run("boom", [&](TExceptionReportDlg* d) {
+    EXPECT_FALSE(d->ScreenshotBytes().isEmpty());
+    EXPECT_FALSE(Screenshot().isEmpty());
+    filesDuring = QDir(GetProductDataFolder()).entryList(QDir::Files);
+    WhenModal("ScreenshotView", [&](QWidget* w) {
+      viewer = w->windowTitle();
+      w->close();
+    });
+    Click(d, "imgScreenshot");
+    Click(d, "CancelBtn");
+  });
+  EXPECT_FALSE(filesDuring.contains("screenshot.jpg")) << qPrintable(filesDuring.join("|"));
+  EXPECT_FALSE(QFile::exists(left)) << "the old picture is gone";
+  EXPECT_EQ(viewer, "Screenshot") << "shown in the program";
+  EXPECT_TRUE(Opened.isEmpty()) << "not handed to another program";
+  EXPECT_TRUE(Screenshot().isEmpty()) << "forgotten once the dialog closed";
+  EXPECT_TRUE(NewestReportFolder().isEmpty());
 }
 
 TEST_F(Report, SentToAnHttpsServerWithTheFieldNamesAndParts) {
@@ -185,6 +217,7 @@ TEST_F(Report, SentToAnHttpsServerWithTheFieldNamesAndParts) {
   WriteConfig("Support", "ReportUrl", server.Url());
   TLog::GetGlobalLogger()->Info("exported 12 rows");
   QString browserText;
+  QByteArray picture;
   QList<QUrl> refused;
   WhenModal("WebBrowserForm", [&](QWidget* w) {
     auto* form = static_cast<TWebBrowserForm*>(w);
@@ -192,7 +225,10 @@ TEST_F(Report, SentToAnHttpsServerWithTheFieldNamesAndParts) {
     browserText = form->Browser()->toPlainText();
     form->close();
   });
-  Run("Schrödinger's file was locked", [&](TExceptionReportDlg* d) { Click(d, "OKBtn"); });
+  Run("Schrödinger's file was locked", [&](TExceptionReportDlg* d) {
+    picture = d->ScreenshotBytes();
+    Click(d, "OKBtn");
+  });
 
   EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(Boxes.Texts().join("|"));
   ASSERT_EQ(server.Requests.size(), 1);
@@ -214,9 +250,9 @@ TEST_F(Report, SentToAnHttpsServerWithTheFieldNamesAndParts) {
   const TReportServer::TPart* shot = r.Part("screenshot");
   EXPECT_EQ(shot->Headers.value("content-type"), "mime/jpeg");
   EXPECT_TRUE(shot->Headers.value("content-disposition").contains("filename=\"screenshot.jpg\""));
-  QFile original(GetProductDataFolder() + "screenshot.jpg");
-  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-  EXPECT_EQ(shot->Body, original.readAll());
+  EXPECT_FALSE(picture.isEmpty());
+  EXPECT_EQ(shot->Body, picture);
+  EXPECT_FALSE(QFile::exists(GetProductDataFolder() + "screenshot.jpg"));
   EXPECT_TRUE(browserText.contains("Thank you, report 42 received.")) << qPrintable(browserText);
   EXPECT_TRUE(NewestReportFolder().isEmpty()) << "a sent report is not kept as well";
 }

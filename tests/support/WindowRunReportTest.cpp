@@ -1,12 +1,15 @@
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "SupportTestUtil.h"
+#include "TScriptedMessageHandler.h"
 #include "TestEnv.h"
 #include "UDebugHelper.h"
 #include "UExceptionStat.h"
@@ -44,14 +47,20 @@ int Occurrences(const QString& text, const QString& what) {
 
 } // namespace
 
-TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesOn) {
+// A fault of the program (here a library's broken invariant) is reported in
+// the error report; an expected failure (the program's own failure type: a
+// server's refusal, bad input) is a plain error box, logged the same way.
+TEST(WindowRunReport, FaultsAreReportedExpectedFailuresArePlainMessages) {
   TSorvanto::InitializeModules();
   TExceptionStat::OnShowExceptionReport = nullptr;
   TDebugHelper::ClearDebugLog();
   const QString message = "the menu command failed";
+  const QString refused = "permission denied for table docs";
   TShowCounter reports("ExceptionReportDlg");
+  TScriptedMessageHandler boxes;
   QString shown;
   int commandsRun = 0;
+  int reportsBeforeRefusal = -1;
   bool frameAfterwards = false;
   QSize iconSize;
   std::function<void()> failTwice = [&] {
@@ -61,13 +70,17 @@ TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesO
         form = f;
     ASSERT_NE(form, nullptr);
     iconSize = form->windowIcon().availableSizes().value(0);
-    // A menu command whose handler fails, connected as the frame's own are.
-    QAction* failing = form->menuBar()->addMenu("Test")->addAction("Fail");
+    // Menu commands whose handlers fail, connected as the frame's own are.
+    QMenu* menu = form->menuBar()->addMenu("Test");
+    QAction* failing = menu->addAction("Fail");
     failing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F12));
     ConnectGuarded(failing, &QAction::triggered, form, [&] {
       ++commandsRun;
-      throw Exception(message);
+      throw std::logic_error(message.toStdString());
     });
+    QAction* refusing = menu->addAction("Refuse");
+    refusing->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F11));
+    ConnectGuarded(refusing, &QAction::triggered, form, [&] { throw Exception(refused); });
     WhenModal("ExceptionReportDlg", [&](QWidget* dlg) {
       shown = dlg->findChild<QLabel*>("lblMessage")->text();
       QTest::mouseClick(dlg->findChild<QPushButton*>("CancelBtn"), Qt::LeftButton);
@@ -82,6 +95,9 @@ TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesO
       });
       QApplication::setActiveWindow(form);
       QTest::keyClick(form, Qt::Key_F12, Qt::ControlModifier);
+      reportsBeforeRefusal = reports.Count;
+      QApplication::setActiveWindow(form);
+      QTest::keyClick(form, Qt::Key_F11, Qt::ControlModifier);
       form->close();
     });
   };
@@ -96,9 +112,14 @@ TEST(WindowRunReport, MenuHandlerErrorIsLoggedOnceReportedOnceAndTheProgramGoesO
   EXPECT_EQ(shown, message);
   EXPECT_TRUE(frameAfterwards);
   EXPECT_EQ(commandsRun, 2);
-  EXPECT_EQ(reports.Count, 2) << "one report per failure";
+  EXPECT_EQ(reportsBeforeRefusal, 2) << "one report per fault";
+  EXPECT_EQ(reports.Count, 2) << "no report for the refusal";
+  ASSERT_EQ(boxes.Shown.size(), 1) << qPrintable(boxes.Texts().join("|"));
+  EXPECT_EQ(boxes.Shown[0].Kind, TMsgKind::Error);
+  EXPECT_EQ(boxes.Shown[0].Text, refused);
   const QString log = ReadAll(TTestEnv::Home() + "/data/sorvanto/exception.log");
   EXPECT_EQ(Occurrences(log, "] [error]\t" + message + "\r\n"), 2) << qPrintable(log);
+  EXPECT_EQ(Occurrences(log, "] [error]\t" + refused + "\r\n"), 1) << qPrintable(log);
   EXPECT_EQ(Occurrences(TDebugHelper::GetDebugLogText(), message), 2);
   EXPECT_FALSE(TExceptionStat::OnShowExceptionReport) << "the run's own report is gone with it";
 }

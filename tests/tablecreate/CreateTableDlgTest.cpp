@@ -1,4 +1,7 @@
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -6,6 +9,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include "TableDlgFixture.h"
 #include "USqlEditor.h"
@@ -216,4 +220,36 @@ TEST_F(TableDlgTest, ViewSqlShowsTheTextOfAnIncompleteForm) {
   EXPECT_EQ(Find<QToolButton>("btnChangeView")->text(), "View Form");
   EXPECT_TRUE(Find<QWidget>("pnlDesign")->isVisible());
   EXPECT_FALSE(Find<QWidget>("pnlSql")->isVisible());
+}
+
+// The type list shows every type whole, the column shows the longest, and
+// the field type mode explains itself when the mouse rests on it.
+TEST_F(TableDlgTest, TypesShowWholeAndTheModeHasATip) {
+  QTableWidget* c = Columns();
+  Click(Find<QToolButton>("btnInsertColumn"));
+  ClickCell(c, 0, TCreateTableDlg::clmDataType);
+  QTest::keyClick(c, Qt::Key_F2);
+  Settle();
+  auto* combo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(combo, nullptr) << "F2 opens the type list";
+  QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+  Settle();
+  ASSERT_TRUE(combo->view()->isVisible()) << "Alt+Down drops it down";
+  int widest = 0;
+  for (const QString& type : Creator.TypeList())
+    widest = qMax(widest, combo->view()->fontMetrics().horizontalAdvance(type));
+  EXPECT_GE(combo->view()->viewport()->width(), widest) << "no type is cut off";
+  EXPECT_GE(c->columnWidth(TCreateTableDlg::clmDataType),
+            c->fontMetrics().horizontalAdvance("double precision"));
+  QTest::keyClick(combo->view(), Qt::Key_Escape);
+  Settle();
+
+  auto* modes = Find<QComboBox>("cbbFieldTypeMode");
+  const QPoint at = modes->rect().center();
+  QTest::mouseMove(modes, at);
+  QHelpEvent hover(QEvent::ToolTip, at, modes->mapToGlobal(at));
+  QApplication::sendEvent(modes, &hover);
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_TRUE(QToolTip::text().startsWith("Auto Detect: ")) << qPrintable(QToolTip::text());
+  EXPECT_GE(modes->width(), modes->fontMetrics().horizontalAdvance("varchar(255)"));
 }

@@ -303,3 +303,38 @@ TEST(Converter, CountsGoPastTwoToTheThirtyFirst) {
   EXPECT_TRUE(TProgressText::StatusLine(2500000000, 3000000000, "records", 1000)
                   .startsWith("2500000000 records / 3000000000 records"));
 }
+
+// A stopped run says so, and how much of its total it did; a stop asked for
+// during the last record leaves nothing undone and reads as a full run.
+TEST(Converter, AStoppedRunSaysHowMuchItDid) {
+  const QString stopNotice = "Stopped before the end.    ";
+  struct {
+    int total, stopAfter;
+    QList<int> failing;
+    QString head, notice;
+  } cases[] = {
+      {10, 4, {}, "Stopped: 4 of 10 records done", stopNotice},
+      {10, 6, {2}, "Stopped: 5 of 10 records done", "Error, please see log.    " + stopNotice},
+      {-1, 3, {}, "Stopped: 3 records done", stopNotice},
+      {10, 10, {}, "10 records", ""},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.head));
+    TCountingConverter conv;
+    conv.Records = 10;
+    conv.TotalToReport = c.total;
+    conv.StopAfter = c.stopAfter;
+    conv.Failing = c.failing;
+    conv.Execute();
+    const TConvertStatus& s = *conv.Status();
+    EXPECT_EQ(s.Stopped, !c.notice.isEmpty());
+    const QString summary = TProgressText::FinishSummary(s, "records");
+    EXPECT_TRUE(summary.startsWith(c.head + ",    Elapsed: ")) << qPrintable(summary);
+    const QString log = TProgressText::LogSummary(s);
+    EXPECT_TRUE(log.startsWith(c.head + "    Elapsed: ")) << qPrintable(log);
+    EXPECT_EQ(TProgressText::Notice(s), c.notice);
+    conv.StopAfter = -1;
+    conv.Execute();
+    EXPECT_FALSE(conv.Status()->Stopped) << "the next run starts afresh";
+  }
+}

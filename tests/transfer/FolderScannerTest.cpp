@@ -53,11 +53,10 @@ template <typename F> void AsOrdinaryUser(F f) {
 }
 } // namespace
 
-TEST(FolderScanner, ExtensionsHiddenEntriesAndOrder) {
+TEST(FolderScanner, HiddenEntriesLinksAndOrder) {
   const QString root = TTestEnv::Home() + "/in/";
-  for (const char* f :
-       {"a.pdf", "b.PDF", "c.pdf.bak", "noext", ".DS_Store", "x.DS_Store_copy", ".hidden.pdf",
-        "docs/d.pdf", "docs/deeper/e.pdf", ".secret/s.pdf", "zeta/z.pdf"})
+  for (const char* f : {"a.pdf", "c.pdf.bak", "noext", ".hidden.pdf", "docs/d.pdf",
+                        "docs/deeper/e.pdf", ".secret/s.pdf", "zeta/z.pdf"})
     Touch(root + f);
   // A link to a folder above: followed, it would never end.
   ASSERT_TRUE(QFile::link(root, root + "docs/loop"));
@@ -75,22 +74,53 @@ TEST(FolderScanner, ExtensionsHiddenEntriesAndOrder) {
   s.Scan();
   EXPECT_EQ(Relative(s, root), (QStringList{".hidden.pdf", "a.pdf", "linked.pdf", "docs/d.pdf",
                                             "docs/deeper/e.pdf", "zeta/z.pdf"}));
+  EXPECT_EQ(s.FilteredOut, 2) << "c.pdf.bak and noext";
 
   s.Reset();
   s.Recursive = false;
   s.Mask = "*.*";
   s.Scan();
   EXPECT_EQ(Relative(s, root),
-            (QStringList{".hidden.pdf", "a.pdf", "b.PDF", "c.pdf.bak", "linked.pdf", "noext"}));
+            (QStringList{".hidden.pdf", "a.pdf", "c.pdf.bak", "linked.pdf", "noext"}));
+  EXPECT_EQ(s.FilteredOut, 0);
+}
 
-  // An extension of two parts: the whole mask must match, the last part exactly.
-  for (const char* f : {"t/a.tar.gz", "t/b.gz", "t/C.TAR.gz", "t/d.tar.GZ", "t/[e].tar.gz"})
-    Touch(root + f);
-  s.Reset();
-  s.Folder = root + "t/";
-  s.Mask = "*.tar.gz";
-  s.Scan();
-  EXPECT_EQ(Relative(s, root + "t/"), (QStringList{"C.TAR.gz", "[e].tar.gz", "a.tar.gz"}));
+// Extensions match whatever their letter case, and only the exact name
+// .DS_Store is left out unseen; what the mask leaves out is counted.
+TEST(FolderScanner, ExtensionsIgnoreCaseAndOnlyDSStoreIsSkipped) {
+  const struct {
+    const char* Mask;
+    QStringList Files, Listed;
+    int FilteredOut;
+  } cases[] = {
+      {"*.jpg",
+       {"A.jpg", "B.JPG", "c.Jpg", "d.jpeg", "e.jpg.bak", "noext", ".DS_Store"},
+       {"A.jpg", "B.JPG", "c.Jpg"},
+       3},
+      {"*.*",
+       {".DS_Store", "my.DS_Store.txt", "x.DS_Store_copy", "DS_Store", ".ds_store", "noext"},
+       {".ds_store", "DS_Store", "my.DS_Store.txt", "noext", "x.DS_Store_copy"},
+       0},
+      {"*.txt", {".DS_Store", "my.DS_Store.txt", "notes.TXT"}, {"my.DS_Store.txt", "notes.TXT"}, 0},
+      {"*.tar.gz",
+       {"a.tar.gz", "C.TAR.GZ", "d.tar.Gz", "b.gz", "[e].tar.gz"},
+       {"C.TAR.GZ", "[e].tar.gz", "a.tar.gz", "d.tar.Gz"},
+       1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Mask);
+    const QString root = TTestEnv::Home() + QString("/ext%1/").arg(n++);
+    for (const QString& f : c.Files)
+      Touch(root + f);
+    TFolderScanner s;
+    s.Folder = root;
+    s.Mask = c.Mask;
+    s.Scan();
+    EXPECT_EQ(Relative(s, root), c.Listed);
+    EXPECT_EQ(s.FileCount, c.Listed.size());
+    EXPECT_EQ(s.FilteredOut, c.FilteredOut);
+  }
 }
 
 TEST(FolderScanner, EveryEntryIsListedOrReported) {

@@ -125,20 +125,27 @@ TEST_F(ImportTest, InsertsEveryMatchingFileOfTheTreeInOrderByteForByte) {
       Rows("select name, folder, md5(data), kept from " + Schema + ".docs order by id");
   const struct {
     QString name, file;
-  } expected[] = {{"a", "a.pdf"},         {"empty", "empty.pdf"}, {"report", "report.2020.pdf"},
-                  {"zeros", "zeros.pdf"}, {"d", "docs/d.pdf"},    {"e", "docs/deeper/e.pdf"},
+  } expected[] = {{"a", "a.pdf"},
+                  {"b", "b.PDF"},
+                  {"empty", "empty.pdf"},
+                  {"report", "report.2020.pdf"},
+                  {"zeros", "zeros.pdf"},
+                  {"d", "docs/d.pdf"},
+                  {"e", "docs/deeper/e.pdf"},
                   {"z", "zeta/z.pdf"}};
   ASSERT_EQ(rows.size(), std::size(expected)) << qPrintable(rows.join('\n'));
   for (size_t i = 0; i < std::size(expected); ++i) {
     const QString folder = QFileInfo(In + "/" + expected[i].file).absolutePath();
     EXPECT_EQ(rows[i], expected[i].name + "|" + folder + "|" + Md5(files[expected[i].file]) + "|x");
   }
-  EXPECT_EQ(Status().Total, 7);
-  EXPECT_EQ(Status().Converted, 7);
+  EXPECT_EQ(Status().Total, 8);
+  EXPECT_EQ(Status().Converted, 8);
   EXPECT_EQ(Status().Errors, 0);
   const QStringList log = TakeLog();
   ASSERT_EQ(log.size(), 1) << qPrintable(log.join('\n'));
-  EXPECT_EQ(SummaryOf(log[0]), std::make_pair(QString("7"), QString()));
+  // c.pdf.bak; .DS_Store is no one's document and not counted.
+  EXPECT_EQ(SummaryOf(log[0]),
+            std::make_pair(QString("8"), QString(".  1 files did not match the extension.")));
 
   // With the extension kept, and every file of the folder alone.
   Exec("truncate " + Schema + ".docs");

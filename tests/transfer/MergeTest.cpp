@@ -35,6 +35,7 @@ protected:
 
   const QByteArray Big = Bytes(1 << 20, 42);
   QString Output;
+  QString LastSummaryNote;
 };
 
 } // namespace
@@ -59,6 +60,33 @@ TEST_F(MergeTest, ValuesFollowEachOtherWithALineBreakAndNullsAreSkipped) {
   };
   m->Execute();
   EXPECT_EQ(Merged(), "A\r\nB\r\n") << "a stop after two rows keeps their values";
+}
+
+TEST_F(MergeTest, TheSeparatorIsChosenByItsName) {
+  const struct {
+    const char* Text;
+    bool Known;
+    QByteArray Merged; // of the rows A, NULL, B
+  } cases[] = {
+      {"crlf", true, "A\r\nB\r\n"},
+      {"LF", true, "A\nB\n"},
+      {" None ", true, "AB"},
+      {"cr", false, ""},
+      {"", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Text);
+    QByteArray separator = "unchanged";
+    EXPECT_EQ(TLobMerger::SeparatorFromText(c.Text, separator), c.Known);
+    if (!c.Known) {
+      EXPECT_EQ(separator, "unchanged");
+      continue;
+    }
+    auto m = Merger("id < 4");
+    m->SetSeparator(separator);
+    ASSERT_TRUE(m->Execute());
+    EXPECT_EQ(Merged(), c.Merged);
+  }
 }
 
 TEST_F(MergeTest, RejectedStatementOrOutputEndsTheRun) {
@@ -105,11 +133,14 @@ TEST_F(MergeTest, LargeObjectsFollowEachOtherAndMissingOnesAreSkippedWithANotice
     QStringList notices;
     m->Status()->OnMessage = [&] { notices << m->Status()->Message; };
     m->Execute();
+    LastSummaryNote = m->Status()->SummaryNote;
     return std::make_pair(m->MissingObjects(), notices);
   };
   const auto [missing, notices] = run(1);
   EXPECT_EQ(Merged(), Big + "\r\nB\r\n");
   EXPECT_EQ(missing, 1);
+  EXPECT_EQ(LastSummaryNote, "1 rows name a large object that does not exist: nothing was "
+                             "written for them.");
   EXPECT_EQ(notices, QStringList{QString("Serial: 3. The large object %1 does not exist: nothing "
                                          "was written for it.")
                                      .arg(gone)});

@@ -42,6 +42,19 @@ void DialogTest::ExpectRejected(QWidget* form, QAbstractButton* run, const QStri
   EXPECT_TRUE(run->isEnabled()) << "no run started";
 }
 
+void DialogTest::TypedTable() {
+  Exec("create table " + Schema + ".typed (id int, filetype text, data bytea)");
+  Exec("insert into " + Schema +
+       ".typed select i, case when i % 3 = 0 then 'pdf' else 'doc' end, '\\x01' "
+       "from generate_series(1, 150) i");
+}
+
+QStringList DialogTest::WhereExamples(QWidget* where) {
+  const QString tip = where->toolTip();
+  EXPECT_TRUE(tip.startsWith("For example: ")) << tip;
+  return tip.mid(13).split(", \r\nor: ");
+}
+
 QString DialogTest::EmptySchema() {
   const QString name = Schema + "_empty";
   Exec("drop schema if exists " + name);

@@ -55,6 +55,10 @@ protected:
   void ExpectRejected(QWidget* form, QAbstractButton* run, const QString& message, QWidget* focus);
   // A schema without tables, dropped again at the end.
   QString EmptySchema();
+  // The table "typed" of 150 rows, every third of filetype 'pdf', and the
+  // examples a Where box's tool tip gives ("For example: A, <CR LF>or: B").
+  void TypedTable();
+  static QStringList WhereExamples(QWidget* where);
   // Runs the program on a task file; its exit code.
   int RunProgram(const QString& task, const QString& log);
 

@@ -141,6 +141,28 @@ TEST_F(ExportFormTest, RunShowsProgressAndTheSummary) {
   EXPECT_TRUE(ui->btnExport->isEnabled());
 }
 
+// What the Where box's tool tip suggests works on PostgreSQL as typed.
+TEST_F(ExportFormTest, TheWhereExamplesOfTheToolTipRun) {
+  TypedTable();
+  Open("typed");
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "bin");
+  const QStringList examples = WhereExamples(ui->memWhere);
+  ASSERT_EQ(examples.size(), 2) << qPrintable(ui->memWhere->toolTip());
+  const size_t files[] = {100, 50};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(qPrintable(examples[i]));
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Type(ui->memWhere, examples[i]);
+    Type(ui->deSaveTo, Out);
+    Click(ui->btnExport);
+    EXPECT_EQ(FilesUnder(Out).size(), files[i])
+        << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+    EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
+  }
+}
+
 TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   Rows(100);
   ChooseSerialExport();
@@ -158,8 +180,14 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   EXPECT_FALSE(exportEnabled) << "no second run while one runs";
   EXPECT_FALSE(saveEnabled);
   EXPECT_EQ(FilesUnder(Out).size(), 20u);
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("20 records,    Elapsed: "))
+  // Both pages say the run was stopped, and how far it came.
+  EXPECT_TRUE(
+      ui->pgcOutput->lblMessage->text().startsWith("Stopped: 20 of 100 records done,    Elapsed: "))
       << ui->pgcOutput->lblMessage->text();
+  EXPECT_TRUE(
+      ui->pgcOutput->memOutput->toPlainText().startsWith("Stopped: 20 of 100 records done,"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 20);
   EXPECT_EQ(ui->pgcOutput->pbSave->maximum(), 100) << "a stopped run keeps its total";
   EXPECT_FALSE(ui->btnStop->isEnabled());
@@ -170,6 +198,8 @@ TEST_F(ExportFormTest, StopEndsTheRunAfterTheCurrentRecord) {
   Click(ui->btnExport);
   EXPECT_EQ(FilesUnder(Out).size(), 100u);
   EXPECT_EQ(ui->pgcOutput->pbSave->value(), 100);
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("100 records,"));
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "");
 }
 
 TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
@@ -257,6 +287,31 @@ TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
   TMyIniFile(file).WriteString("Export", "UnloadFolder", cmdOut);
   EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
   EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
+}
+
+// A task's relative folder is the task file's, in the window as on the
+// command line; the log page names it, and the task keeps its text.
+TEST_F(ExportFormTest, ATasksRelativeFolderIsTheTaskFilesOwn) {
+  Rows(3);
+  Open("t");
+  ChooseSerialExport();
+  Form->ControlsToSession();
+  const QString dir = TTestEnv::Home() + "/reltask";
+  QDir(dir).removeRecursively();
+  QDir().mkpath(dir + "/files");
+  const QString task = dir + "/rel.elt";
+  Form->Session().WriteToFile(task);
+  TMyIniFile(task).WriteString("Export", "UnloadFolder", "files");
+  Form->LoadTask(task);
+  EXPECT_EQ(ui->deSaveTo->FileName(), dir + "/files");
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(dir + "/files").size(), 3u);
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith(
+      "UnloadFolder=files is " + dir + "/files (relative to the task file's folder).\n"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  Form->close();
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "nothing changed, nothing to save";
+  EXPECT_EQ(TMyIniFile(task).ReadString("Export", "UnloadFolder", ""), "files");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 
 #include "DialogFixture.h"
+#include "UExceptionStat.h"
 #include "ULobImportForm.h"
 #include "ULobImportSession.h"
 #include "UMyIniFile.h"
@@ -60,7 +61,7 @@ TEST_F(ImportFormTest, ControlsAndDefaults) {
   EXPECT_EQ(ui->cbbFolderField->currentIndex(), -1) << "no folder column chosen";
   EXPECT_EQ(ui->cbbFolderField->toolTip(), "Enable it will save the folder location to a field");
   EXPECT_EQ(ui->cbLobField->currentText(), "data");
-  EXPECT_EQ(ui->cbNameField->currentText(), "id");
+  EXPECT_EQ(ui->cbNameField->currentText(), "name") << "a text column, not the key";
   EXPECT_EQ(ui->edtLoadFolder->placeholderText(), "select a directory");
   EXPECT_FALSE(ui->btnStop->isEnabled());
 
@@ -137,7 +138,12 @@ TEST_F(ImportFormTest, DialogAndCommandLineImportTheSameRows) {
   EXPECT_EQ(Rows("t2"), fromDialog);
 }
 
+// A file that fails is an expected failure: listed on the Log page and told
+// in a plain message, never in the error report a window run keeps for faults.
 TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
+  TExceptionStat::Start();
+  QStringList reports;
+  TExceptionStat::OnShowExceptionReport = [&](const QString& m) { reports << m; };
   const QString in = Files();
   Exec("alter table " + Schema + ".t add constraint short check (length(data) > 3)");
   Open("t");
@@ -148,6 +154,15 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   const QString log = ui->pgcOutput->memOutput->toPlainText();
   EXPECT_TRUE(log.startsWith(in + "/b.dat\n")) << qPrintable(log);
   EXPECT_TRUE(log.trimmed().endsWith("1 rows can not convert.")) << qPrintable(log);
+  EXPECT_TRUE(reports.isEmpty()) << qPrintable(reports.join("|"));
+  ASSERT_EQ(Boxes.Shown.size(), 1) << qPrintable(Boxes.Texts().join("|"));
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Warning);
+  EXPECT_EQ(Boxes.Shown[0].Text, "Lob Import Has Exception.\n\nThe Log page lists what failed.");
+  EXPECT_EQ(ui->pgcOutput->currentWidget()->objectName(), "tsLog") << "the list is shown";
+  // A window run's real faults still reach the report afterwards.
+  EXPECT_TRUE(TExceptionStat::OnShowExceptionReport);
+  TExceptionStat::OnShowExceptionReport = nullptr;
+  TExceptionStat::Stop();
 }
 
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {

@@ -6,7 +6,9 @@
 
 #include "DialogFixture.h"
 #include "ULobMergeForm.h"
+#include "UMyIniFile.h"
 #include "UOutputPages.h"
+#include "UStorage.h"
 #include "ui_ULobMergeForm.h"
 
 namespace {
@@ -69,6 +71,63 @@ TEST_F(MergeFormTest, CheckInputThenTwoRunsKeepTheirLines) {
   EXPECT_FALSE(ui->btnStop->isEnabled());
 }
 
+// What the Where box's tool tip suggests works on PostgreSQL as typed.
+TEST_F(MergeFormTest, TheWhereExamplesOfTheToolTipRun) {
+  TypedTable();
+  Form->FillSchemas();
+  Choose(ui->cbbSchema, Schema);
+  Choose(ui->cbTable, "typed");
+  Type(ui->edtSaveFile, Target);
+  const QStringList examples = WhereExamples(ui->memWhere);
+  ASSERT_EQ(examples.size(), 2) << qPrintable(ui->memWhere->toolTip());
+  const int values[] = {100, 50};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(qPrintable(examples[i]));
+    Type(ui->memWhere, examples[i]);
+    Click(ui->btnSave);
+    EXPECT_EQ(Merged().count("\r\n"), values[i]);
+  }
+}
+
+// The separator starts as config.ini says and can be chosen per run.
+TEST_F(MergeFormTest, TheSeparatorComesFromConfigIniOrTheUser) {
+  const struct {
+    const char* Config; // [Merge] Separator, nullptr for no key
+    const char* Shown;
+    const char* Chosen; // what the user then picks, nullptr for nothing
+    QByteArray Merged;  // of "where id <= 2"
+    bool Noted;         // the Output page says the key was not understood
+  } cases[] = {
+      {nullptr, "CR LF", nullptr, "v1\r\nv2\r\n", false},
+      {"lf", "LF", nullptr, "v1\nv2\n", false},
+      {"NONE", "None", "LF", "v1\nv2\n", false},
+      {"tab", "CR LF", "None", "v1v2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Config ? c.Config : "no key");
+    TMyIniFile ini(GetConfigIniFileName());
+    if (c.Config)
+      ini.WriteString("Merge", "Separator", c.Config);
+    else if (ini.ValueExists("Merge", "Separator"))
+      ini.DeleteKey("Merge", "Separator");
+    TLobMergeForm form(Context());
+    ShowForm(&form);
+    form.FillSchemas();
+    auto* separator = In<QComboBox>(&form, "cbSeparator");
+    EXPECT_EQ(separator->currentText(), c.Shown);
+    EXPECT_EQ(form.ui->pgcOutput->memOutput->toPlainText().contains("config.ini [Merge] Separator"),
+              c.Noted);
+    if (c.Chosen)
+      Choose(separator, c.Chosen);
+    Choose(form.ui->cbbSchema, Schema);
+    Choose(form.ui->cbTable, "t");
+    Type(form.ui->memWhere, "where id <= 2");
+    Type(form.ui->edtSaveFile, Target);
+    Click(form.ui->btnSave);
+    EXPECT_EQ(Merged(), c.Merged);
+  }
+}
+
 TEST_F(MergeFormTest, StopKeepsTheValuesWrittenSoFar) {
   Choose(ui->cbbSchema, Schema);
   Choose(ui->cbTable, "t");
@@ -85,7 +144,7 @@ TEST_F(MergeFormTest, StopKeepsTheValuesWrittenSoFar) {
   Click(ui->btnSave);
   EXPECT_FALSE(saveEnabled) << "no second run while one runs";
   EXPECT_EQ(Merged(), "v1\r\nv2\r\nv3\r\nv4\r\nv5\r\n");
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("5 records,"))
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 5 of 50 records done,"))
       << ui->pgcOutput->lblMessage->text();
 }
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
 
 #include "DialogFixture.h"
 #include "ModalWindow.h"
@@ -79,6 +81,8 @@ TEST_F(SessionSaveTest, ABareNameGoesToTheDocumentsFolderAndLoadsBack) {
   EXPECT_EQ(proposed, "") << "a new session has no file yet";
   const QString file = GetDocumentsFolder() + "/Sorvanto/daily_export.elt";
   ASSERT_TRUE(QFile::exists(file));
+  EXPECT_FALSE(QFile::exists(file + ".bak")) << "no backup of a file that was not there";
+  EXPECT_EQ(Form->findChild<QStatusBar*>("StatusBar")->currentMessage(), "Task saved to " + file);
   EXPECT_EQ(Form->Session().FileName, file);
   EXPECT_TRUE(BatchFiles.isEmpty()) << "OK saves without a batch file";
   EXPECT_EQ(TMRUList("Software\\Quarnel\\Sorvanto\\ExportLobTasks").Items().value(0), file);
@@ -89,12 +93,24 @@ TEST_F(SessionSaveTest, ABareNameGoesToTheDocumentsFolderAndLoadsBack) {
   EXPECT_EQ(again->ui->rgName->ItemIndex(), 0);
   EXPECT_EQ(again->ui->cbNameField->currentText(), "name");
   EXPECT_EQ(again->ui->cbTable->currentText(), "t");
-  // Saving the loaded task again proposes its file.
+  // Saving the loaded task again proposes its file; the file as it was
+  // becomes the backup.
   Form = std::move(again);
   SaveWith([&](TSessionSaveDlg* dlg) {
     EXPECT_EQ(dlg->ui->edtSessionFile->text(), file);
     Click(dlg->ui->btnCancel);
   });
+  EXPECT_EQ(Form->findChild<QStatusBar*>("StatusBar")->currentMessage(), "") << "nothing was saved";
+  QFile first(file);
+  ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+  const QByteArray before = first.readAll();
+  first.close();
+  Type(Form->ui->edtExt, "bin");
+  SaveWith([&](TSessionSaveDlg* dlg) { Click(dlg->ui->btnSave); });
+  QFile backup(file + ".bak");
+  ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+  EXPECT_EQ(backup.readAll(), before);
+  EXPECT_EQ(Form->findChild<QStatusBar*>("StatusBar")->currentMessage(), "Task saved to " + file);
 }
 
 TEST_F(SessionSaveTest, OptionsGoToTheTaskFileOnlyWhenSetAndLoadBack) {
@@ -177,8 +193,27 @@ TEST_F(SessionSaveTest, ClosingAsksOnlyForChangedSessions) {
   Form->close();
   ASSERT_EQ(Boxes.Shown.size(), 1);
   EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Confirmation);
-  EXPECT_EQ(Boxes.Shown[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(Boxes.Shown[0].Buttons, TMsgButtons::YesNoCancel);
   EXPECT_EQ(Boxes.Shown[0].Text, "Save changed session now?\r\nFrom : t\r\nTo : " + Out);
+  EXPECT_FALSE(Form->isVisible()) << "No closes";
+
+  // Esc asks too; Cancel keeps the dialog with what was set.
+  Form = NewForm();
+  Type(Form->ui->deSaveTo, Out);
+  Boxes.Shown.clear();
+  Boxes.Answers = {TMsgResult::Cancel};
+  QTest::keyClick(Form.get(), Qt::Key_Escape);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_TRUE(Form->isVisible()) << "Cancel keeps the dialog open";
+  EXPECT_EQ(Form->ui->deSaveTo->text(), Out);
+  // Yes with the save dialog cancelled saves nothing: still open.
+  Boxes.Answers = {TMsgResult::Yes};
+  EXPECT_TRUE(WithModal([&] { QTest::keyClick(Form.get(), Qt::Key_Escape); },
+                        [&](QWidget* w) { w->close(); }));
+  EXPECT_TRUE(Form->isVisible()) << "nothing was saved";
+  Boxes.Answers = {TMsgResult::No};
+  Form->close();
+  EXPECT_FALSE(Form->isVisible());
 
   // A saved task that was not changed asks nothing; a change asks, and Yes
   // saves it over its file.
@@ -216,7 +251,7 @@ TEST_F(SessionSaveTest, ClosingAsksOnlyForChangedSessions) {
   TLobExportSession reread;
   reread.LoadFromFile(file);
   EXPECT_EQ(reread.Ext, "bin");
-  EXPECT_FALSE(Form->isVisible()) << "the dialog closes in every case";
+  EXPECT_FALSE(Form->isVisible()) << "saved, the dialog closes";
 }
 
 } // namespace

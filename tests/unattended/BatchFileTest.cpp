@@ -123,8 +123,9 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
     TMyIniFile ini(task);
     for (const char* section : {"SourceDB", "TargetDB"}) {
       const QString stored = ini.ReadString(section, "Password", "");
-      EXPECT_NE(stored, Logon.Password);
-      EXPECT_EQ(DecryptPassword(stored), Logon.Password);
+      EXPECT_EQ(ini.ReadInteger(section, "PasswordEncrypted", 0), int(pfKeyFile));
+      EXPECT_FALSE(stored.contains(Logon.Password));
+      EXPECT_EQ(DecryptPassword(stored, pfKeyFile), Logon.Password);
       EXPECT_EQ(ini.ReadString(section, "DBType", ""), "PostgreSQL");
       EXPECT_EQ(ini.ReadString(section, "Server", ""), Logon.Server);
     }
@@ -136,6 +137,9 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
     QProcessEnvironment env;
     env.insert("PATH", "/usr/bin:/bin");
     env.insert("HOME", TTestEnv::Home());
+    // The key file of the saved password: cron sets no XDG_CONFIG_HOME, and
+    // so finds it in ~/.config where this test's home has it elsewhere.
+    env.insert("XDG_CONFIG_HOME", qEnvironmentVariable("XDG_CONFIG_HOME"));
     sh.setProcessEnvironment(env);
     sh.setWorkingDirectory("/");
     sh.start("sh", {options.BatchFile});
@@ -150,6 +154,52 @@ TEST_F(ScriptTest, ScriptQuotesEveryPathAndRunsTheExportUnderSh) {
     EXPECT_EQ(log.first(), "[info]\t" + task);
     EXPECT_TRUE(log.last().startsWith("3 records")) << qPrintable(log.join('\n'));
   }
+}
+
+// A logon whose password lives in ~/.pgpass makes a script too: the task
+// stores no password and the run finds it where libpq looks.
+TEST_F(ScriptTest, ALogonWithoutPasswordRunsWithThePasswordFile) {
+  const QString folder = TTestEnv::Home() + "/pgpass";
+  QDir(folder).removeRecursively();
+  const QString task = ExportTask(folder, folder + "/out");
+  Logon.Password.clear();
+  TLogonBatchOptions options;
+  options.ParamName = "task";
+  options.ProgramFile = SV_PROGRAM;
+  options.SourceLogonOption = &Logon;
+  options.SessionFile = task;
+  options.LogFile = folder + "/nightly.log";
+  options.BatchFile = folder + "/nightly.sh";
+  ASSERT_TRUE(options.Validate()) << qPrintable(options.ErrorMessage);
+  EXPECT_TRUE(options.GetSourceText().contains(" postgres_password=\"\" "))
+      << qPrintable(options.GetSourceText());
+  EXPECT_TRUE(options.GetPasswordNote().contains("~/.pgpass"));
+  options.WriteBatchFile();
+  EXPECT_EQ(TMyIniFile(task).ReadString("SourceDB", "Password", "x"), "");
+
+  const QString home = folder + "/home";
+  QDir().mkpath(home);
+  const auto run = [&] {
+    QProcess sh;
+    QProcessEnvironment env;
+    env.insert("PATH", "/usr/bin:/bin");
+    env.insert("HOME", home);
+    sh.setProcessEnvironment(env);
+    sh.start("sh", {options.BatchFile});
+    EXPECT_TRUE(sh.waitForFinished(60000));
+    return sh.exitCode();
+  };
+  EXPECT_EQ(run(), 1) << "no password anywhere: the logon fails";
+  QFile pgpass(home + "/.pgpass");
+  ASSERT_TRUE(pgpass.open(QIODevice::WriteOnly));
+  pgpass.write(
+      QString("%1:%2:%3:%4:%5\n")
+          .arg(Logon.Server, Logon.Port, Logon.Database, Logon.Username, TTestEnv::PgPassword())
+          .toUtf8());
+  pgpass.close();
+  pgpass.setPermissions(OwnerOnly);
+  EXPECT_EQ(run(), 0) << qPrintable(LogLines(options.LogFile).join('\n'));
+  EXPECT_EQ(FilesUnder(folder + "/out").size(), 3u);
 }
 
 TEST(LogonBatchOptions, ChecksLogonThenFileNamesInOrder) {
@@ -167,8 +217,7 @@ TEST(LogonBatchOptions, ChecksLogonThenFileNamesInOrder) {
     QString Message; // with this value and the ones before it set
   } steps[] = {
       {nullptr, "", "Please enter Username."},
-      {&logon.Username, "u", "Please enter Password."},
-      {&logon.Password, "p", "Please enter Server (hostname or ip)."},
+      {&logon.Username, "u", "Please enter Server (hostname or ip)."},
       {&logon.Server, "s", "Please enter Port."},
       {&logon.Port, "5432", "Please enter sessoin file name."},
       {&options.SessionFile, task, "Please enter log file name."},
@@ -273,6 +322,7 @@ TEST_F(ScriptDialogTest, SavedTaskGetsItsScriptAndOpensInTheEditor) {
         EXPECT_EQ(Find<QLabel>(dlg, "lblSessionFile")->text(), "Task File");
         EXPECT_EQ(Find<QLabel>(dlg, "lblSourceDBType")->text(), "PostgreSQL (Source DB)");
         EXPECT_EQ(Find<QLabel>(dlg, "lblDestDBType")->text(), "PostgreSQL (Target DB)");
+        EXPECT_TRUE(Find<QLabel>(dlg, "lblPasswordNote")->isHidden());
         const QString text = Find<QLabel>(dlg, "lblSourceDBOptionString")->text();
         EXPECT_TRUE(text.contains("postgres_password=\"******\""));
         EXPECT_FALSE(text.contains("secret"));
@@ -289,6 +339,22 @@ TEST_F(ScriptDialogTest, SavedTaskGetsItsScriptAndOpensInTheEditor) {
   EXPECT_TRUE(ReadAll(script).startsWith("#!/bin/sh\n'"));
   EXPECT_EQ(TMyIniFile(task).ReadString("SourceDB", "Username", ""), "bob");
   EXPECT_EQ(TMyIniFile(task).ReadString("Export", "Table", ""), "t");
+}
+
+TEST_F(ScriptDialogTest, ALogonWithoutPasswordSaysWhereTheRunFindsIt) {
+  Logon.Password.clear();
+  const QString task = Dir + "/nightly.elt";
+  TMyIniFile(task).WriteString("Export", "Table", "t");
+  ASSERT_TRUE(WithModal([&] { Creator.ShowDialogFor(task); },
+                        [&](QWidget* dlg) {
+                          QLabel* note = Find<QLabel>(dlg, "lblPasswordNote");
+                          EXPECT_FALSE(note->isHidden());
+                          EXPECT_EQ(note->text(), "No password is stored: the run takes it from "
+                                                  "~/.pgpass, or from the file PGPASSFILE names.");
+                          QTest::mouseClick(Find<QPushButton>(dlg, "btnOK"), Qt::LeftButton);
+                          EXPECT_FALSE(dlg->isVisible());
+                        }));
+  EXPECT_TRUE(QFile::exists(Dir + "/nightly.sh")) << qPrintable(Boxes.Texts().join('\n'));
 }
 
 TEST_F(ScriptDialogTest, MissingNamesKeepTheDialogOpenAndWriteNothing) {

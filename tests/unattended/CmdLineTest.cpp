@@ -16,6 +16,7 @@
 #include "UMRUList.h"
 #include "UMyIniFile.h"
 #include "URegistry.h"
+#include "UStorage.h"
 
 namespace {
 
@@ -42,9 +43,17 @@ protected:
       TTestEnv::Psql("drop schema if exists " + Schema + " cascade");
   }
 
+  // The password in a file only its owner reads, as a scheduled run gets it.
   static QStringList LogonArgs(const QString& password = TTestEnv::PgPassword()) {
+    const QString file =
+        TTestEnv::Home() + "/pw-" +
+        QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex();
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(password.toUtf8() + "\n");
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return {"server=" + TTestEnv::PgHost(), "port=" + QString::number(TTestEnv::PgPort()),
-            "username=" + TTestEnv::PgUser(), "password=" + password,
+            "username=" + TTestEnv::PgUser(), "passwordfile=" + file,
             "database=" + TTestEnv::PgDatabase()};
   }
 
@@ -60,9 +69,11 @@ protected:
       env.remove(k);
     p.setProcessEnvironment(env);
   }
-  TResult Sorvanto(const QStringList& args) {
+  TResult Sorvanto(const QStringList& args, const QString& workingFolder = QString()) {
     QProcess p;
     Prepare(p);
+    if (!workingFolder.isEmpty())
+      p.setWorkingDirectory(workingFolder);
     p.start(SV_PROGRAM, args);
     TResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
@@ -134,7 +145,6 @@ void ExpectLines(const QStringList& actual, const QStringList& expected) {
 
 TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
   const QString task = ExportTask("good.elt");
-  const QString upper = ExportTask("upper.ELT");
   const QString missingColumn = ExportTask("column.elt", "nope");
   const QString badWhere = ExportTask("where.elt", "name", "id = = 1");
   TLobImportSession import;
@@ -186,10 +196,6 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
        1,
        {"[info]\t" + Dir + "/other.elt",
         "[error]\tInvalid task file \"" + Dir + "/other.elt\": it has no [Export] section."}},
-      {"extension in capitals",
-       logon + QStringList{"task=" + upper, logFile},
-       1,
-       {"[info]\t" + upper, "[error]\tinvalid task file."}},
       {"missing column",
        logon + QStringList{"task=" + missingColumn, logFile},
        2,
@@ -234,6 +240,241 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
                            "where schemaname = '" +
                            Schema + "'"),
             "before,t");
+}
+
+// A task named in capitals runs; a port that is no number never becomes
+// the default port of whatever server answers there.
+TEST_F(CmdLineTest, TaskNamesInCapitalsRunAndPortsMustBeNumbers) {
+  const QString upper = ExportTask("E2.ELT", "id");
+  const QString stored = ExportTask("stored.elt", "id");
+  TMyIniFile ini(stored);
+  ini.WriteString("SourceDB", "Server", TTestEnv::PgHost());
+  ini.WriteString("SourceDB", "Username", TTestEnv::PgUser());
+  ini.WriteString("SourceDB", "Database", TTestEnv::PgDatabase());
+  QStringList server = LogonArgs();
+  server.removeIf([](const QString& a) { return a.startsWith("port="); });
+  const QString logFile = "logfile=" + Log;
+  struct {
+    const char* what;
+    const char* port; // [SourceDB] Port, nullptr to run E2.ELT
+    QStringList args;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {"extension in capitals",
+       nullptr,
+       LogonArgs() << "task=" + upper << logFile,
+       0,
+       {"[info]\t" + upper, "3 records    Elapsed: *"}},
+      {"port= with a letter",
+       nullptr,
+       server << "port=56800x"
+              << "task=" + upper << logFile,
+       1,
+       {"[error]\tException on logon.", "[error]\tport=56800x is not a port number (1 to 65535)."}},
+      {"postgres_port= out of range",
+       nullptr,
+       server << "postgres_port=70000"
+              << "task=" + upper << logFile,
+       1,
+       {"[error]\tException on logon.",
+        "[error]\tpostgres_port=70000 is not a port number (1 to 65535)."}},
+      {"[SourceDB] Port with a letter",
+       "56800x",
+       {"task=" + stored, logFile},
+       1,
+       {"[error]\tException on logon.",
+        "[error]\t[SourceDB] Port=56800x is not a port number (1 to 65535)."}},
+      {"[SourceDB] Port of 0",
+       "0",
+       {"task=" + stored, logFile},
+       1,
+       {"*Port=0 is not a port number (1 to 65535)."}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.port)
+      TMyIniFile(stored).WriteString("SourceDB", "Port", c.port);
+    TResult r = Sorvanto(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr);
+    if (c.exitCode == 1)
+      ExpectLines(r.Log.mid(r.Log.size() - c.lines.size()), c.lines);
+    else
+      ExpectLines(r.Log, c.lines);
+  }
+  EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "2.bin", "3.bin"})) << "only E2.ELT ran";
+}
+
+// A task written on Windows names its folders C:\... or \\server\share:
+// mapped in config.ini they go where the user meant, unmapped the task is
+// refused. A relative folder is the task file's, wherever the run starts.
+TEST_F(CmdLineTest, WindowsPathsAreMappedOrRefusedAndRelativeFoldersAreTheTasks) {
+  QDir().mkpath(Dir + "/tasks");
+  QDir().mkpath(Dir + "/elsewhere");
+  const QString task = ExportTask("tasks/win.elt", "id");
+  const QString config = GetConfigIniFileName();
+  QDir().mkpath(QFileInfo(config).path());
+  const auto refused = [&](const QString& key, const QString& value) {
+    return "[error]\tInvalid task file \"" + task + "\": " + key + "=" + value +
+           " is a Windows path; give a folder of this machine or map the drive in config.ini "
+           "[PathMap].";
+  };
+  const QString mapped = Dir + "/mapped";
+  const struct {
+    const char* what;
+    QString folder;  // UnloadFolder as the task file holds it
+    QStringList map; // [PathMap] lines
+    QString workingFolder;
+    int exitCode;
+    QStringList lines;
+    QString landed; // where the files must be
+  } cases[] = {
+      {"C:\\ unmapped",
+       "C:\\export\\docs",
+       {},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "C:\\export\\docs")},
+       ""},
+      {"c:/ unmapped",
+       "c:/export/docs",
+       {"D:\\export=" + mapped},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "c:/export/docs")},
+       ""},
+      {"\\\\server\\share unmapped",
+       "\\\\srv\\share\\x",
+       {"\\\\srv\\other=" + mapped},
+       Dir,
+       1,
+       {"[info]\t" + task, refused("UnloadFolder", "\\\\srv\\share\\x")},
+       ""},
+      {"C:\\ mapped, the longest prefix",
+       "C:\\Export\\docs\\2020",
+       {"C:\\=/nowhere", "c:\\export=" + mapped},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=C:\\Export\\docs\\2020 is " + mapped +
+            "/docs/2020 (config.ini [PathMap] c:\\export).",
+        "3 records    Elapsed: *"},
+       mapped + "/docs/2020"},
+      {"c:/ mapped",
+       "c:/export/docs",
+       {"C:\\export=" + mapped + "/"},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=c:/export/docs is " + mapped + "/docs (config.ini [PathMap] C:\\export).",
+        "3 records    Elapsed: *"},
+       mapped + "/docs"},
+      {"\\\\server\\share mapped",
+       "\\\\FileServer\\scans\\in",
+       {"\\\\fileserver\\scans=" + mapped},
+       Dir,
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=\\\\FileServer\\scans\\in is " + mapped +
+            "/in (config.ini [PathMap] \\\\fileserver\\scans).",
+        "3 records    Elapsed: *"},
+       mapped + "/in"},
+      {"relative, from the tasks' folder",
+       "out/rel",
+       {},
+       Dir + "/tasks",
+       0,
+       {"[info]\twin.elt",
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+      {"relative, from another folder",
+       "out/rel",
+       {},
+       Dir + "/elsewhere",
+       0,
+       {"[info]\t../tasks/win.elt",
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+      {"relative, from the root",
+       "out/rel",
+       {},
+       "/",
+       0,
+       {"[info]\t" + task,
+        "UnloadFolder=out/rel is " + Dir + "/tasks/out/rel (relative to the task file's folder).",
+        "3 records    Elapsed: *"},
+       Dir + "/tasks/out/rel"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(config);
+    for (const QString& line : c.map)
+      TMyIniFile(config).WriteString("PathMap", line.section('=', 0, 0), line.section('=', 1));
+    TMyIniFile(task).WriteString("Export", "UnloadFolder", c.folder);
+    QDir(mapped).removeRecursively();
+    QDir(Dir + "/tasks/out").removeRecursively();
+    const QString taskArg = c.workingFolder == Dir + "/tasks"       ? "win.elt"
+                            : c.workingFolder == Dir + "/elsewhere" ? "../tasks/win.elt"
+                                                                    : task;
+    TResult r = Sorvanto(LogonArgs() << "task=" + taskArg << "logfile=" + Log, c.workingFolder);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr + r.Log.join('\n'));
+    ExpectLines(r.Log, c.lines);
+    if (!c.landed.isEmpty())
+      EXPECT_EQ(QDir(c.landed).entryList(QDir::Files, QDir::Name),
+                (QStringList{"1.bin", "2.bin", "3.bin"}));
+    const QString literal = QDir::cleanPath(c.workingFolder + "/" + c.folder);
+    if (literal != c.landed)
+      EXPECT_FALSE(QFileInfo::exists(literal)) << "no folder of that name in the working folder";
+    EXPECT_EQ(TMyIniFile(task).ReadString("Export", "UnloadFolder", ""), c.folder)
+        << "the run leaves the task file as it was";
+  }
+  QFile::remove(config);
+}
+
+// Files named on the command line the Windows way go through the map too;
+// a relative one stays relative to the working folder, as for any command.
+TEST_F(CmdLineTest, WindowsPathsOnTheCommandLineAndAMappedImportFolder) {
+  const QString mapped = Dir + "/share";
+  QDir().mkpath(mapped + "/scans");
+  WriteFile(mapped + "/scans/7.bin", "seven");
+  TLobImportSession s;
+  s.Schema = Schema;
+  s.Table = "t";
+  s.LobField = "data";
+  s.NameField = "id";
+  s.LoadFolder = "S:\\scans";
+  s.SaveToFile(mapped + "/load.ilt");
+  const QString config = GetConfigIniFileName();
+  QDir().mkpath(QFileInfo(config).path());
+  QFile::remove(config);
+
+  TResult r = Sorvanto(LogonArgs() << "task=S:\\load.ilt"
+                                   << "logfile=" + Log);
+  EXPECT_EQ(r.ExitCode, 1);
+  ExpectLines(r.Log, {"[error]\ttask=S:\\load.ilt is a Windows path; give a file of this machine "
+                      "or map the drive in config.ini [PathMap]."});
+  r = Sorvanto(LogonArgs() << "task=" + mapped + "/load.ilt"
+                           << "logfile=L:\\run.log");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.StdErr, "sorvanto: logfile=L:\\run.log is a Windows path; give a file of this "
+                      "machine or map the drive in config.ini [PathMap].\n");
+
+  TMyIniFile(config).WriteString("PathMap", "s:", mapped);
+  TMyIniFile(config).WriteString("PathMap", "L:\\", Dir);
+  r = Sorvanto(LogonArgs() << "task=S:\\load.ilt"
+                           << "logfile=L:\\run.log");
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.StdErr + r.Log.join('\n'));
+  ExpectLines(r.Log,
+              {"[info]\tlogfile=L:\\run.log is " + Log + " (config.ini [PathMap] L:\\).",
+               "[info]\ttask=S:\\load.ilt is " + mapped + "/load.ilt (config.ini [PathMap] s:).",
+               "[info]\t" + mapped + "/load.ilt",
+               "LoadFolder=S:\\scans is " + mapped + "/scans (config.ini [PathMap] s:).",
+               "1 records    Elapsed: *"});
+  EXPECT_EQ(TTestEnv::Psql("select encode(data, 'escape') from " + Schema + ".t where id = 7"),
+            "seven");
+  QFile::remove(config);
 }
 
 // A check exits 0 only when the folder and the column hold the same bytes,
@@ -375,7 +616,10 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   s.SaveToFile(task);
 
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
-  ExpectCleanRun(r, task, 2);
+  // The filter is the task's own choice: counted, and no failure.
+  EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+  ExpectLines(r.Log, {"[info]\t" + task, "*.  1 files did not match the extension."});
+  EXPECT_TRUE(r.Log.value(1).startsWith("2 records")) << qPrintable(r.Log.value(1));
   EXPECT_EQ(TTestEnv::Psql("select id || ':' || name || ':' || md5(data) from " + Schema +
                            ".t where id > 3 order by id"),
             "4:" + Dir + "/in:" +
@@ -389,8 +633,9 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   WriteFile(Dir + "/in/six.bin", "6");
   r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
   EXPECT_EQ(r.ExitCode, 3) << qPrintable(r.Log.join('\n'));
-  ExpectLines(r.Log, {"[info]\t" + task, Dir + "/in/six.bin",
-                      "\"six\" can not insert to field \"id\"", "*.  1 rows can not convert."});
+  ExpectLines(r.Log,
+              {"[info]\t" + task, Dir + "/in/six.bin", "\"six\" can not insert to field \"id\"",
+               "*.  1 rows can not convert.  1 files did not match the extension."});
   EXPECT_TRUE(r.Log.value(3).startsWith("2 records")) << qPrintable(r.Log.value(3));
   EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from " + Schema + ".t"),
             "1,2,3,4,5");
@@ -436,13 +681,16 @@ TEST_F(CmdLineTest, ParallelRunsKeepEveryRecentTask) {
   const QString key = "Software\\Quarnel\\Sorvanto\\ExportLobTasks";
   TRegistry().DeleteKey(key);
   std::vector<std::unique_ptr<QProcess>> runs;
+  // The password file is written once: rewritten for each start, a run
+  // could find it empty.
+  const QStringList logon = LogonArgs();
   for (int i = 0; i < 8; ++i) {
     runs.push_back(std::make_unique<QProcess>());
     Prepare(*runs.back());
     // Relative task paths, from the tasks' folder.
     runs.back()->setWorkingDirectory(Dir);
-    runs.back()->start(SV_PROGRAM, LogonArgs() << QString("task=p%1.elt").arg(i)
-                                               << QString("logfile=p%1.log").arg(i));
+    runs.back()->start(SV_PROGRAM, QStringList(logon) << QString("task=p%1.elt").arg(i)
+                                                      << QString("logfile=p%1.log").arg(i));
   }
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(runs[i]->waitForFinished(60000));
@@ -499,6 +747,68 @@ TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
   TTestEnv::Psql("drop role " + role);
 }
 
+// single=1 runs a script as one transaction: all of it or nothing.
+TEST_F(CmdLineTest, ASingleTransactionScriptIsDoneWholeOrNotAtAll) {
+  const QByteArray s = Schema.toUtf8();
+  const QByteArray failing =
+      "create table " + s + ".a (x int);\nselect 1/0;\ncreate table " + s + ".b (x int);\n";
+  const QByteArray good = "create table " + s + ".a (x int);\ncreate table " + s + ".b (x int);\n";
+  const QByteArray committing =
+      "create table " + s + ".a (x int);\n-- done\ncommit;\ncreate table " + s + ".b (x int);\n";
+  const QByteArray savepoints = "create table " + s + ".a (x int);\nsavepoint p;\ncreate table " +
+                                s + ".b (x int);\nrollback to savepoint p;\n";
+  const struct {
+    const char* what;
+    QStringList args;
+    QByteArray script;
+    int exitCode;
+    const char* tables; // made in the schema besides t
+    QString line;       // a line the log must hold
+  } cases[] = {
+      {"failing, as one transaction",
+       {"single=1"},
+       failing,
+       2,
+       "",
+       "[info]\tthe script was rolled back: none of its statements took effect."},
+      {"failing, the long key",
+       {"SingleTransaction=true"},
+       failing,
+       2,
+       "",
+       "[info]\tthe script was rolled back: none of its statements took effect."},
+      {"failing, statement by statement",
+       {"single=0"},
+       failing,
+       2,
+       "a",
+       "[info]\tend execute sql."},
+      {"good, as one transaction", {"single=1"}, good, 0, "a,b", "[info]\tend execute sql."},
+      {"a script that commits itself",
+       {"single=1"},
+       committing,
+       1,
+       "",
+       "[error]\tsingle=1: the script ends the transaction itself (\"-- done commit\"); nothing "
+       "was run."},
+      {"savepoints stay inside", {"single=1"}, savepoints, 0, "a", "[info]\tend execute sql."},
+      {"not a switch", {"single=maybe"}, good, 1, "", "[error]\tsingle=maybe must be 1 or 0."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTestEnv::Psql("drop table if exists " + Schema + ".a, " + Schema + ".b");
+    WriteFile(Dir + "/run.sql", c.script);
+    TResult r = Sorvanto(LogonArgs() << "sql=" + Dir + "/run.sql"
+                                     << "logfile=" + Log << c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.Log.join('\n'));
+    EXPECT_TRUE(r.Log.contains(c.line)) << qPrintable(r.Log.join('\n'));
+    EXPECT_EQ(TTestEnv::Psql("select coalesce(string_agg(tablename, ',' order by tablename), '') "
+                             "from pg_tables where schemaname = '" +
+                             Schema + "' and tablename <> 't'"),
+              c.tables);
+  }
+}
+
 TEST_F(CmdLineTest, SqlScriptsAndHelp) {
   WriteFile(Dir + "/ok.sql", "\xEF\xBB\xBF"
                              "create table " +
@@ -542,7 +852,8 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
     r = Sorvanto({"task=x.elt", help});
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
-    EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some records failed\n"));
+    EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some rows or files were not done"));
+    EXPECT_TRUE(r.StdOut.contains("  single=1 ")) << "the switch of sql= scripts is listed";
     EXPECT_TRUE(
         r.StdOut.contains("  LargeObject=1|0      export and import: LobField refers to large"))
         << "the task key of large-object columns is listed";

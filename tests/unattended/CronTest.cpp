@@ -1,12 +1,13 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -119,7 +120,7 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   const QByteArray ours = "# Sorvanto task: nightly\n"
                           "30 2 * * * '/srv/jobs/nightly.sh'\n"
                           "# Sorvanto task: odd one\n"
-                          "*/10 * * * 1-5 '/srv/it'\\\\''s 100\\% \\\\ $HOME/run.sh'\n";
+                          "*/10 * * * 1-5 '/srv/it'\\''s 100\\% \\ $HOME/run.sh'\n";
   EXPECT_EQ(crontab.Get(), Foreign + "\n" + ours);
 
   TCronTable reread;
@@ -137,6 +138,13 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   reread.Remove(reread.Entries()[0]);
   EXPECT_EQ(crontab.Get(), Foreign + "\n");
 
+  // Lines of earlier versions, which doubled every backslash, still read.
+  crontab.Set(Foreign + "\n# Sorvanto task: old\n@daily '/srv/a\\\\b'\\\\''c\\%'\n");
+  reread.Load();
+  ASSERT_EQ(reread.Entries().size(), 1);
+  EXPECT_EQ(reread.Entries()[0].Program, "/srv/a\\b'c%");
+  reread.Remove(reread.Entries()[0]);
+
   // The entry changed by someone else is not overwritten.
   table.Load();
   table.Add(Entry("a", "@daily", "/a.sh"));
@@ -144,6 +152,53 @@ TEST(CronTable, EntriesComeAndGoWithoutTouchingOtherLines) {
   crontab.Set(Foreign + "\n# Sorvanto task: a\n@weekly '/a.sh'\n");
   EXPECT_THROW(table.Remove(listed), Exception);
   EXPECT_EQ(crontab.Get(), Foreign + "\n# Sorvanto task: a\n@weekly '/a.sh'\n");
+}
+
+namespace {
+
+// The command cron hands sh: up to the first unescaped %, with \% made %.
+// Debian's cron also makes \\ a single backslash; the manual and other
+// crons do not.
+QByteArray CronCommand(const QByteArray& line, bool debian) {
+  QByteArray out;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size() &&
+        (line[i + 1] == '%' || (debian && line[i + 1] == '\\'))) {
+      out += line[++i];
+      continue;
+    }
+    if (line[i] == '%')
+      break;
+    out += line[i];
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(CronTable, EveryCronGivesShTheProgramAsWritten) {
+  // Paths with what cron or sh would read otherwise; each must reach sh as
+  // one word, whole, whichever way the cron reads backslashes.
+  const char* const paths[] = {
+      "/srv/a\\b/run.sh",   "/srv/100%/run.sh", "/srv/a\\%b/run.sh",    "/srv/a%\\b/run.sh",
+      "/srv/a\\\\b/run.sh", "/srv/it's/run.sh", "/srv/a\\'b/run.sh",    "/srv/a'\\b/run.sh",
+      "/srv/end\\",         "/srv/%%/\\\\%%",   "/srv/$HOME `id`/r.sh", "/srv/a\\nb\\t/r.sh",
+  };
+  for (const char* path : paths) {
+    const QByteArray line = TCronTable::JobLine("@daily", QString::fromUtf8(path));
+    ASSERT_TRUE(line.startsWith("@daily ")) << line.constData();
+    for (bool debian : {true, false}) {
+      SCOPED_TRACE(std::string(path) + (debian ? " (Debian's cron)" : " (other crons)"));
+      const QByteArray command = CronCommand(line.mid(7), debian);
+      EXPECT_EQ(command.size(), line.size() - 7 - line.count('%'))
+          << "an unescaped % would end the command: " << line.constData();
+      QProcess sh;
+      sh.start("/bin/sh", {"-c", "printf '%s' " + QString::fromUtf8(command)});
+      ASSERT_TRUE(sh.waitForFinished(10000));
+      EXPECT_EQ(sh.readAllStandardOutput(), QByteArray(path)) << line.constData();
+      EXPECT_EQ(sh.readAllStandardError(), QByteArray());
+    }
+  }
 }
 
 TEST(CronTable, UnusableCrontabChangesNothing) {
@@ -270,12 +325,7 @@ TEST_F(SchedulerWindowTest, CreateEditRunAndDeleteThroughTheWindow) {
                            EXPECT_EQ(Boxes.Texts().last(), "choose at least one day");
                            Click(w, "chkMon");
                            Click(w, "chkFri");
-                           auto* time = Find<QTimeEdit>(w, "tmeTime");
-                           time->setFocus();
-                           time->setSelectedSection(QDateTimeEdit::HourSection);
-                           QTest::keyClicks(time, "06");
-                           time->setSelectedSection(QDateTimeEdit::MinuteSection);
-                           QTest::keyClicks(time, "45");
+                           Type(w, "tmeTime", "6:45");
                            EXPECT_EQ(Find<QLabel>(w, "lblExpression")->text(),
                                      "Weekly on Mon, Fri at 06:45  (45 6 * * 1,5)");
                            Click(w, "btnOK");
@@ -411,4 +461,42 @@ TEST_F(SchedulerWindowTest, RunNowOutlivesTheWindow) {
   EXPECT_TRUE(Boxes.Texts().isEmpty());
   WaitForABox();
   EXPECT_EQ(Boxes.Texts(), QStringList{"The task \"slow\" ended with exit code 4."});
+}
+
+// The time is typed as people write times; what is no time keeps the
+// wizard open with a message.
+TEST(CronSchedule, TheWizardTakesTypedTimes) {
+  TScriptedMessageHandler boxes;
+  const struct {
+    const char* Typed;
+    const char* Shown; // after the field is left; empty: refused
+  } cases[] = {{"9:30", "09:30"}, {"09:30", "09:30"}, {"21:05", "21:05"}, {"930", "09:30"},
+               {"2105", "21:05"}, {"7", "07:00"},     {"9.30", "09:30"},  {"9:30 pm", "21:30"},
+               {"12am", "00:00"}, {"24:00", ""},      {"9:61", ""},       {"half past", ""}};
+  for (const auto& c : cases) {
+    TNewScheduleWizard w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.edtName->setText("job");
+    w.edtProgram->setText("/opt/job.sh");
+    QLineEdit* time = w.tmeTime;
+    time->setFocus();
+    time->selectAll();
+    QTest::keyClicks(time, c.Typed);
+    QTest::keyClick(time, Qt::Key_Tab);
+    const int boxes0 = int(boxes.Shown.size());
+    QTest::mouseClick(w.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    if (*c.Shown) {
+      EXPECT_EQ(time->text(), c.Shown) << c.Typed;
+      EXPECT_FALSE(w.isVisible()) << c.Typed;
+      const QStringList hm = QString(c.Shown).split(':');
+      EXPECT_EQ(w.Entry().Schedule, QString("%1 %2 * * *").arg(hm[1].toInt()).arg(hm[0].toInt()))
+          << c.Typed;
+    } else {
+      EXPECT_TRUE(w.isVisible()) << c.Typed;
+      ASSERT_EQ(boxes.Shown.size(), boxes0 + 1) << c.Typed;
+      EXPECT_EQ(boxes.Shown.last().Text, "type a time of day, such as 9:30 or 21:05");
+      EXPECT_EQ(w.lblExpression->text(), "") << "no schedule to describe";
+    }
+  }
 }

@@ -192,7 +192,7 @@ TEST_F(ExecutorTest, ImportUpdatesWithoutExactlyOneRowCountAsFailed) {
   }
 }
 
-TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
+TEST(SessionObjects, TheExtensionChoosesTheKindWhateverItsLetterCase) {
   TLobObjectFactory lob;
   TTarnwickSessionObjectFactory factory(lob);
   struct {
@@ -202,7 +202,8 @@ TEST(SessionObjects, TheExtensionChoosesTheKindWithItsLetterCase) {
   } cases[] = {
       {"/t/a.elt", true, "TLobExportSessionExecutor"},
       {"/t/a.ilt", true, "TLobImportSessionExecutor"},
-      {"/t/a.ELT", false, ""},
+      {"/t/E2.ELT", true, "TLobExportSessionExecutor"},
+      {"/t/a.Ilt", true, "TLobImportSessionExecutor"},
       {"/t/a.elt.bak", false, ""},
       {"/t.elt/a", false, ""},
       {"a.ilt", true, "TLobImportSessionExecutor"},

@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
@@ -14,11 +15,6 @@
 namespace {
 
 const char* const Rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Hello \\b bold\\b0\\par}";
-
-// A 1 x 1 GIF: the toolkit reads GIF but does not write it.
-const QByteArray Gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
-                     "\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                     35);
 
 class FieldEditorTest : public ViewerTest {};
 
@@ -40,9 +36,15 @@ TEST_F(FieldEditorTest, ContentRulesChooseTheTab) {
       {"RTF memo", false, "memo", Rtf, QByteArray("x"), false, "Rich"},
       {"memo with rtf past character 10", false, "memo", "0123456789rtf", QByteArray("x"), false,
        "Text"},
+      {"memo with rtf inside its first word", false, "memo", "Heartfelt thanks", QByteArray("x"),
+       false, "Text"},
+      {"memo starting with rtf", true, "memo", "rtf{\\rtf1 notes}", QByteArray("x"), false, "Text"},
+      {"RTF after blanks", true, "memo", QString(" \r\n\t") + Rtf, QByteArray("x"), false, "Rich"},
+      {"RTF after a byte-order mark in a blob", true, "blob", "", QByteArray("\xEF\xBB\xBF") + Rtf,
+       false, "Rich"},
       {"JPEG", true, "blob", "", PictureBytes("JPEG"), false, "Image"},
       {"PNG", true, "blob", "", PictureBytes("PNG"), false, "Image"},
-      {"GIF", true, "blob", "", Gif, false, "Image"},
+      {"GIF", true, "blob", "", GifBytes(), false, "Image"},
       {"PNG signature only", true, "blob", "", QByteArray("\x89PNG\r\n\x1a\n", 8), false, "Hex"},
       {"RTF in a blob", true, "blob", "", QByteArray(Rtf), false, "Rich"},
       {"%PDF in a blob", true, "blob", "", QByteArray("%PDF-1.4\n%\xe2\xe3\n"), false, "PDF"},
@@ -255,7 +257,6 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
   OpenQuery();
   TDrumlett editor(nullptr);
   Bind(editor, "memo");
-  Boxes.InputAnswers = {{true, "alpha"}};
   QStringList seen;
   int selectionStart = -1, secondStart = -1;
   ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
@@ -266,6 +267,10 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
                 .arg(find->isEnabled())
                 .arg(In<QAction>(w, "mniSearchReplace")->isEnabled());
     QTest::mouseClick(find, Qt::LeftButton);
+    auto* findText = In<QLineEdit>(w, "edtFind");
+    ASSERT_TRUE(findText->isVisible()) << "the find bar opens";
+    QTest::keyClicks(findText, "alpha");
+    QTest::keyClick(findText, Qt::Key_Return);
     auto* memo = In<QPlainTextEdit>(w, "DBMemo");
     selectionStart = memo->textCursor().selectionStart();
     QTest::mouseClick(findNext, Qt::LeftButton);
@@ -282,7 +287,7 @@ TEST_F(FieldEditorTest, SearchFollowsTheActiveTab) {
     seen << ActiveTab(w); // a new record: the rules choose again
   }));
   EXPECT_EQ(seen, QStringList({"Text 1 1", "Hex 0 0", "Text 1", "Text"}));
-  EXPECT_EQ(Boxes.InputPrompts, QStringList{"Find what:"});
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << "a search asks nothing in a box";
   EXPECT_EQ(selectionStart, 0);
   EXPECT_EQ(secondStart, 11);
 }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QtTest/QTest>
 
+#include "UDrumlett.h"
 #include "UException.h"
 #include "UExtDBViewForm.h"
 #include "UOpenWithLauncher.h"
@@ -90,13 +91,24 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   EXPECT_EQ(viewer.feProgram->Text(), "/usr/bin/sv-viewer %f");
   EXPECT_EQ(viewer.Mode(), "system");
 
+  // A link someone placed under the old fixed name is never written
+  // through: the file goes into a folder of the viewer's own.
+  const QString target = WriteFile("target.txt", "keep");
+  QFile::link(target, folder + "/temp.pdf");
   QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
-  const QString pdfFile = folder + "/temp.pdf";
+  const QString pdfFile = viewer.TempFile();
+  const QString privateFolder = QFileInfo(pdfFile).absolutePath();
+  EXPECT_EQ(QFileInfo(privateFolder).absolutePath(), folder);
+  EXPECT_EQ(QFileInfo(pdfFile).fileName(), "temp.pdf");
   EXPECT_EQ(Launcher.Calls, QStringList{"open " + pdfFile});
   EXPECT_EQ(ReadFile(pdfFile), "%PDF-1.4 bytes");
-  EXPECT_EQ(QFileInfo(pdfFile).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                  QFileDevice::ReadUser | QFileDevice::WriteUser)
-      << "readable by the user only";
+  EXPECT_EQ(ReadFile(target), "keep");
+  const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser;
+  EXPECT_EQ(QFileInfo(pdfFile).permissions(), owner) << "readable by the user only";
+  EXPECT_EQ(QFileInfo(privateFolder).permissions(),
+            owner | QFileDevice::ExeOwner | QFileDevice::ExeUser)
+      << "a folder only the user can enter";
 
   // A picked program: the file is its one argument, blanks and all; no
   // extension makes temp.tmp.
@@ -105,12 +117,13 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   EXPECT_EQ(viewer.Mode(), "select");
   viewer.edtExt->clear();
   QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
-  EXPECT_EQ(Launcher.Calls.value(1), "start /opt/my tools/view er | " + folder + "/temp.tmp");
-  EXPECT_TRUE(QFileInfo::exists(folder + "/temp.tmp"));
+  const QString tmpFile = privateFolder + "/temp.tmp";
+  EXPECT_EQ(Launcher.Calls.value(1), "start /opt/my tools/view er | " + tmpFile);
+  EXPECT_TRUE(QFileInfo::exists(tmpFile));
 
   // Clear deletes the last file only.
   QTest::mouseClick(viewer.btnClear, Qt::LeftButton);
-  EXPECT_FALSE(QFileInfo::exists(folder + "/temp.tmp"));
+  EXPECT_FALSE(QFileInfo::exists(tmpFile));
   EXPECT_TRUE(QFileInfo::exists(pdfFile));
 
   // A program that cannot start, or a desktop that cannot open, is said.
@@ -118,12 +131,33 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
   EXPECT_EQ(Boxes.Texts().value(0), "Cannot start \"/opt/my tools/view er\".");
 
-  // A link placed where the file goes is not written through.
-  const QString target = WriteFile("target.txt", "keep");
-  QFile::remove(folder + "/temp.tmp");
-  QFile::link(target, folder + "/temp.tmp");
+  // An extension cannot lead the file out of its folder.
+  viewer.edtExt->setText("/../../escaped");
   EXPECT_THROW(viewer.btnExeClick(), Exception);
-  EXPECT_EQ(ReadFile(target), "keep");
+  EXPECT_FALSE(QFileInfo::exists(folder + "/escaped"));
+}
+
+// The copies live as long as the editor window: closing it removes them.
+TEST_F(OpenWithTest, ClosingTheEditorRemovesTheCopies) {
+  TDrumlett editor(nullptr);
+  Bind(editor, "blob");
+  QString written;
+  ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
+    ClickTab(w, "Open With");
+    auto* viewer = In<TExtDBViewForm>(w, "ExtDBViewForm");
+    viewer->edtExt->setText(".bin");
+    Boxes.FileAnswers = {"/usr/bin/true"};
+    QTest::mouseClick(viewer->feProgram->Button, Qt::LeftButton);
+    QTest::mouseClick(viewer->btnExe, Qt::LeftButton);
+    written = viewer->TempFile();
+    EXPECT_EQ(ReadFile(written), "%PDF-1.4 bytes");
+    // Switching tabs keeps it: the program may still be reading it.
+    ClickTab(w, "Hex");
+    EXPECT_TRUE(QFileInfo::exists(written));
+  }));
+  ASSERT_FALSE(written.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(written));
+  EXPECT_FALSE(QFileInfo::exists(QFileInfo(written).absolutePath()));
 }
 
 TEST_F(OpenWithTest, TempFolderAndFormatListCarryOver) {
@@ -150,6 +184,7 @@ TEST_F(OpenWithTest, TempFolderAndFormatListCarryOver) {
   second.ListBox1->setCurrentItem(second.ListBox1->findItems("(.pdf)", Qt::MatchEndsWith).first());
   second.ListBox1DblClick();
   QTest::mouseClick(second.btnExe, Qt::LeftButton);
-  EXPECT_EQ(Boxes.Texts().value(0), "The desktop cannot open \"" + chosen +
-                                        "/temp.pdf\": no launcher (xdg-open) is installed.");
+  EXPECT_EQ(Boxes.Texts().value(0), "The desktop cannot open \"" + second.TempFile() +
+                                        "\": no launcher (xdg-open) is installed.");
+  EXPECT_TRUE(second.TempFile().startsWith(chosen + "/sorvanto-")) << "in the chosen folder";
 }

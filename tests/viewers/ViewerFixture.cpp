@@ -1,6 +1,7 @@
 #include "ViewerFixture.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -129,4 +130,14 @@ QByteArray PdfBytes() {
     painter.drawText(100, 100, QStringLiteral("A document from the database"));
   }
   return bytes;
+}
+
+QByteArray GifBytes() {
+  return QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
+                    "\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                    35);
+}
+
+QString Md5(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
 }

@@ -61,3 +61,7 @@ protected:
 // Sample values.
 QByteArray PictureBytes(const char* format, QSize size = QSize(40, 20));
 QByteArray PdfBytes();
+// The hex MD5 of bytes, as psql's md5() gives it.
+QString Md5(const QByteArray& bytes);
+// A 1 x 1 GIF: the toolkit reads GIF but does not write it.
+QByteArray GifBytes();

@@ -167,7 +167,15 @@ TEST(FontText, WritesAndReadsTheStoredForm) {
 // A font chosen in one Text viewer is stored, and viewers made later (also
 // after a restart, which reads the registry file anew) take it.
 TEST_F(ViewersTest, ChosenFontOutlivesTheProgram) {
-  const QString Family = QFontDatabase::families().value(0);
+  // A family with an italic face of its own: the first one installed may have
+  // none (a maths font), and the dialog then falls back to another family.
+  QString Family;
+  for (const QString& f : QFontDatabase::families())
+    if (QFontDatabase::italic(f, "Italic") || QFontDatabase::italic(f, "Oblique")) {
+      Family = f;
+      break;
+    }
+  ASSERT_FALSE(Family.isEmpty()) << "no font family with an italic face is installed";
   Connect();
   InsertRow(1, "text", "b");
   OpenQuery();
@@ -201,7 +209,7 @@ TEST_F(ViewersTest, RichEditsAreStoredAsRtf) {
   InsertRow(2, "not rtf at all", "b");
   OpenQuery();
   Boxes.Answers = {TMsgResult::Yes};
-  QString shownPlain;
+  QString nextTab;
   OnTab("memo", "Rich", [&](QWidget* w) {
     auto* rich = In<QTextEdit>(w, "DBRichEdit");
     EXPECT_EQ(rich->toPlainText(), "Plain bold");
@@ -210,9 +218,9 @@ TEST_F(ViewersTest, RichEditsAreStoredAsRtf) {
     rich->setTextCursor(c);
     QTest::keyClicks(rich, " more");
     QTest::mouseClick(In<QToolButton>(w, "tbNext"), Qt::LeftButton);
-    shownPlain = rich->toPlainText();
+    nextTab = ActiveTab(w);
   });
-  EXPECT_EQ(shownPlain, "not rtf at all") << "a value that is not RTF shows as text";
+  EXPECT_EQ(nextTab, "Text") << "a value that only mentions rtf is no RTF";
   const QString stored = Stored(QStringLiteral("select memo from %1.t where id = 1").arg(Schema));
   EXPECT_TRUE(stored.startsWith("{\\rtf1")) << stored.toStdString();
   QTextDocument doc;

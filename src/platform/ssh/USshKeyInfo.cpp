@@ -48,14 +48,18 @@ int MpintBits(const QByteArray& mpint) {
 
 } // namespace
 
-QString SshMd5Fingerprint(ssh_key key) {
+QString SshSha256Fingerprint(ssh_key key) {
   unsigned char* hash = nullptr;
   size_t len = 0;
-  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_MD5, &hash, &len) != SSH_OK || !hash)
+  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != SSH_OK || !hash)
     return QString();
-  QByteArray hex = QByteArray(reinterpret_cast<const char*>(hash), qsizetype(len)).toHex(':');
+  char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
   ssh_clean_pubkey_hash(&hash);
-  return QString::fromLatin1(hex);
+  if (!text)
+    return QString();
+  const QString fingerprint = QString::fromLatin1(text);
+  ssh_string_free_char(text);
+  return fingerprint;
 }
 
 int SshKeyBits(ssh_key key) {

@@ -80,7 +80,7 @@ TSshHostKeyCheck TSshSession::CheckHostKey() {
     throw Exception(QStringLiteral("Can not get the host key of SSH server %1: %2")
                         .arg(Address(), LibraryError()));
   check.KeyType = SshKeyTypeName(key.Key);
-  check.Fingerprint = SshMd5Fingerprint(key.Key);
+  check.Fingerprint = SshSha256Fingerprint(key.Key);
   check.Bits = SshKeyBits(key.Key);
   switch (ssh_session_is_known_server(FSession)) {
   case SSH_KNOWN_HOSTS_OK:
@@ -117,7 +117,7 @@ QStringList TSshSession::StoredFingerprints(const QString& hostEntry) const {
     ssh_knownhosts_entry* entry = nullptr;
     if (ssh_known_hosts_parse_line(host.constData(), line.constData(), &entry) == SSH_OK && entry &&
         entry->publickey)
-      result << SshMd5Fingerprint(entry->publickey);
+      result << SshSha256Fingerprint(entry->publickey);
     ssh_knownhosts_entry_free(entry);
   }
   result.removeDuplicates();

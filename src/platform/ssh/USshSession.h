@@ -11,7 +11,7 @@ struct TSshHostKeyCheck {
   // The name the key is stored under: "host", or "[host]:port" off port 22.
   QString HostEntry;
   QString KeyType;
-  QString Fingerprint; // MD5, aa:bb:...
+  QString Fingerprint; // "SHA256:" + base64, as ssh-keygen -l shows it
   int Bits = 0;
   // Fingerprints of the stored keys that did not match (when Changed).
   QStringList StoredFingerprints;

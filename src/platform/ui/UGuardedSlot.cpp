@@ -8,6 +8,6 @@ void GuardedCall(const std::function<void()>& command, QWidget* parent) {
     command();
   } catch (const EAbort&) {
   } catch (const std::exception& e) {
-    ReportCommandError(ExceptionMessage(e), parent);
+    ReportCommandFailure(e, parent);
   }
 }

@@ -9,11 +9,11 @@
 
 class QWidget;
 
-// Runs a user command. An error it raises goes to the application's handler
-// (logged and shown once) instead of unwinding through the toolkit's event
-// and signal dispatch, which is not built to carry exceptions; the window
-// stays as it was. Without an application handler the error is shown in a
-// box over parent.
+// Runs a user command. An error it raises is logged and shown once instead
+// of unwinding through the toolkit's event and signal dispatch, which is not
+// built to carry exceptions; the window stays as it was. An expected failure
+// (the program's own failure type) is a plain error box over parent; any
+// other error is a fault and goes to the application's error report.
 void GuardedCall(const std::function<void()>& command, QWidget* parent = nullptr);
 
 namespace SvGuard {

@@ -15,9 +15,14 @@ public:
   TMsgResult Show(QWidget* parent, const TMsgRequest& r) override {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
       std::fprintf(stderr, "%s\n", qPrintable(r.Text));
-      return r.Buttons == TMsgButtons::OK           ? TMsgResult::OK
-             : (r.Buttons == TMsgButtons::OKCancel) ? TMsgResult::Cancel
-                                                    : TMsgResult::No;
+      switch (r.Buttons) {
+      case TMsgButtons::OK:
+        return TMsgResult::OK;
+      case TMsgButtons::YesNo:
+        return TMsgResult::No;
+      default:
+        return TMsgResult::Cancel;
+      }
     }
     QString title = r.Title.isEmpty() ? QApplication::applicationDisplayName() : r.Title;
     QMessageBox::StandardButtons buttons = QMessageBox::Ok;
@@ -33,6 +38,9 @@ public:
       break;
     case TMsgButtons::YesNoCancel:
       buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      break;
+    case TMsgButtons::SaveDiscardCancel:
+      buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
       break;
     }
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -51,6 +59,11 @@ public:
       break;
     }
     QMessageBox box(icon, title, r.Text, buttons, parent);
+    if (r.DefaultCancel)
+      box.setDefaultButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                                 : QMessageBox::No);
+    else if (r.Buttons == TMsgButtons::SaveDiscardCancel)
+      box.setDefaultButton(QMessageBox::Save);
     switch (box.exec()) {
     case QMessageBox::Ok:
       return TMsgResult::OK;
@@ -58,6 +71,10 @@ public:
       return TMsgResult::Yes;
     case QMessageBox::No:
       return TMsgResult::No;
+    case QMessageBox::Save:
+      return TMsgResult::Save;
+    case QMessageBox::Discard:
+      return TMsgResult::Discard;
     default:
       return TMsgResult::Cancel;
     }
@@ -103,8 +120,9 @@ TStandardHandler& Standard() {
 TMessageHandler* Current = nullptr;
 
 TMsgResult Ask(QWidget* parent, TMsgKind kind, TMsgButtons buttons, const QString& text,
-               const QString& title) {
-  return TMessageService::Handler()->Show(parent, TMsgRequest{kind, title, text, buttons});
+               const QString& title, bool defaultCancel = false) {
+  return TMessageService::Handler()->Show(parent,
+                                          TMsgRequest{kind, title, text, buttons, defaultCancel});
 }
 
 } // namespace
@@ -140,6 +158,17 @@ bool TMessageService::ConfirmYesNo(const QString& text, QWidget* parent, const Q
 TMsgResult TMessageService::ConfirmYesNoCancel(const QString& text, QWidget* parent,
                                                const QString& title) {
   return Ask(parent, TMsgKind::Confirmation, TMsgButtons::YesNoCancel, text, title);
+}
+
+bool TMessageService::ConfirmDestructive(const QString& text, QWidget* parent,
+                                         const QString& title) {
+  return Ask(parent, TMsgKind::Confirmation, TMsgButtons::OKCancel, text, title, true) ==
+         TMsgResult::OK;
+}
+
+TMsgResult TMessageService::AskSaveChanges(const QString& text, QWidget* parent,
+                                           const QString& title) {
+  return Ask(parent, TMsgKind::Confirmation, TMsgButtons::SaveDiscardCancel, text, title);
 }
 
 bool TMessageService::Input(const QString& caption, const QString& prompt, QString& value,

@@ -6,14 +6,16 @@
 class QWidget;
 
 enum class TMsgKind { Information, Warning, Error, Confirmation };
-enum class TMsgButtons { OK, OKCancel, YesNo, YesNoCancel };
-enum class TMsgResult { OK, Cancel, Yes, No };
+enum class TMsgButtons { OK, OKCancel, YesNo, YesNoCancel, SaveDiscardCancel };
+enum class TMsgResult { OK, Cancel, Yes, No, Save, Discard };
 
 struct TMsgRequest {
   TMsgKind Kind = TMsgKind::Information;
   QString Title;
   QString Text;
   TMsgButtons Buttons = TMsgButtons::OK;
+  // Enter answers Cancel (or No): for questions whose yes cannot be undone.
+  bool DefaultCancel = false;
 };
 
 enum class TFileBoxKind { Open, Save, Folder };
@@ -60,6 +62,13 @@ public:
                            const QString& title = QString());
   static TMsgResult ConfirmYesNoCancel(const QString& text, QWidget* parent = nullptr,
                                        const QString& title = QString());
+  // OK/Cancel where OK cannot be undone (dropping a table): Enter and Esc
+  // answer Cancel. True for OK.
+  static bool ConfirmDestructive(const QString& text, QWidget* parent = nullptr,
+                                 const QString& title = QString());
+  // Save, Discard or Cancel for changes about to be lost.
+  static TMsgResult AskSaveChanges(const QString& text, QWidget* parent = nullptr,
+                                   const QString& title = QString());
   static bool Input(const QString& caption, const QString& prompt, QString& value,
                     QWidget* parent = nullptr);
   static QString GetOpenFileName(const QString& caption, const QString& folder,

@@ -58,6 +58,8 @@ bool TLogonBatchFileCreateDlg::Execute() {
     ui->lblDestDBType->setText(type + QStringLiteral(" (Target DB)"));
   ui->lblSourceDBOptionString->setText(FLogonOptions->GetSourceText());
   ui->lblDestDBOptionString->setText(FLogonOptions->GetTargetText());
+  ui->lblPasswordNote->setText(FLogonOptions->GetPasswordNote());
+  ui->lblPasswordNote->setVisible(!ui->lblPasswordNote->text().isEmpty());
   exec();
   return Created;
 }

@@ -10,8 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
-#include <QTimeEdit>
+#include <QTime>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -37,8 +38,11 @@ TNewScheduleWizard::TNewScheduleWizard(QWidget* parent) : QDialog(parent) {
   rbHourly = make(new QRadioButton(QStringLiteral("Hourly at minute"), this), "rbHourly");
   rbWeekly = make(new QRadioButton(QStringLiteral("Weekly on"), this), "rbWeekly");
   rbExpression = make(new QRadioButton(QStringLiteral("Cron expression"), this), "rbExpression");
-  tmeTime = make(new QTimeEdit(this), "tmeTime");
-  tmeTime->setDisplayFormat(QStringLiteral("HH:mm"));
+  tmeTime = make(new QLineEdit(QStringLiteral("00:00"), this), "tmeTime");
+  tmeTime->setPlaceholderText(QStringLiteral("hh:mm"));
+  tmeTime->setToolTip(QStringLiteral("A time of day, such as 9:30, 21:05 or 930"));
+  tmeTime->setMaximumWidth(tmeTime->fontMetrics().horizontalAdvance(QStringLiteral("00:00 pm")) +
+                           24);
   spnMinute = make(new QSpinBox(this), "spnMinute");
   spnMinute->setRange(0, 59);
   static const char* dayNames[] = {"chkSun", "chkMon", "chkTue", "chkWed",
@@ -89,7 +93,13 @@ TNewScheduleWizard::TNewScheduleWizard(QWidget* parent) : QDialog(parent) {
     ConnectGuarded(rb, &QRadioButton::toggled, this, [this] { UpdateControls(); });
   for (QCheckBox* chk : chkDays)
     ConnectGuarded(chk, &QCheckBox::toggled, this, [this] { UpdateControls(); });
-  ConnectGuarded(tmeTime, &QTimeEdit::timeChanged, this, [this] { UpdateControls(); });
+  ConnectGuarded(tmeTime, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
+  // A time read from what was typed is shown the one way afterwards.
+  ConnectGuarded(tmeTime, &QLineEdit::editingFinished, this, [this] {
+    QTime time;
+    if (ParseTime(tmeTime->text(), time))
+      tmeTime->setText(time.toString(QStringLiteral("HH:mm")));
+  });
   ConnectGuarded(spnMinute, &QSpinBox::valueChanged, this, [this] { UpdateControls(); });
   ConnectGuarded(edtExpression, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
   UpdateControls();
@@ -106,7 +116,7 @@ void TNewScheduleWizard::SetEntry(const TCronEntry& entry) {
   edtName->setText(entry.Name);
   edtProgram->setText(entry.Program);
   const TCronSchedule s = TCronSchedule::FromExpression(entry.Schedule);
-  tmeTime->setTime(QTime(s.Hour, s.Minute));
+  tmeTime->setText(QTime(s.Hour, s.Minute).toString(QStringLiteral("HH:mm")));
   spnMinute->setValue(s.Minute);
   for (int d = 0; d < 7; ++d)
     chkDays[d]->setChecked(s.Days.contains(d));
@@ -118,8 +128,8 @@ void TNewScheduleWizard::SetEntry(const TCronEntry& entry) {
 
 QString TNewScheduleWizard::CurrentExpression() const {
   TCronSchedule s;
-  s.Hour = tmeTime->time().hour();
-  s.Minute = rbHourly->isChecked() ? spnMinute->value() : tmeTime->time().minute();
+  s.Hour = TypedTime().hour();
+  s.Minute = rbHourly->isChecked() ? spnMinute->value() : TypedTime().minute();
   if (rbHourly->isChecked())
     s.Kind = TCronSchedule::skHourly;
   else if (rbWeekly->isChecked()) {
@@ -134,6 +144,35 @@ QString TNewScheduleWizard::CurrentExpression() const {
   return s.ToExpression();
 }
 
+bool TNewScheduleWizard::ParseTime(const QString& text, QTime& time) {
+  static const QRegularExpression form(
+      QStringLiteral(
+          R"(^\s*(?:(\d{1,2})(?:\s*[:.h ]\s*(\d{2}))?|(\d{1,2})(\d{2}))\s*(am|pm)?\s*$)"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch m = form.match(text);
+  if (!m.hasMatch())
+    return false;
+  const bool joined = !m.captured(3).isEmpty();
+  int hour = (joined ? m.captured(3) : m.captured(1)).toInt();
+  const int minute = (joined ? m.captured(4) : m.captured(2)).toInt();
+  const QString half = m.captured(5).toLower();
+  if (!half.isEmpty()) {
+    if (hour < 1 || hour > 12)
+      return false;
+    hour = hour % 12 + (half == QLatin1String("pm") ? 12 : 0);
+  }
+  if (hour > 23 || minute > 59)
+    return false;
+  time = QTime(hour, minute);
+  return true;
+}
+
+QTime TNewScheduleWizard::TypedTime() const {
+  QTime time(0, 0);
+  ParseTime(tmeTime->text(), time);
+  return time;
+}
+
 void TNewScheduleWizard::UpdateControls() {
   tmeTime->setEnabled(rbDaily->isChecked() || rbWeekly->isChecked());
   spnMinute->setEnabled(rbHourly->isChecked());
@@ -141,7 +180,9 @@ void TNewScheduleWizard::UpdateControls() {
     chk->setEnabled(rbWeekly->isChecked());
   edtExpression->setEnabled(rbExpression->isChecked());
   const QString expression = CurrentExpression();
-  lblExpression->setText(TCronSchedule::IsValid(expression)
+  QTime typed;
+  const bool timeMissing = tmeTime->isEnabled() && !ParseTime(tmeTime->text(), typed);
+  lblExpression->setText(!timeMissing && TCronSchedule::IsValid(expression)
                              ? TCronSchedule::FromExpression(expression).Description() +
                                    QStringLiteral("  (") + expression + u')'
                              : QString());
@@ -159,6 +200,13 @@ TCronEntry TNewScheduleWizard::Entry() const {
 }
 
 void TNewScheduleWizard::btnOKClick() {
+  QTime typed;
+  if (tmeTime->isEnabled() && !ParseTime(tmeTime->text(), typed)) {
+    TMessageService::Information(QStringLiteral("type a time of day, such as 9:30 or 21:05"), this);
+    tmeTime->setFocus();
+    tmeTime->selectAll();
+    return;
+  }
   if (rbWeekly->isChecked() && !std::any_of(std::begin(chkDays), std::end(chkDays),
                                             [](QCheckBox* c) { return c->isChecked(); })) {
     TMessageService::Information(QStringLiteral("choose at least one day"), this);

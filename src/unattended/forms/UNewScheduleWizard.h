@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QSpinBox;
-class QTimeEdit;
+class QTime;
 
 // Asks for a scheduled task: its name, the program it runs and when:
 // daily at a time, hourly, weekly on chosen days, or a cron expression.
@@ -30,13 +30,18 @@ public:
   void btnOKClick();
   void btnBrowseProgramClick();
 
+  // A time of day as people type it: "9:30", "09:30", "9.30", "930",
+  // "2105", "21", "9:30 pm". False when the text is no time.
+  static bool ParseTime(const QString& text, QTime& time);
+
   QLineEdit* edtName;
   QLineEdit* edtProgram;
   QRadioButton* rbDaily;
   QRadioButton* rbHourly;
   QRadioButton* rbWeekly;
   QRadioButton* rbExpression;
-  QTimeEdit* tmeTime;
+  // Typed, not stepped: any of the forms ParseTime reads.
+  QLineEdit* tmeTime;
   QSpinBox* spnMinute;
   QCheckBox* chkDays[7]; // Sunday first
   QLineEdit* edtExpression;
@@ -44,6 +49,8 @@ public:
 
 private:
   QString CurrentExpression() const;
+  // The time typed, 00:00 when the text is no time.
+  QTime TypedTime() const;
   void UpdateControls();
   bool FAccepted = false;
 };

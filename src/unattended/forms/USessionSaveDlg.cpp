@@ -1,6 +1,7 @@
 #include "USessionSaveDlg.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include "UCaption.h"
 #include "UCreamBackground.h"
@@ -34,11 +35,26 @@ bool TSessionSaveDlg::CheckFileName() {
   const QString message = TSessionSaver::CheckFileName(name, ui->edtSessionFile->DefaultExt);
   if (!name.isEmpty())
     ui->edtSessionFile->SetFileName(name);
-  if (message.isEmpty())
+  if (message.isEmpty()) {
+    RemovePlaceholder(name);
     return true;
+  }
   TMessageService::Information(message, this);
   ui->edtSessionFile->setFocus(Qt::OtherFocusReason);
   return false;
+}
+
+void TSessionSaveDlg::RemovePlaceholder(const QString& name) {
+  // The check proves a new name by creating the file empty. A file that
+  // holds nothing is no earlier task: saving over it must not keep it as a
+  // backup.
+  QFile f(name);
+  if (f.size() > 2 || !f.open(QIODevice::ReadOnly))
+    return;
+  const QByteArray content = f.readAll();
+  f.close();
+  if (content.isEmpty() || content == "\r\n")
+    QFile::remove(name);
 }
 
 void TSessionSaveDlg::btnSaveClick() {

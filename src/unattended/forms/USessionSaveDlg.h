@@ -30,4 +30,7 @@ public:
   static void Install();
 
   std::unique_ptr<Ui::TSessionSaveDlg> ui;
+
+private:
+  void RemovePlaceholder(const QString& name);
 };

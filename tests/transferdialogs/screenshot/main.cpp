@@ -2,8 +2,9 @@
 // with PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE, exports the values
 // of the table "documents" a hundred times over (a query, so the run lasts
 // long enough to be caught) into a temporary folder and saves the dialog once
-// about 40 % of the rows are written, then stops the run.
-//   transferdialogs_screenshot OUTPUT.png
+// about 40 % of the rows are written, then stops the run; with a second file,
+// saves the dialog once more as the stopped run left it.
+//   transferdialogs_screenshot OUTPUT.png [STOPPED.png]
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +54,7 @@ private:
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: transferdialogs_screenshot OUTPUT.png\n");
+    std::fprintf(stderr, "usage: transferdialogs_screenshot OUTPUT.png [STOPPED.png]\n");
     return 2;
   }
   const QString output = QString::fromLocal8Bit(argv[1]);
@@ -101,6 +102,8 @@ int main(int argc, char** argv) {
     // A run too short to be caught is shown at its end.
     if (!taken)
       saved = form.grab().save(output);
+    if (argc > 2)
+      saved = saved && form.grab().save(QString::fromLocal8Bit(argv[2]));
     // Not quit(): that would close the dialog, which asks about saving.
     QCoreApplication::exit(0);
   });

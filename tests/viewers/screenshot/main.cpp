@@ -2,7 +2,11 @@
 // logs on with PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE, opens the
 // demo table "documents" and saves the editor window on one sample per tab.
 //   viewers_screenshot OUTPUT_FOLDER
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -23,7 +27,18 @@ struct TShot {
   const char* Name; // the sample's name in documents.name
   const char* Column;
   const char* Tab;
+  // What the user did before the picture, if anything.
+  void (*Prepare)(TFieldEditForm* window) = nullptr;
 };
+
+// The find bar open on the notes, one match found.
+void FindAndReplace(TFieldEditForm* window) {
+  window->findChild<QAction*>(QStringLiteral("SearchReplace1"))->trigger();
+  window->findChild<QLineEdit*>(QStringLiteral("edtFind"))->setText(QStringLiteral("import"));
+  window->findChild<QLineEdit*>(QStringLiteral("edtReplace"))->setText(QStringLiteral("load"));
+  window->findChild<QCheckBox*>(QStringLiteral("chkWholeWord"))->setChecked(true);
+  window->findChild<QPushButton*>(QStringLiteral("btnFindNext"))->click();
+}
 
 bool Take(TPgQuery& query, TPgDataSource& source, const TShot& shot, const QString& folder) {
   query.First();
@@ -50,6 +65,8 @@ bool Take(TPgQuery& query, TPgDataSource& source, const TShot& shot, const QStri
       if (pages->tabText(pages->currentIndex()) == QLatin1String("Xml"))
         xml->stXmlTree->expandAll();
     }
+    if (shot.Prepare)
+      shot.Prepare(window);
     QTimer::singleShot(1200, [&, window] {
       saved = window->grab().save(folder + u'/' + QLatin1String(shot.File));
       window->close();
@@ -90,9 +107,13 @@ int main(int argc, char** argv) {
   TPgDataSource source(&query);
   query.Open();
   const TShot shots[] = {
-      {"viewer-image.png", "sunset", "body", "Image"}, {"viewer-pdf.png", "report", "body", "PDF"},
-      {"viewer-rich.png", "letter", "body", "Rich"},   {"viewer-xml.png", "catalog", "note", "Xml"},
+      {"viewer-image.png", "sunset", "body", "Image"},
+      {"viewer-pdf.png", "report", "body", "PDF"},
+      {"viewer-rich.png", "letter", "body", "Rich"},
+      {"viewer-xml.png", "catalog", "note", "Xml"},
       {"viewer-hex.png", "meadow", "body", "Hex"},
+      {"viewer-text-binary.png", "meadow", "body", "Text"},
+      {"viewer-find.png", "notes", "body", "Text", FindAndReplace},
   };
   const QString folder = QString::fromLocal8Bit(argv[1]);
   int failed = 0;
