@@ -126,7 +126,8 @@ void TChecksumFile::Commit(TExportFiles& files, const QString& folder) {
   try {
     if (!FReplaced.isEmpty())
       DropReplacedLines();
-    files.Save(folder, folder + u'/' + QLatin1String(FileName), [&](int fd) {
+    files.EnterFolder(QString());
+    files.Save(folder + u'/' + QLatin1String(FileName), QLatin1String(FileName), [&](int fd) {
       QString error;
       try {
         ForEachLine([&](const QByteArray& line) {

@@ -28,8 +28,9 @@ public:
   // bytes of that hash. replaced: the file was written before in this run,
   // so its earlier line goes.
   void Add(const QByteArray& relativePath, const QByteArray& hash, bool replaced = false);
-  // Writes SHA256SUMS into the folder through files (replacing an earlier
-  // list); throws with the reason when it cannot. The list ends.
+  // Writes SHA256SUMS into the run's folder through files, the run's own
+  // (replacing an earlier list); folder names it in messages. Throws with
+  // the reason when it cannot. The list ends.
   void Commit(TExportFiles& files, const QString& folder);
   // Drops the list; never throws.
   void Abandon() noexcept;

@@ -7,6 +7,7 @@
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UExportFiles.h"
+#include "UExportStatements.h"
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
 #include "ULobExportSession.h"
@@ -27,22 +28,23 @@ void TLobExportVerifier::SetSession(TTaskSession* session) {
 
 QString TLobExportVerifier::BuildRowSelect() const {
   const TLobExportSession& s = *ExportSession;
-  QString sql = s.Query;
-  if (sql.isEmpty()) {
-    const TDBDictionary* catalog = Catalog();
-    QStringList columns{catalog->QuoteName(s.LobField)};
-    if (s.NameType == 0)
-      columns << catalog->QuoteName(s.NameField);
-    if (s.ExtType == 0)
-      columns << catalog->QuoteName(s.ExtField);
-    if (s.SubFolderCreateType == 2)
-      columns << catalog->QuoteName(s.SubField);
-    columns.removeDuplicates();
-    sql = TLobExporter::AppendWhere(QStringLiteral("select ") + columns.join(u',') +
-                                        QStringLiteral(" from ") +
-                                        catalog->QualifiedName(s.Schema, s.Table),
-                                    s.Where);
-  }
+  const TExportStatements statements(s, *Catalog());
+  if (statements.UsesQuery())
+    return statements.BuildExportSelect();
+  // The export's columns, each once: the values are hashed, never sent.
+  const TDBDictionary* catalog = Catalog();
+  QStringList columns{catalog->QuoteName(s.LobField)};
+  if (s.NameType == 0)
+    columns << catalog->QuoteName(s.NameField);
+  if (s.ExtType == 0)
+    columns << catalog->QuoteName(s.ExtField);
+  if (s.SubFolderCreateType == 2)
+    columns << catalog->QuoteName(s.SubField);
+  columns.removeDuplicates();
+  const QString sql = TExportStatements::AppendWhere(
+      QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from ") +
+          catalog->QualifiedName(s.Schema, s.Table),
+      s.Where);
   return sql.endsWith(u';') ? sql.chopped(1) : sql;
 }
 
@@ -64,7 +66,7 @@ void TLobExportVerifier::BeforeRun() {
   FChecksums = Index.Find(QByteArray(TChecksumFile::FileName));
 
   const QString select = BuildRowSelect();
-  const bool largeObjects = TLobExporter::IsLargeObjectColumn(*this, s, select);
+  const bool largeObjects = TLobExporter::IsLargeObjectColumn(*this, s);
   TPgQuery* q = DBQuery();
   q->Close();
   q->SetSQL(select);
@@ -96,7 +98,8 @@ void TLobExportVerifier::BeforeRun() {
     columns << column(s.LobField)
             << TLargeObjectColumn::MissingExpression(column(s.LobField)) +
                    QStringLiteral(" as sv_missing");
-  OpenDigests(select, columns, source, column(s.LobField), s.Query.isEmpty());
+  OpenDigests(select, columns, source, column(s.LobField),
+              !TExportStatements(s, *catalog).UsesQuery());
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
   if (s.ExtType == 0)

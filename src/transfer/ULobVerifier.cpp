@@ -2,6 +2,7 @@
 
 #include "UConvertStatus.h"
 #include "UException.h"
+#include "UPgConnection.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "URegularFile.h"
@@ -11,8 +12,10 @@ QString TLobVerifier::DigestSelect(const QString& select, const QStringList& col
   QStringList list = columns;
   list.removeDuplicates();
   list << QStringLiteral("sv_v.sv_size") << QStringLiteral("sv_v.sv_hashes");
+  // A query may end in a "--" comment: the parenthesis goes on a line of
+  // its own.
   return QStringLiteral("select ") + list.join(u',') + QStringLiteral(" from (") + select +
-         QStringLiteral(") sv_q cross join lateral ") + TValueDigest::LateralSql(source, lob) +
+         QStringLiteral("\n) sv_q cross join lateral ") + TValueDigest::LateralSql(source, lob) +
          QStringLiteral(" sv_v");
 }
 
@@ -26,9 +29,15 @@ void TLobVerifier::BeforeRun() {
 void TLobVerifier::OpenDigests(const QString& select, const QStringList& columns,
                                TValueDigest::TSource source, const QString& lob, bool readOnly) {
   Source = source;
-  // The count reads no value; the rows' statement hashes every one.
-  OpenStream(DigestSelect(select, columns, source, lob), readOnly, nullptr,
-             QStringLiteral("select count(*) from (") + select + QStringLiteral(") sv_q"));
+  // The count reads no value; the rows' statement hashes every one, so it
+  // does not count them itself.
+  BeginSnapshot(readOnly);
+  const qint64 total = DBQuery()
+                           ->Connection()
+                           ->SelectValue(QStringLiteral("select count(*) from (") + select +
+                                         QStringLiteral("\n) sv_q"))
+                           .toLongLong();
+  OpenStream(DigestSelect(select, columns, source, lob), readOnly, nullptr, total);
   FSize = DBQuery()->FieldByName(QStringLiteral("sv_size"));
   FHashes = DBQuery()->FieldByName(QStringLiteral("sv_hashes"));
 }

@@ -239,10 +239,13 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
   for (const QString& f : cores())
     QFile::remove(cwd + "/" + f);
 
+  // A job to run, or the command line is refused before the password is read.
+  const QString script = Dir + "/crash.sql";
+  WriteFile(script, "select 1;\n");
   QProcess sorvanto;
   start(sorvanto, SV_PROGRAM,
         LogonArgs() << "password=-"
-                    << "logfile=" + Log);
+                    << "sql=" + script << "logfile=" + Log);
   ASSERT_TRUE(WaitForText(Log, "", sorvanto));
   crash(sorvanto);
   EXPECT_EQ(cores(), QStringList());
