@@ -20,7 +20,8 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          ExtType == o->ExtType && IncludeSubFolder == o->IncludeSubFolder &&
          IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
          SkipExistingNames == o->SkipExistingNames && LargeObject == o->LargeObject &&
-         BatchCommit == o->BatchCommit && BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
+         BatchCommit == o->BatchCommit && BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB &&
+         ContentTypeField == o->ContentTypeField && Verify == o->Verify;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -44,6 +45,8 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   WriteOptionalBool(ini, s, QStringLiteral("BatchCommit"), BatchCommit);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
+  WriteOptionalString(ini, s, QStringLiteral("ContentTypeField"), ContentTypeField);
+  WriteOptionalBool(ini, s, QStringLiteral("Verify"), Verify);
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
@@ -66,6 +69,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const int extType =
       r.Choice(QStringLiteral("ExtType"), {QStringLiteral("all files"), QStringLiteral("custom")});
   const TTaskFileReader::TPath folder = r.Path(QStringLiteral("LoadFolder"), true);
+  const bool verify = r.Boolean(QStringLiteral("Verify"));
 
   Schema = r.Text(QStringLiteral("Schema"));
   Table = r.Text(QStringLiteral("Table"));
@@ -84,6 +88,8 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   BatchCommit = batchCommit;
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;
+  ContentTypeField = r.Text(QStringLiteral("ContentTypeField"));
+  Verify = verify;
   SetLoadedPaths(path, {{QStringLiteral("LoadFolder"), folder.Written, folder.Used, folder.Note}});
   UnknownKeys = r.UnknownKeys();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UFieldType.h"
+#include "UImportStatements.h"
 #include "ULobConverter.h"
 
 class TLargeObjectBatch;
@@ -77,12 +78,10 @@ protected:
   QString ErrorContext(const std::exception& error) override;
 
 private:
-  // The parameter names of the name, LOB and folder columns.
-  struct TParamNames {
-    QString Name, Lob, Folder;
-  };
-  TParamNames ParamNames() const;
+  TImportStatements Statements() const;
   bool UsesFolderField() const;
+  // Sets the content-type column's parameter from the file's first bytes.
+  void SetTypeParam(TRegularFile& file);
   void ImportOneFile(const TScannedFile& file);
   // Writes the file into a new large object and runs the statement with its
   // oid as one unit of FObjectBatch, so a file that fails leaves no object
@@ -139,7 +138,7 @@ private:
   std::vector<bool> FStored; // per file, when resuming: its key is stored already
   quint32 FNameTypeOid = 0;
   quint32 FFolderTypeOid = 0;
-  TParamNames FParams;
+  TImportStatements::TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;
   qint64 FImported = 0;

@@ -259,8 +259,11 @@ TEST(TaskSession, OptionalKeysAppearOnlyWhenSet) {
   s.SkipExistingNames = true;
   s.BatchCommit = true;
   s.BatchFiles = 20;
+  s.ContentTypeField = "mime";
+  s.Verify = true;
   s.SaveToFile(f);
-  EXPECT_TRUE(Read(f).endsWith("SkipExistingNames=1\r\nBatchCommit=1\r\nBatchFiles=20\r\n"))
+  EXPECT_TRUE(Read(f).endsWith("SkipExistingNames=1\r\nBatchCommit=1\r\nBatchFiles=20\r\n"
+                               "ContentTypeField=mime\r\nVerify=1\r\n"))
       << qPrintable(Read(f));
   TLobImportSession l;
   l.LoadFromFile(f);
@@ -270,10 +273,13 @@ TEST(TaskSession, OptionalKeysAppearOnlyWhenSet) {
   s.SkipExistingNames = false;
   s.BatchCommit = false;
   s.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  s.ContentTypeField.clear();
+  s.Verify = false;
   s.SaveToFile(f);
   l.LoadFromFile(f);
   EXPECT_TRUE(l.SameAs(s));
   EXPECT_FALSE(Read(f).contains("Batch"));
+  EXPECT_FALSE(Read(f).contains("ContentTypeField"));
 
   const QString e = TTestEnv::Home() + "/resume.elt";
   TLobExportSession x;
