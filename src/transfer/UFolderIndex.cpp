@@ -28,22 +28,39 @@ void TFolderIndex::Clear() {
   FEntries.clear();
 }
 
-void TFolderIndex::Scan(const QString& folder, const std::function<bool(const QByteArray&)>& skip) {
+void TFolderIndex::Begin(const QString& folder) {
   Clear();
   FRoot = QFile::encodeName(folder);
   while (FRoot.size() > 1 && FRoot.endsWith('/'))
     FRoot.chop(1);
   if (FRoot != "/")
     FRoot += '/';
+}
+
+void TFolderIndex::Add(const QByteArray& relative, bool regular) {
+  TEntry entry;
+  entry.Offset = FNames.size();
+  entry.Length = int(relative.size());
+  entry.Regular = regular;
+  FNames += relative;
+  FEntries.push_back(entry);
+}
+
+void TFolderIndex::Finish() {
+  std::sort(FEntries.begin(), FEntries.end(),
+            [this](const TEntry& a, const TEntry& b) { return View(a) < View(b); });
+  FNames.squeeze();
+  FEntries.shrink_to_fit();
+}
+
+void TFolderIndex::Scan(const QString& folder, const std::function<bool(const QByteArray&)>& skip) {
+  Begin(folder);
   struct stat st;
   if (::stat(FRoot.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw Exception(
         QStringLiteral("The folder \"%1\" does not exist or is no folder.").arg(folder));
   ScanFolder(QByteArray(), skip);
-  std::sort(FEntries.begin(), FEntries.end(),
-            [this](const TEntry& a, const TEntry& b) { return View(a) < View(b); });
-  FNames.squeeze();
-  FEntries.shrink_to_fit();
+  Finish();
 }
 
 void TFolderIndex::ScanFolder(const QByteArray& relative,
@@ -73,13 +90,7 @@ void TFolderIndex::ScanFolder(const QByteArray& relative,
     }
     if (skip && skip(name))
       continue;
-    TEntry entry;
-    entry.Offset = FNames.size();
-    entry.Length = int(relative.size() + name.size());
-    entry.Regular = type == DT_REG;
-    FNames += relative;
-    FNames += name;
-    FEntries.push_back(entry);
+    Add(relative + name, type == DT_REG);
   }
   dir.reset();
   for (const QByteArray& sub : folders)

@@ -24,6 +24,11 @@ public:
   // cannot be read: a file it hides would count as missing.
   void Scan(const QString& folder, const std::function<bool(const QByteArray&)>& skip = {});
   void Clear();
+  // An index made from a list of files: Begin with their root folder, Add
+  // each (a path below the root), then Finish before any lookup.
+  void Begin(const QString& folder);
+  void Add(const QByteArray& relative, bool regular);
+  void Finish();
 
   qsizetype Count() const { return qsizetype(FEntries.size()); }
   TEntry& Entry(qsizetype i) { return FEntries[i]; }

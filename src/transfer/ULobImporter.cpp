@@ -145,16 +145,19 @@ void TLobImporter::CheckLobType(const TPgField* lob) {
                       .arg(ImportSession->LobField, type.toString()));
 }
 
-void TLobImporter::ScanFolder() {
-  const TLobImportSession& s = *ImportSession;
+void TLobImporter::SetUpScanner(TFolderScanner& scanner, const TLobImportSession& s) {
   const QString ext = StripLeadingDot(s.Ext);
   QString folder = s.LoadFolder;
   while (folder.size() > 1 && folder.endsWith(u'/'))
     folder.chop(1);
-  FScanner->Reset();
-  FScanner->Folder = folder == QLatin1String("/") ? folder : folder + u'/';
-  FScanner->Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
-  FScanner->Recursive = s.IncludeSubFolder;
+  scanner.Reset();
+  scanner.Folder = folder == QLatin1String("/") ? folder : folder + u'/';
+  scanner.Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
+  scanner.Recursive = s.IncludeSubFolder;
+}
+
+void TLobImporter::ScanFolder() {
+  SetUpScanner(*FScanner, *ImportSession);
   FScanner->Scan();
 }
 

@@ -63,6 +63,8 @@ public:
   QString BuildUpdateSql(const QString& lobValue = QString()) const;
   // Lists the files of the run.
   void ScanFolder();
+  // Sets the scanner to the files a run of the session imports.
+  static void SetUpScanner(TFolderScanner& scanner, const TLobImportSession& s);
 
 protected:
   void BeforeRun() override;

@@ -3,6 +3,8 @@
 #include "ULobExportSession.h"
 #include "ULobExportVerifier.h"
 #include "ULobExporter.h"
+#include "ULobImportSession.h"
+#include "ULobImportVerifier.h"
 #include "ULobImporter.h"
 
 QString TLobObjectFactory::GetLobCellMarker(TFieldType fieldType) {
@@ -20,5 +22,7 @@ std::unique_ptr<TLobExporter> TLobObjectFactory::CreateExporter() {
 std::unique_ptr<TLobVerifier> TLobObjectFactory::CreateVerifier(const TTaskSession& kind) {
   if (dynamic_cast<const TLobExportSession*>(&kind))
     return std::make_unique<TLobExportVerifier>();
+  if (dynamic_cast<const TLobImportSession*>(&kind))
+    return std::make_unique<TLobImportVerifier>();
   return nullptr;
 }

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QProcess>
 #include <functional>
 #include <unistd.h>
@@ -7,6 +8,9 @@
 #include "UConvertStatus.h"
 #include "UException.h"
 #include "ULobExportVerifier.h"
+#include "ULobImportSession.h"
+#include "ULobImportVerifier.h"
+#include "ULobImporter.h"
 #include "UValueDigest.h"
 
 namespace {
@@ -231,5 +235,98 @@ TEST_F(VerifyTest, ARunThatCannotCheckFailsAsAWhole) {
       EXPECT_TRUE(ExceptionMessage(e).contains(c.message)) << qPrintable(ExceptionMessage(e));
     }
     EXPECT_TRUE(Idle());
+  }
+}
+
+namespace {
+
+// Imports a folder, changes one side, and checks the folder against the
+// table as the import task names its rows.
+class ImportVerifyTest : public VerifyTest {
+protected:
+  void SetUp() override {
+    VerifyTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    In = TTestEnv::Home() + "/in";
+    Imports.Schema = Schema;
+    Imports.Table = "docs";
+    Imports.LobField = "data";
+    Imports.NameField = "name";
+    Imports.LoadFolder = In;
+  }
+  void Put(const QString& relative, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(In + "/" + relative).absolutePath());
+    Write(In + "/" + relative, data);
+  }
+  // Imports the folder, then checks it.
+  TOutcome ImportAndVerify(const std::function<void()>& change) {
+    TLobImporter importer(Factory.get());
+    importer.SetSession(&Imports);
+    importer.Execute();
+    EXPECT_EQ(importer.Status()->Errors, 0) << qPrintable(importer.Status()->LastError);
+    change();
+    QFile::remove(Log);
+    TLobImportVerifier verifier(Factory.get());
+    verifier.SetSession(&Imports);
+    TLogConvertOutputer outputer;
+    outputer.SetLogFile(Log);
+    outputer.SetStatus(verifier.Status());
+    outputer.Attach();
+    verifier.Execute();
+    EXPECT_TRUE(Idle());
+    return {verifier.MissingFiles(),       verifier.DifferentFiles(),    verifier.ExtraFiles(),
+            verifier.Status()->Errors,     verifier.Status()->Converted, LogLines(Log),
+            verifier.Status()->SummaryNote};
+  }
+
+  QString In;
+  TLobImportSession Imports;
+};
+
+} // namespace
+
+TEST_F(ImportVerifyTest, FindsEachKindOfDifferenceByTheNamesTheImportGave) {
+  const struct {
+    const char* what;
+    const char* nameType; // of the name column
+    bool withFolder;
+    std::function<void()> change;
+    qint64 missing, different, extra;
+    QString line;
+  } cases[] = {
+      {"nothing", "text", true, [] {}, 0, 0, 0, ""},
+      {"numbers spelt otherwise", "bigint", false, [] {}, 0, 0, 0, ""},
+      {"one byte of one file", "text", true, [this] { Put("sub/0_3.txt", "hello, worle"); }, 0, 1,
+       0, "The file %1/sub/0_3.txt differs from the value: it has its size but not its SHA-256."},
+      {"a missing file", "bigint", false, [this] { QFile::remove(In + "/1_000.pdf"); }, 1, 0, 0,
+       "No file of the folder gives this name."},
+      {"a file the import does not take", "text", true, [this] { Put("new.pdf", "%PDF-"); }, 0, 0,
+       1, "No row names this file."},
+      {"a row changed on the server", "text", true,
+       [this] { Exec("update " + Schema + ".docs set data = 'other' where name = '2'"); }, 0, 1, 0,
+       "The file %1/2.bin differs from the value: it has its size but not its SHA-256."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(In).removeRecursively();
+    Put("1_000.pdf", "%PDF-1.4 one");
+    Put("2.bin", "two!!");
+    Put("sub/0_3.txt", "hello, world");
+    Exec("drop table if exists " + Schema + ".docs");
+    Exec(QString("create table %1.docs (name %2, dir text, data bytea)").arg(Schema, c.nameType));
+    Imports.IncludeSubFolder = true;
+    Imports.FolderField = c.withFolder ? "dir" : "";
+    const TOutcome o = ImportAndVerify(c.change);
+    EXPECT_EQ(o.Missing, c.missing);
+    EXPECT_EQ(o.Different, c.different);
+    EXPECT_EQ(o.Extra, c.extra);
+    EXPECT_EQ(o.Converted, 3 - c.missing - c.different);
+    if (c.line.isEmpty()) {
+      EXPECT_EQ(o.Note, Same) << qPrintable(o.Log.join('\n'));
+      continue;
+    }
+    ASSERT_EQ(o.Log.size(), 3) << qPrintable(o.Log.join('\n'));
+    EXPECT_EQ(o.Log[1], c.line.contains("%1") ? c.line.arg(In) : c.line);
   }
 }
