@@ -53,7 +53,7 @@ void TLobExportVerifier::BeforeRun() {
     throw Exception(QStringLiteral("No export session is set."));
   Session = ExportSession;
   TLobVerifier::BeforeRun();
-  FNameColumn = FExtColumn = FSubColumn = FObjectColumn = FMissingColumn = nullptr;
+  FNameColumn = FExtColumn = FSubColumn = nullptr;
   const TLobExportSession& s = *ExportSession;
   if (Trim(s.UnloadFolder).isEmpty())
     throw Exception(QStringLiteral("The task names no folder to check."));
@@ -71,17 +71,10 @@ void TLobExportVerifier::BeforeRun() {
   q->Close();
   q->SetSQL(select);
   q->Describe();
-  const TPgField* lob = q->FieldByName(s.LobField);
-  TValueDigest::TSource source = TValueDigest::Bytes;
-  if (largeObjects) {
-    if (lob->TypeOid() != PgOid::Oid)
-      throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
-                                     "no oid column.")
-                          .arg(s.LobField));
-    source = TValueDigest::LargeObject;
-  } else if (LobFieldByName(s.LobField)->TypeOid() != PgOid::Bytea) {
-    source = TValueDigest::Text;
-  }
+  // A column of values must be one of bytes or text.
+  const TValueDigest::TSource source =
+      SourceOf(largeObjects ? *q->FieldByName(s.LobField) : *LobFieldByName(s.LobField),
+               largeObjects, s.LobField);
 
   const TDBDictionary* catalog = Catalog();
   const auto column = [&](const QString& name) {
@@ -94,10 +87,7 @@ void TLobExportVerifier::BeforeRun() {
     columns << column(s.ExtField);
   if (s.SubFolderCreateType == 2)
     columns << column(s.SubField);
-  if (largeObjects)
-    columns << column(s.LobField)
-            << TLargeObjectColumn::MissingExpression(column(s.LobField)) +
-                   QStringLiteral(" as sv_missing");
+
   OpenDigests(select, columns, source, column(s.LobField),
               !TExportStatements(s, *catalog).UsesQuery());
   if (s.NameType == 0)
@@ -106,25 +96,13 @@ void TLobExportVerifier::BeforeRun() {
     FExtColumn = q->FieldByName(s.ExtField);
   if (s.SubFolderCreateType == 2)
     FSubColumn = q->FieldByName(s.SubField);
-  if (largeObjects) {
-    FObjectColumn = q->FieldByName(s.LobField);
-    FMissingColumn = q->FieldByName(QStringLiteral("sv_missing"));
-  }
 }
 
 QString TLobExportVerifier::ExtensionOf(qsizetype file, const QString& fallback) {
   if (!Index.Entry(file).Regular)
     return QString();
   TRegularFile f(Index.NativePath(file), Index.ShownPath(file));
-  QByteArray head(qMin<qint64>(f.Size(), TContentType::HeadSize), Qt::Uninitialized);
-  qint64 done = 0;
-  while (done < head.size()) {
-    const qint64 n = f.Read(head.data() + done, head.size() - done);
-    if (n == 0)
-      break;
-    done += n;
-  }
-  head.truncate(done);
+  const QByteArray head = f.Head(TContentType::HeadSize);
   return TLobExporter::CleanExtension(
       TLobExporter::ContentExtension(head, f.Size() > head.size(), fallback));
 }
@@ -171,12 +149,9 @@ void TLobExportVerifier::ConvertCurrentRecord() {
     expected = folder + TLobExporter::FileNameOf(name, TLobExporter::CleanExtension(extension));
     file = Index.Find(QFile::encodeName(expected));
   }
-  if (FMissingColumn && FMissingColumn->AsBoolean()) {
+  if (ReportMissingObject(context)) {
     if (file >= 0)
       Index.Entry(file).Claimed = true;
-    ReportDifferent(context, QStringLiteral("The large object %1 does not exist: no file can "
-                                            "hold its value.")
-                                 .arg(quint32(FObjectColumn->AsLargeInt())));
     return;
   }
   if (file < 0) {

@@ -37,7 +37,5 @@ private:
   TPgField* FNameColumn = nullptr;
   TPgField* FExtColumn = nullptr;
   TPgField* FSubColumn = nullptr;
-  TPgField* FObjectColumn = nullptr;
-  TPgField* FMissingColumn = nullptr;
   qsizetype FChecksums = -1;
 };

@@ -124,7 +124,7 @@ void TLobImportVerifier::BeforeRun() {
     throw Exception(QStringLiteral("No import session is set."));
   Session = ImportSession;
   TLobVerifier::BeforeRun();
-  FNameColumn = FFolderColumn = FObjectColumn = FMissingColumn = nullptr;
+  FNameColumn = FFolderColumn = nullptr;
   const TLobImportSession& s = *ImportSession;
   if (Trim(s.LoadFolder).isEmpty())
     throw Exception(QStringLiteral("The task names no folder to check."));
@@ -148,16 +148,7 @@ void TLobImportVerifier::BeforeRun() {
           ? s.LargeObject != 0
           : lob->TypeOid() == PgOid::Oid &&
                 TLargeObjectColumn::Detect(*q->Connection(), table, s.LobField);
-  TValueDigest::TSource source = TValueDigest::Bytes;
-  if (largeObjects) {
-    if (lob->TypeOid() != PgOid::Oid)
-      throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
-                                     "no oid column.")
-                          .arg(s.LobField));
-    source = TValueDigest::LargeObject;
-  } else if (lob->TypeOid() != PgOid::Bytea) {
-    source = TValueDigest::Text;
-  }
+  const TValueDigest::TSource source = SourceOf(*lob, largeObjects, s.LobField);
   IndexFiles(name->DataType(), name->TypeOid(), withFolder);
 
   const auto column = [&](const QString& c) {
@@ -166,18 +157,11 @@ void TLobImportVerifier::BeforeRun() {
   QStringList columns{column(s.NameField) + QStringLiteral("::text as sv_name")};
   if (withFolder)
     columns << column(s.FolderField) + QStringLiteral("::text as sv_folder");
-  if (largeObjects)
-    columns << column(s.LobField) + QStringLiteral(" as sv_object")
-            << TLargeObjectColumn::MissingExpression(column(s.LobField)) +
-                   QStringLiteral(" as sv_missing");
+
   OpenDigests(select, columns, source, column(s.LobField), true);
   FNameColumn = q->FieldByName(QStringLiteral("sv_name"));
   if (withFolder)
     FFolderColumn = q->FieldByName(QStringLiteral("sv_folder"));
-  if (largeObjects) {
-    FObjectColumn = q->FieldByName(QStringLiteral("sv_object"));
-    FMissingColumn = q->FieldByName(QStringLiteral("sv_missing"));
-  }
 }
 
 void TLobImportVerifier::ConvertCurrentRecord() {
@@ -188,13 +172,10 @@ void TLobImportVerifier::ConvertCurrentRecord() {
   if (FFolderColumn)
     context += QStringLiteral(" in \"%1\"").arg(folder);
   const auto it = FNameColumn->IsNull() ? FKeys.constEnd() : FKeys.constFind(KeyOf(name, folder));
-  if (FMissingColumn && FMissingColumn->AsBoolean()) {
+  if (ReportMissingObject(context)) {
     if (it != FKeys.constEnd())
       for (const qsizetype file : *it)
         Index.Entry(file).Claimed = true;
-    ReportDifferent(context, QStringLiteral("The large object %1 does not exist: no file can "
-                                            "hold its value.")
-                                 .arg(quint32(FObjectColumn->AsLargeInt())));
     return;
   }
   if (it == FKeys.constEnd()) {

@@ -41,6 +41,4 @@ private:
   QHash<QString, std::vector<qsizetype>> FKeys;
   TPgField* FNameColumn = nullptr;
   TPgField* FFolderColumn = nullptr;
-  TPgField* FObjectColumn = nullptr;
-  TPgField* FMissingColumn = nullptr;
 };

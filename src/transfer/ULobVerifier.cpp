@@ -2,9 +2,11 @@
 
 #include "UConvertStatus.h"
 #include "UException.h"
+#include "ULargeObjectColumn.h"
 #include "UPgConnection.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgTypeMap.h"
 #include "URegularFile.h"
 
 QString TLobVerifier::DigestSelect(const QString& select, const QStringList& columns,
@@ -22,13 +24,30 @@ QString TLobVerifier::DigestSelect(const QString& select, const QStringList& col
 void TLobVerifier::BeforeRun() {
   RecordIndex = 0;
   FMissing = FDifferent = FExtra = 0;
-  FSize = FHashes = nullptr;
+  FSize = FHashes = FObjectColumn = FMissingColumn = nullptr;
   Index.Clear();
+}
+
+TValueDigest::TSource TLobVerifier::SourceOf(const TPgField& lob, bool largeObjects,
+                                             const QString& name) {
+  if (largeObjects) {
+    // Only an oid names an object; other numbers would name any object.
+    if (lob.TypeOid() != PgOid::Oid)
+      throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
+                                     "no oid column.")
+                          .arg(name));
+    return TValueDigest::LargeObject;
+  }
+  return lob.TypeOid() == PgOid::Bytea ? TValueDigest::Bytes : TValueDigest::Text;
 }
 
 void TLobVerifier::OpenDigests(const QString& select, const QStringList& columns,
                                TValueDigest::TSource source, const QString& lob, bool readOnly) {
   Source = source;
+  QStringList all = columns;
+  if (source == TValueDigest::LargeObject)
+    all << lob + QStringLiteral(" as sv_object")
+        << TLargeObjectColumn::MissingExpression(lob) + QStringLiteral(" as sv_missing");
   // The count reads no value; the rows' statement hashes every one, so it
   // does not count them itself.
   BeginSnapshot(readOnly);
@@ -37,9 +56,13 @@ void TLobVerifier::OpenDigests(const QString& select, const QStringList& columns
                            ->SelectValue(QStringLiteral("select count(*) from (") + select +
                                          QStringLiteral("\n) sv_q"))
                            .toLongLong();
-  OpenStream(DigestSelect(select, columns, source, lob), readOnly, nullptr, total);
+  OpenStream(DigestSelect(select, all, source, lob), readOnly, nullptr, total);
   FSize = DBQuery()->FieldByName(QStringLiteral("sv_size"));
   FHashes = DBQuery()->FieldByName(QStringLiteral("sv_hashes"));
+  if (source == TValueDigest::LargeObject) {
+    FObjectColumn = DBQuery()->FieldByName(QStringLiteral("sv_object"));
+    FMissingColumn = DBQuery()->FieldByName(QStringLiteral("sv_missing"));
+  }
 }
 
 TValueDigest TLobVerifier::RowDigest() const {
@@ -52,6 +75,15 @@ TValueDigest TLobVerifier::RowDigest() const {
   d.Size = FSize->AsLargeInt();
   d.Hashes = FHashes->AsBytes();
   return d;
+}
+
+bool TLobVerifier::ReportMissingObject(const QString& context) {
+  if (!FMissingColumn || !FMissingColumn->AsBoolean())
+    return false;
+  ReportDifferent(context, QStringLiteral("The large object %1 does not exist: no file can hold "
+                                          "its value.")
+                               .arg(quint32(FObjectColumn->AsLargeInt())));
+  return true;
 }
 
 void TLobVerifier::Check(const QString& context, qsizetype file, const TValueDigest& digest) {
@@ -125,7 +157,7 @@ void TLobVerifier::Finish() {
 }
 
 void TLobVerifier::AfterRun() {
-  FSize = FHashes = nullptr;
+  FSize = FHashes = FObjectColumn = FMissingColumn = nullptr;
   TLobConverter::AfterRun();
   // A million paths are not kept until the next run.
   Index.Clear();

@@ -37,12 +37,21 @@ protected:
   void Finish() override;
   void AfterRun() override;
 
+  // What the server reads a value's bytes from: the large object the
+  // column lob (named name) refers to, which must be an oid then, or the
+  // value itself.
+  static TValueDigest::TSource SourceOf(const TPgField& lob, bool largeObjects,
+                                        const QString& name);
   // Opens the digests of the rows of select, counted by a plain count of
-  // select, in one snapshot.
+  // select, in one snapshot. For large objects the rows tell too whether
+  // their object exists.
   void OpenDigests(const QString& select, const QStringList& columns, TValueDigest::TSource source,
                    const QString& lob, bool readOnly);
   // The digest of the current row's value.
   TValueDigest RowDigest() const;
+  // Reports the current row when it refers to a large object that does not
+  // exist: no file can hold its value. True when it did.
+  bool ReportMissingObject(const QString& context);
   // Compares the file with the digest, claims it for the row and counts and
   // reports a difference.
   void Check(const QString& context, qsizetype file, const TValueDigest& digest);
@@ -57,6 +66,8 @@ protected:
 private:
   TPgField* FSize = nullptr;
   TPgField* FHashes = nullptr;
+  TPgField* FObjectColumn = nullptr;
+  TPgField* FMissingColumn = nullptr;
   qint64 FMissing = 0;
   qint64 FDifferent = 0;
   qint64 FExtra = 0;

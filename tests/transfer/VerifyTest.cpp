@@ -25,20 +25,23 @@ protected:
     QString Note;
   };
 
-  TOutcome Verify() {
+  // Checks the task's folder, logging to Log.
+  TOutcome Verify(TLobVerifier& verifier, TTaskSession& task) {
     QFile::remove(Log);
-    TLobExportVerifier verifier(Factory.get());
-    verifier.SetSession(&Session);
+    verifier.SetSession(&task);
     TLogConvertOutputer outputer;
     outputer.SetLogFile(Log);
     outputer.SetStatus(verifier.Status());
     outputer.Attach();
     verifier.Execute();
-    TOutcome o{verifier.MissingFiles(),       verifier.DifferentFiles(),    verifier.ExtraFiles(),
-               verifier.Status()->Errors,     verifier.Status()->Converted, LogLines(Log),
-               verifier.Status()->SummaryNote};
     EXPECT_TRUE(Idle()) << "the shared connection is left outside any transaction";
-    return o;
+    return {verifier.MissingFiles(),       verifier.DifferentFiles(),    verifier.ExtraFiles(),
+            verifier.Status()->Errors,     verifier.Status()->Converted, LogLines(Log),
+            verifier.Status()->SummaryNote};
+  }
+  TOutcome Verify() {
+    TLobExportVerifier verifier(Factory.get());
+    return Verify(verifier, Session);
   }
 
   static void Write(const QString& path, const QByteArray& data) {
@@ -266,18 +269,8 @@ protected:
     importer.Execute();
     EXPECT_EQ(importer.Status()->Errors, 0) << qPrintable(importer.Status()->LastError);
     change();
-    QFile::remove(Log);
     TLobImportVerifier verifier(Factory.get());
-    verifier.SetSession(&Imports);
-    TLogConvertOutputer outputer;
-    outputer.SetLogFile(Log);
-    outputer.SetStatus(verifier.Status());
-    outputer.Attach();
-    verifier.Execute();
-    EXPECT_TRUE(Idle());
-    return {verifier.MissingFiles(),       verifier.DifferentFiles(),    verifier.ExtraFiles(),
-            verifier.Status()->Errors,     verifier.Status()->Converted, LogLines(Log),
-            verifier.Status()->SummaryNote};
+    return Verify(verifier, Imports);
   }
 
   QString In;
