@@ -107,20 +107,18 @@ QString TLobExportVerifier::ExtensionOf(qsizetype file, const QString& fallback)
       TLobExporter::ContentExtension(head, f.Size() > head.size(), fallback));
 }
 
-qsizetype TLobExportVerifier::FindByContent(const QString& stem, const QString& fallback) {
-  const QByteArray native = QFile::encodeName(stem);
-  const qsizetype folderEnd = native.lastIndexOf('/') + 1;
-  const QString name = stem.mid(stem.lastIndexOf(u'/') + 1);
-  std::vector<qsizetype> candidates = Index.WithStem(native);
-  if (const qsizetype bare = Index.Find(native.left(folderEnd) +
-                                        QFile::encodeName(TLobExporter::FileNameOf(name, {})));
-      bare >= 0)
+qsizetype TLobExportVerifier::FindByContent(const QString& folder, const QString& name,
+                                            const QString& fallback) {
+  // The file is name.extension, or name alone for no extension, with the
+  // name made safe as the export makes it.
+  const QByteArray stem = QFile::encodeName(folder + TLobExporter::FileNameOf(name, {}));
+  std::vector<qsizetype> candidates = Index.WithStem(stem);
+  if (const qsizetype bare = Index.Find(stem); bare >= 0)
     candidates.push_back(bare);
   for (const qsizetype file : candidates) {
-    const QByteArray fileName = Index.Path(file).mid(folderEnd);
     try {
-      const QString expected = TLobExporter::FileNameOf(name, ExtensionOf(file, fallback));
-      if (QFile::encodeName(expected) == fileName)
+      const QString expected = folder + TLobExporter::FileNameOf(name, ExtensionOf(file, fallback));
+      if (QFile::encodeName(expected) == Index.Path(file))
         return file;
     } catch (const std::exception&) {
       // A file that cannot be read is no candidate.
@@ -142,8 +140,8 @@ void TLobExportVerifier::ConvertCurrentRecord() {
   qsizetype file = -1;
   QString expected;
   if (s.ExtType == 2) {
-    file = FindByContent(folder + name, TLobExporter::CleanExtension(StripLeadingDot(s.Ext)));
-    expected = folder + name + QStringLiteral(".*");
+    file = FindByContent(folder, name, TLobExporter::CleanExtension(StripLeadingDot(s.Ext)));
+    expected = folder + TLobExporter::FileNameOf(name, QStringLiteral("*"));
   } else {
     const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
     expected = folder + TLobExporter::FileNameOf(name, TLobExporter::CleanExtension(extension));

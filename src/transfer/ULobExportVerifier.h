@@ -29,9 +29,10 @@ protected:
 
 private:
   // The file of a row whose extension comes from its content: of the files
-  // named stem + "." + anything (or stem alone), the one whose own content
-  // gives its extension; -1 when there is none.
-  qsizetype FindByContent(const QString& stem, const QString& fallback);
+  // of the folder (relative, "" or ending in "/") named name + "." +
+  // anything (or name alone), the one whose own content gives its
+  // extension; -1 when there is none.
+  qsizetype FindByContent(const QString& folder, const QString& name, const QString& fallback);
   QString ExtensionOf(qsizetype file, const QString& fallback);
 
   TPgField* FNameColumn = nullptr;

@@ -65,6 +65,10 @@ TEST_F(ContentExportTest, EachSampleGetsTheExtensionOfItsContent) {
   // Bytes of no known type, and no bytes, take the fixed extension.
   add("unknown", Bytes(5000, 1), "unknown.dat");
   add("empty", QByteArray(""), "empty.dat");
+  // A row without a name gets a safe one.
+  Exec("insert into " + Schema + ".docs (data, obj) values ($1, lo_from_bytea(0, $1))",
+       {QByteArray("%PDF-1.4\n")});
+  expected["_.pdf"] = "%PDF-1.4\n";
   const struct {
     const char* what;
     const char* column;
