@@ -88,8 +88,10 @@ void TLobExportVerifier::BeforeRun() {
   if (s.SubFolderCreateType == 2)
     columns << column(s.SubField);
 
+  // Serial names and folders per count follow the rows' order.
   OpenDigests(select, columns, source, column(s.LobField),
-              !TExportStatements(s, *catalog).UsesQuery());
+              !TExportStatements(s, *catalog).UsesQuery(),
+              s.NameType == 0 && s.SubFolderCreateType != 1);
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
   if (s.ExtType == 0)

@@ -158,7 +158,7 @@ void TLobImportVerifier::BeforeRun() {
   if (withFolder)
     columns << column(s.FolderField) + QStringLiteral("::text as sv_folder");
 
-  OpenDigests(select, columns, source, column(s.LobField), true);
+  OpenDigests(select, columns, source, column(s.LobField), true, true);
   FNameColumn = q->FieldByName(QStringLiteral("sv_name"));
   if (withFolder)
     FFolderColumn = q->FieldByName(QStringLiteral("sv_folder"));

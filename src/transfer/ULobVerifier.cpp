@@ -42,7 +42,8 @@ TValueDigest::TSource TLobVerifier::SourceOf(const TPgField& lob, bool largeObje
 }
 
 void TLobVerifier::OpenDigests(const QString& select, const QStringList& columns,
-                               TValueDigest::TSource source, const QString& lob, bool readOnly) {
+                               TValueDigest::TSource source, const QString& lob, bool readOnly,
+                               bool anyOrder) {
   Source = source;
   QStringList all = columns;
   if (source == TValueDigest::LargeObject)
@@ -51,6 +52,13 @@ void TLobVerifier::OpenDigests(const QString& select, const QStringList& columns
   // The count reads no value; the rows' statement hashes every one, so it
   // does not count them itself.
   BeginSnapshot(readOnly);
+  // Hashing costs the server more per row than sending: its parallel
+  // workers share it whenever the order of the rows does not count (only
+  // in the run's own transaction, which the settings end with).
+  if (anyOrder && OwnsSnapshot())
+    DBQuery()->Connection()->ExecSimple(
+        "set local parallel_setup_cost = 0; set local parallel_tuple_cost = 0; "
+        "set local min_parallel_table_scan_size = 0");
   const qint64 total = DBQuery()
                            ->Connection()
                            ->SelectValue(QStringLiteral("select count(*) from (") + select +

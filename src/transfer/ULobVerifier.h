@@ -44,9 +44,10 @@ protected:
                                         const QString& name);
   // Opens the digests of the rows of select, counted by a plain count of
   // select, in one snapshot. For large objects the rows tell too whether
-  // their object exists.
+  // their object exists. anyOrder: the rows are matched by their names, not
+  // by their places, so the server may hash them in parallel.
   void OpenDigests(const QString& select, const QStringList& columns, TValueDigest::TSource source,
-                   const QString& lob, bool readOnly);
+                   const QString& lob, bool readOnly, bool anyOrder);
   // The digest of the current row's value.
   TValueDigest RowDigest() const;
   // Reports the current row when it refers to a large object that does not
