@@ -195,7 +195,7 @@ bool TMimeMagic::MatchOne(const TMatchlet& m, QByteArrayView data) const {
       at = static_cast<const char*>(std::memchr(at, value[0], size_t(last - at)));
       if (!at)
         return false;
-      if (std::memcmp(at, value, size_t(length)) == 0)
+      if ((length == 1 || at[1] == value[1]) && std::memcmp(at, value, size_t(length)) == 0)
         return true;
     }
     return false;
@@ -254,6 +254,10 @@ QString TMimeMagic::Match(QByteArrayView data) const {
           continue;
         if (p >= m.RangeStart + m.RangeLength)
           break;
+        // The first byte is the group's; the second one rules out nearly
+        // every other place without a call.
+        if (m.Length > 1 && begin[p + 1] != value[1])
+          continue;
         if (std::memcmp(begin + p, value, size_t(m.Length)) == 0) {
           mark(rule);
           break;
