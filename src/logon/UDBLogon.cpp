@@ -62,12 +62,8 @@ bool TDBLogon::LogonWithDialog() {
 }
 
 void TDBLogon::StartTunnel() {
-  if (!FLogonOption->UseSSH)
-    return;
-  FTunnel->SetDestPort(FConnection->Port());
-  FTunnel->Start();
-  FConnection->SetServer(QStringLiteral("127.0.0.1"));
-  FConnection->SetPort(FTunnel->LocalPort());
+  if (FLogonOption->UseSSH)
+    FTunnel->StartFor(*FConnection);
 }
 
 bool TDBLogon::LogonFromIni(const QString& fileName, const QString& section) {
@@ -111,6 +107,17 @@ void TDBLogon::Logoff() {
 
 bool TDBLogon::IsConnected() const {
   return FConnection->IsOpen();
+}
+
+QString TDBLogon::SecurityText() const {
+  if (!FConnection->IsOpen())
+    return QString();
+  if (!FTunnel->IsForwarding())
+    return FConnection->SecurityText();
+  const QString route = FTunnel->Route().Text();
+  if (!FConnection->IsEncrypted())
+    return QStringLiteral("Encrypted by the SSH tunnel to %1; no TLS to the server").arg(route);
+  return FConnection->SecurityText() + QStringLiteral("; through the SSH tunnel to ") + route;
 }
 
 void TDBLogon::SelectDatabase(const QString& name) {

@@ -23,7 +23,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          NameType == o->NameType && NameField == o->NameField && ExtType == o->ExtType &&
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField && SkipSameSize == o->SkipSameSize &&
+         SubField == o->SubField && SubFolderPath == o->SubFolderPath &&
+         StripPrefix == o->StripPrefix && SkipSameSize == o->SkipSameSize &&
          LargeObject == o->LargeObject && WriteChecksums == o->WriteChecksums &&
          Verify == o->Verify;
 }
@@ -49,6 +50,8 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
   WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
   WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
+  WriteOptionalBool(ini, s, QStringLiteral("SubFolderPath"), SubFolderPath);
+  WriteOptionalText(ini, s, QStringLiteral("StripPrefix"), StripPrefix);
   WriteOptionalBool(ini, s, QStringLiteral("WriteChecksums"), WriteChecksums);
   WriteOptionalBool(ini, s, QStringLiteral("Verify"), Verify);
 }
@@ -75,6 +78,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   }
   const int subCount = r.Integer(QStringLiteral("SubCount"));
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
+  const bool subFolderPath = r.Boolean(QStringLiteral("SubFolderPath"));
   const int largeObject = ReadLargeObject(r);
   const bool writeChecksums = r.Boolean(QStringLiteral("WriteChecksums"));
   const bool verify = r.Boolean(QStringLiteral("Verify"));
@@ -97,6 +101,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SetSubFolderCreateType(subType);
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
+  SubFolderPath = subFolderPath;
+  StripPrefix = r.Text(QStringLiteral("StripPrefix"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
   WriteChecksums = writeChecksums;

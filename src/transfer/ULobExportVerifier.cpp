@@ -55,6 +55,7 @@ void TLobExportVerifier::BeforeRun() {
   TLobVerifier::BeforeRun();
   FNameColumn = FExtColumn = FSubColumn = nullptr;
   const TLobExportSession& s = *ExportSession;
+  FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
   if (Trim(s.UnloadFolder).isEmpty())
     throw Exception(QStringLiteral("The task names no folder to check."));
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
@@ -132,10 +133,10 @@ qsizetype TLobExportVerifier::FindByContent(const QString& folder, const QString
 void TLobExportVerifier::ConvertCurrentRecord() {
   const TLobExportSession& s = *ExportSession;
   const QString context = QStringLiteral("Serial: ") + QString::number(RecordNo());
-  const QString name = TLobExporter::CleanName(s.NameType != 0 ? QString::number(RecordNo())
-                                                               : FNameColumn->AsString());
-  QString folder =
-      TLobExporter::SubFolder(s, RecordNo(), FSubColumn ? FSubColumn->AsString() : QString());
+  const QString name = TLobExporter::RowFileName(s, s.NameType != 0 ? QString::number(RecordNo())
+                                                                    : FNameColumn->AsString());
+  QString folder = TLobExporter::SubFolder(s, FFolderPath, RecordNo(),
+                                           FSubColumn ? FSubColumn->AsString() : QString());
   if (!folder.isEmpty())
     folder += u'/';
   const TValueDigest digest = RowDigest();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "UExportFolderPath.h"
 #include "ULobVerifier.h"
 
 class TLobExportSession;
@@ -38,5 +39,6 @@ private:
   TPgField* FNameColumn = nullptr;
   TPgField* FExtColumn = nullptr;
   TPgField* FSubColumn = nullptr;
+  TExportFolderPath FFolderPath;
   qsizetype FChecksums = -1;
 };

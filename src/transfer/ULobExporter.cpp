@@ -8,6 +8,7 @@
 #include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
+#include "UExportFolderPath.h"
 #include "UExportStatements.h"
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
@@ -23,17 +24,6 @@
 #include "USha256.h"
 #include "UStringUtils.h"
 #include "UValueDigest.h"
-
-namespace {
-
-// A path part that would name the folder itself or its parent.
-QString SafePart(const QString& part) {
-  return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
-             ? QStringLiteral("_")
-             : part;
-}
-
-} // namespace
 
 void TLobExporter::SetSession(TTaskSession* session) {
   auto* exportSession = dynamic_cast<TLobExportSession*>(session);
@@ -78,6 +68,7 @@ void TLobExporter::BeforeRun() {
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
+  FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
@@ -418,7 +409,8 @@ QString TLobExporter::CleanExtension(const QString& extension) {
 QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
   // An empty extension leaves no trailing dot, as the Windows file system
   // stores such names.
-  return extension.isEmpty() ? SafePart(name) : SafePart(name) + u'.' + extension;
+  const QString part = TExportFolderPath::SafePart(name);
+  return extension.isEmpty() ? part : part + u'.' + extension;
 }
 
 QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
@@ -426,23 +418,19 @@ QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 
-QString TLobExporter::FieldFolderName(const QString& value) {
-  QString v = value;
-  v.replace(u'/', u'_');
-  v.replace(QChar(0), u'_');
-  QStringList parts;
-  for (const QString& part : v.split(u'\\', Qt::SkipEmptyParts))
-    parts << SafePart(part);
-  return parts.join(u'/');
-}
-
-QString TLobExporter::SubFolder(const TLobExportSession& s, qint64 recordNo,
-                                const QString& subValue) {
+QString TLobExporter::SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
+                                qint64 recordNo, const QString& subValue) {
   if (s.SubFolderCreateType == 1)
     return CountFolderName(recordNo, s.SubCount);
   if (s.SubFolderCreateType == 2)
-    return FieldFolderName(subValue);
+    return paths.FolderOf(subValue);
   return QString();
+}
+
+QString TLobExporter::RowFileName(const TLobExportSession& s, const QString& name) {
+  // A tree rebuilt from its paths keeps its names as they were.
+  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
+  return kept ? TExportFolderPath::KeptName(name) : CleanName(name);
 }
 
 QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
@@ -452,7 +440,7 @@ QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
 }
 
 QString TLobExporter::CurrentSubFolder() const {
-  return SubFolder(*ExportSession, RecordIndex + 1,
+  return SubFolder(*ExportSession, FFolderPath, RecordIndex + 1,
                    FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
 }
 
@@ -461,7 +449,7 @@ void TLobExporter::SaveCurrentLob() {
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
   const QString extension = CurrentExtension();
   const QString sub = CurrentSubFolder();
-  const QString fileName = FileNameOf(CleanName(name), CleanExtension(extension));
+  const QString fileName = FileNameOf(RowFileName(s, name), CleanExtension(extension));
   const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
   FLastFile = {path, QByteArray(), false};
   const auto onSave = [](const std::function<void()>& step) {

@@ -7,6 +7,7 @@
 
 #include "UChecksumFile.h"
 #include "UExportFiles.h"
+#include "UExportFolderPath.h"
 #include "UExportStatements.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
@@ -55,12 +56,12 @@ public:
   static QString FileNameOf(const QString& name, const QString& extension);
   // "1-100", "101-200", ... for the record number and the rows per folder.
   static QString CountFolderName(qint64 recordNo, int subCount);
-  // A column value as a relative folder path: "/" gives "_", "\" separates
-  // folder levels.
-  static QString FieldFolderName(const QString& value);
   // The sub-folder of a row's file below the unload folder ("" for none);
-  // subValue is the SubField column's value.
-  static QString SubFolder(const TLobExportSession& s, qint64 recordNo, const QString& subValue);
+  // subValue is the SubField column's value. Throws as paths.FolderOf.
+  static QString SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
+                           qint64 recordNo, const QString& subValue);
+  // The name part of a row's file, made safe as the task's folders need.
+  static QString RowFileName(const TLobExportSession& s, const QString& name);
   // The extension a value gets from its content: the suffix of its type, or
   // fallback for a type that is unknown or has none.
   static QString ContentExtension(QByteArrayView head, bool truncated, const QString& fallback);
@@ -149,5 +150,6 @@ private:
   bool FChecksumsNamed = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
+  TExportFolderPath FFolderPath;
   qint64 FRewritten = 0;
 };

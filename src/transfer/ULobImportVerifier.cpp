@@ -82,7 +82,8 @@ void TLobImportVerifier::IndexFiles(TFieldType nameKind, quint32 nameType, bool 
   TFolderScanner scanner;
   TLobImporter::SetUpScanner(scanner, s);
   scanner.Scan();
-  const TImportNames names(nameKind, s.NameField, DBQuery()->Session());
+  TImportNames names(nameKind, s.NameField, DBQuery()->Session());
+  TLobImporter::SetUpNames(names, scanner, s);
   // Keys in the order the import meets the files: the first name that
   // shows a date layout fixes it for the run.
   QString format;

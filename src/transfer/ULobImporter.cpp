@@ -1,5 +1,6 @@
 #include "ULobImporter.h"
 
+#include <QFile>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -156,8 +157,15 @@ void TLobImporter::SetUpScanner(TFolderScanner& scanner, const TLobImportSession
   scanner.Recursive = s.IncludeSubFolder;
 }
 
+void TLobImporter::SetUpNames(TImportNames& names, const TFolderScanner& scanner,
+                              const TLobImportSession& s) {
+  names.SetRoot(s.FolderRelative ? QFile::encodeName(scanner.Folder) : QByteArray());
+}
+
 void TLobImporter::ScanFolder() {
   SetUpScanner(*FScanner, *ImportSession);
+  if (FNames)
+    SetUpNames(*FNames, *FScanner, *ImportSession);
   FScanner->Scan();
 }
 

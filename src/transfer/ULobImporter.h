@@ -65,6 +65,10 @@ public:
   void ScanFolder();
   // Sets the scanner to the files a run of the session imports.
   static void SetUpScanner(TFolderScanner& scanner, const TLobImportSession& s);
+  // Names set up for the task's folder (folder values relative to it, when
+  // the task says so); after SetUpScanner.
+  static void SetUpNames(TImportNames& names, const TFolderScanner& scanner,
+                         const TLobImportSession& s);
 
 protected:
   void BeforeRun() override;

@@ -82,10 +82,20 @@ public:
 
   bool Input(QWidget* parent, const QString& caption, const QString& prompt,
              QString& value) override {
+    return Ask(parent, caption, prompt, value, QLineEdit::Normal);
+  }
+
+  bool InputSecret(QWidget* parent, const QString& caption, const QString& prompt,
+                   QString& value) override {
+    return Ask(parent, caption, prompt, value, QLineEdit::Password);
+  }
+
+  static bool Ask(QWidget* parent, const QString& caption, const QString& prompt, QString& value,
+                  QLineEdit::EchoMode echo) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
       return false;
     bool ok = false;
-    QString v = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+    QString v = QInputDialog::getText(parent, caption, prompt, echo, value, &ok);
     if (ok)
       value = v;
     return ok;
@@ -174,6 +184,11 @@ TMsgResult TMessageService::AskSaveChanges(const QString& text, QWidget* parent,
 bool TMessageService::Input(const QString& caption, const QString& prompt, QString& value,
                             QWidget* parent) {
   return Handler()->Input(parent, caption, prompt, value);
+}
+
+bool TMessageService::InputSecret(const QString& caption, const QString& prompt, QString& value,
+                                  QWidget* parent) {
+  return Handler()->InputSecret(parent, caption, prompt, value);
 }
 
 QString TMessageService::GetOpenFileName(const QString& caption, const QString& folder,
