@@ -166,6 +166,28 @@ TEST_F(VerifyTest, FollowsTheNamingIntoSubFoldersAndSeesFilesMoved) {
   }
 }
 
+// A tree rebuilt from stored paths keeps its names as they were.
+TEST_F(VerifyTest, FollowsATreeRebuiltFromItsPaths) {
+  Exec("create table " + Schema + ".t (name text, dir text, data bytea)");
+  Exec("insert into " + Schema +
+       ".t values ('a?.txt', '/srv/in/x/y', 'one'), ('b:c.txt', '/srv/in', 'two')");
+  Use("t", "name", "");
+  Session.SubFolderCreateType = 2;
+  Session.SubField = "dir";
+  Session.SubFolderPath = true;
+  Session.StripPrefix = "/srv/in";
+  Run();
+  ASSERT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+  ASSERT_TRUE(QFile::exists(Out + "/x/y/a?.txt"));
+  TOutcome o = Verify();
+  EXPECT_EQ(o.Note, Same) << qPrintable(o.Log.join('\n'));
+  EXPECT_EQ(o.Converted, 2);
+  ASSERT_TRUE(QFile::rename(Out + "/b:c.txt", Out + "/b_c.txt"));
+  o = Verify();
+  EXPECT_EQ(o.Missing, 1);
+  EXPECT_EQ(o.Extra, 1);
+}
+
 TEST_F(VerifyTest, TextAndLargeObjectsAreHashedOnTheServer) {
   // Text is compared as the export writes it (UTF-8 here); large objects
   // are hashed piece by piece, one just over two pieces, one of exactly
@@ -284,19 +306,22 @@ TEST_F(ImportVerifyTest, FindsEachKindOfDifferenceByTheNamesTheImportGave) {
     const char* what;
     const char* nameType; // of the name column
     bool withFolder;
+    bool relative; // folders stored relative to the load folder
     std::function<void()> change;
     qint64 missing, different, extra;
     QString line;
   } cases[] = {
-      {"nothing", "text", true, [] {}, 0, 0, 0, ""},
-      {"numbers spelt otherwise", "bigint", false, [] {}, 0, 0, 0, ""},
-      {"one byte of one file", "text", true, [this] { Put("sub/0_3.txt", "hello, worle"); }, 0, 1,
-       0, "The file %1/sub/0_3.txt differs from the value: it has its size but not its SHA-256."},
-      {"a missing file", "bigint", false, [this] { QFile::remove(In + "/1_000.pdf"); }, 1, 0, 0,
-       "No file of the folder gives this name."},
-      {"a file the import does not take", "text", true, [this] { Put("new.pdf", "%PDF-"); }, 0, 0,
-       1, "No row names this file."},
-      {"a row changed on the server", "text", true,
+      {"nothing", "text", true, false, [] {}, 0, 0, 0, ""},
+      {"folders relative to the load folder", "text", true, true, [] {}, 0, 0, 0, ""},
+      {"numbers spelt otherwise", "bigint", false, false, [] {}, 0, 0, 0, ""},
+      {"one byte of one file", "text", true, false, [this] { Put("sub/0_3.txt", "hello, worle"); },
+       0, 1, 0,
+       "The file %1/sub/0_3.txt differs from the value: it has its size but not its SHA-256."},
+      {"a missing file", "bigint", false, false, [this] { QFile::remove(In + "/1_000.pdf"); }, 1, 0,
+       0, "No file of the folder gives this name."},
+      {"a file the import does not take", "text", true, false, [this] { Put("new.pdf", "%PDF-"); },
+       0, 0, 1, "No row names this file."},
+      {"a row changed on the server", "text", true, false,
        [this] { Exec("update " + Schema + ".docs set data = 'other' where name = '2'"); }, 0, 1, 0,
        "The file %1/2.bin differs from the value: it has its size but not its SHA-256."},
   };
@@ -310,6 +335,7 @@ TEST_F(ImportVerifyTest, FindsEachKindOfDifferenceByTheNamesTheImportGave) {
     Exec(QString("create table %1.docs (name %2, dir text, data bytea)").arg(Schema, c.nameType));
     Imports.IncludeSubFolder = true;
     Imports.FolderField = c.withFolder ? "dir" : "";
+    Imports.FolderRelative = c.relative;
     const TOutcome o = ImportAndVerify(c.change);
     EXPECT_EQ(o.Missing, c.missing);
     EXPECT_EQ(o.Different, c.different);
