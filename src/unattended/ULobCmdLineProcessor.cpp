@@ -416,6 +416,8 @@ QString TLobCmdLineProcessor::UsageText() {
       "                       has none\n"
       "  WriteChecksums=1     export: write SHA256SUMS into the folder, paths relative\n"
       "                       to it (cd there and run sha256sum -c SHA256SUMS)\n"
+      "  ContentTypeField=COL import: a text column that receives each file's MIME\n"
+      "                       type, told from its first 4 KiB (application/pdf ...)\n"
       "  Verify=1             export and import: check the folder against the column\n"
       "                       when the run is done, as verify= does; a difference\n"
       "                       makes the run exit 3\n"
