@@ -46,9 +46,13 @@ void FillDoc(int i, QByteArray& value, quint64& x) {
   const TKind& k = Kinds[i % std::size(Kinds)];
   FillRandom(value, x);
   // Text kinds go on as words (a JSON string that goes on past the head).
-  if (k.Text)
+  // Words of random letters would now and then spell a weak rule of the
+  // MIME database ("jbjb" at 546 is a Word file): the same words repeat.
+  if (k.Text) {
+    static const char words[] = "lorem ipsum dolor sit amet ";
     for (qsizetype p = 0; p < value.size(); ++p)
-      value[p] = "abcdefgh ijklmnop"[uchar(value[p]) % 17];
+      value[p] = words[p % (sizeof(words) - 1)];
+  }
   value.replace(0, k.Head.size(), k.Head);
   // The JSON document is whole: its string and array end.
   if (QLatin1String(k.Ext) == QLatin1String("json"))
