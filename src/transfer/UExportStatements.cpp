@@ -1,5 +1,6 @@
 #include "UExportStatements.h"
 
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "ULargeObjectColumn.h"
 #include "ULobConverter.h"
@@ -30,6 +31,10 @@ QString HeadExpression(const QString& ref, qint64 length) {
                         "pg_catalog.pg_largeobject_metadata sv_h where sv_h.oid = %1 and %3)")
       .arg(ref, QString::number(length), TPgLargeObject::ReadableCondition(QStringLiteral("sv_h")));
 }
+
+// One byte more than a type is told by, so the head says whether the value
+// goes on.
+const QString HeadLength = QString::number(TContentType::HeadSize + 1);
 
 } // namespace
 
@@ -85,10 +90,18 @@ QString TExportStatements::BuildSlicedSelect(qint64 sliceFrom) const {
   const QString lob = FCatalog.QuoteName(FSession.LobField);
   const QString large =
       QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(sliceFrom));
+  // A value that comes apart from its row brings its head along for its
+  // type.
+  const QString head =
+      FSession.ExtType != 2
+          ? QString()
+          : QStringLiteral(",case when %1 then substring(%2 from 1 for %3) end as %4")
+                .arg(large, lob, HeadLength, HeadAlias);
   return BuildTableSelect(
       QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
       QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
-          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
+              .arg(lob, LengthAlias, TableOidAlias, CtidAlias) +
+          head);
 }
 
 QString TExportStatements::BuildTableSelect(const QString& lob, const QString& extra) const {

@@ -4,6 +4,7 @@
 
 #include "UException.h"
 #include "UExportFiles.h"
+#include "ULobSliceReader.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgLargeObject.h"
@@ -100,6 +101,8 @@ QString TLargeObjectReader::WritePieces(quint32 oid, int fd, qint64 offset, bool
       continue;
     const qint64 n = PQgetlength(piece.get(), 0, 0);
     error = TExportFiles::WriteAll(fd, PQgetvalue(piece.get(), 0, 0), n);
+    if (error.isEmpty() && n == PieceSize && KeepGoing && !KeepGoing())
+      error = TLobSliceReader::StoppedText();
     end = !error.isEmpty() || n < PieceSize;
     if (!end)
       ask();

@@ -3,6 +3,7 @@
 #include "UException.h"
 #include "UFieldType.h"
 #include "UImportPipeline.h"
+#include "ULobSliceReader.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgLargeObject.h"
@@ -138,6 +139,8 @@ void TLargeObjectWriter::SendPieces(TRegularFile& f, qint64 done, const QByteArr
       piece.AddBinary(QByteArray::fromRawData(FPiece.constData(), n));
       FPipeline.SendStatement(put, piece);
       done += n;
+      if (KeepGoing && !KeepGoing())
+        throw Exception(TLobSliceReader::StoppedText());
     }
     f.CheckWholeRead(done);
   } catch (const EPgError&) {

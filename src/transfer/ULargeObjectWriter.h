@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
   TLargeObjectWriter& operator=(const TLargeObjectWriter&) = delete;
 
   qint64 PieceSize;
+  // Asked after each further piece; false gives the file up (a stop of the
+  // run): what went out of it is not kept, and Send throws
+  // TLobSliceReader::StoppedText.
+  std::function<bool()> KeepGoing;
 
   // The row statement's LOB value: the object made for the file (insert),
   // or a new object for each row from the parameter (update).

@@ -4,6 +4,8 @@
 #include <libpq-fe.h>
 #include <sys/stat.h>
 
+#include "UChecksumFile.h"
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UExportFolderPath.h"
@@ -20,7 +22,10 @@
 #include "UPgParam.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
+#include "URegularFile.h"
+#include "USha256.h"
 #include "UStringUtils.h"
+#include "UValueDigest.h"
 
 void TLobExporter::SetSession(TTaskSession* session) {
   auto* exportSession = dynamic_cast<TLobExportSession*>(session);
@@ -69,15 +74,21 @@ void TLobExporter::BeforeRun() {
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
+  FHeadLength = -1;
+  FChecksumsNamed = false;
+  if (s.WriteChecksums)
+    FChecksums.Begin();
   FPartsColumn = FPartColumn = FPartNoColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
   Objects.End();
+  // Stop is heard between the slices or pieces of a large value too.
+  Slices.KeepGoing = Objects.KeepGoing = [this] { return ContinueRecord(); };
   TPgQuery* q = DBQuery();
   FColumn = TExportColumn();
   if (!UsesQuery())
     LookUpColumn();
-  FLargeObjects = IsLargeObjectColumn();
+  FLargeObjects = IsLargeObjectColumn(*this, s, &FColumn);
   if (FLargeObjects) {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
@@ -90,6 +101,8 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
+    if (s.ExtType == 2)
+      FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
   } else {
     OpenValueStream();
   }
@@ -236,19 +249,23 @@ QString TLobExporter::WriteParts(int fd) {
   }
 }
 
-bool TLobExporter::IsLargeObjectColumn() {
-  const TLobExportSession& s = *ExportSession;
+bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s,
+                                       const TExportColumn* column) {
   if (s.LargeObject != TTaskSession::LargeObjectDetect)
     return s.LargeObject != 0;
-  TPgQuery* q = DBQuery();
+  TPgQuery* q = converter.DBQuery();
   TPgConnection* c = q->Connection();
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
-  if (!UsesQuery())
-    return FColumn.IsLargeObjects(*c);
+  const TExportStatements statements(s, *converter.Catalog());
+  if (!statements.UsesQuery())
+    return column && column->Found
+               ? column->IsLargeObjects(*c)
+               : TLargeObjectColumn::Detect(
+                     *c, converter.Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
-  q->SetSQL(BuildExportSelect());
+  q->SetSQL(statements.BuildExportSelect());
   q->Describe();
   const TPgField* f = q->FieldByName(s.LobField);
   return f->TypeOid() == PgOid::Oid &&
@@ -272,9 +289,11 @@ void TLobExporter::OpenLargeObjectStream() {
                         .arg(s.LobField));
   QString snapshotId;
   // Small objects come whole with their rows; a resumed run reads an
-  // object only for a file it writes.
-  OpenStream(Statements().BuildLargeObjectSelect(s.SkipSameSize ? -1 : HeadSize), !UsesQuery(),
-             &snapshotId);
+  // object only for a file it writes, its head serving the type alone.
+  FHeadLength = s.SkipSameSize ? -1 : HeadSize;
+  if (s.ExtType == 2)
+    FHeadLength = qMax<qint64>(FHeadLength, TContentType::HeadSize);
+  OpenStream(Statements().BuildLargeObjectSelect(FHeadLength), !UsesQuery(), &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())
@@ -282,7 +301,7 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "not inside a transaction of its own."));
   Objects.Start(q->Connection(), snapshotId);
   FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
-  FHeadColumn = s.SkipSameSize ? nullptr : q->FieldByName(QStringLiteral("sorvanto$head"));
+  FHeadColumn = FHeadLength < 0 ? nullptr : q->FieldByName(QStringLiteral("sorvanto$head"));
 }
 
 bool TLobExporter::CanSlice() const {
@@ -315,7 +334,20 @@ void TLobExporter::LookUpColumn() {
   FColumn = TExportColumn::From(*c, batch.Result(asked));
 }
 
+void TLobExporter::AfterLoop() {
+  if (!FChecksums.Active())
+    return;
+  // The list would take the place of the row's file.
+  if (FChecksumsNamed)
+    throw Exception(QStringLiteral("A row's file is named %1 in the export folder: the checksums "
+                                   "were not written.")
+                        .arg(QLatin1String(TChecksumFile::FileName)));
+  FChecksums.Commit(FFiles, ExportSession->UnloadFolder);
+}
+
 void TLobExporter::AfterRun() {
+  // A run that failed leaves no list that claims to be whole.
+  FChecksums.Abandon();
   FFiles.Close();
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
@@ -348,6 +380,49 @@ void TLobExporter::Finish() {
 
 void TLobExporter::ConvertCurrentRecord() {
   SaveCurrentLob();
+  if (FChecksums.Active())
+    AddChecksum();
+}
+
+void TLobExporter::AddChecksum() {
+  const QByteArray relative =
+      QFile::encodeName(FLastFile.Path.mid(ExportSession->UnloadFolder.size() + 1));
+  FChecksumsNamed = FChecksumsNamed || relative == TChecksumFile::FileName;
+  QByteArray hash = FLastFile.Hash;
+  // A value that did not pass through memory whole is hashed as the file
+  // holds it.
+  if (hash.isEmpty()) {
+    TRegularFile file(QFile::encodeName(FLastFile.Path), FLastFile.Path);
+    hash = TValueDigest::Of(file, 0).Hashes;
+  }
+  FChecksums.Add(relative, hash, FLastFile.Rewritten);
+}
+
+QString TLobExporter::CurrentExtension() {
+  const TLobExportSession& s = *ExportSession;
+  if (s.ExtType == 0)
+    return StripLeadingDot(FExtColumn->AsString());
+  const QString fixed = StripLeadingDot(s.Ext);
+  if (s.ExtType != 2)
+    return fixed;
+  // The head comes with the row: the value itself, its first part, or a
+  // slice the server cut for a value read apart.
+  QByteArrayView head;
+  if (FHeadColumn && !FHeadColumn->IsNull())
+    head = FHeadColumn->RawData();
+  else if (FPartColumn && !FPartColumn->IsNull())
+    head = FPartColumn->RawData();
+  else if (!FLargeObjects && !FLobColumn->IsNull())
+    head = FLobColumn->RawData();
+  // A value that needs converting is read whole for its head: rare, as
+  // values arrive in binary.
+  QByteArray converted;
+  if (!FLargeObjects && !FLobColumn->IsNull() && !head.data()) {
+    converted = FLobColumn->AsBytes().left(TContentType::HeadSize + 1);
+    head = converted;
+  }
+  return ContentExtension(head.first(qMin<qsizetype>(head.size(), TContentType::HeadSize + 1)),
+                          false, fixed);
 }
 
 QString TLobExporter::CleanName(const QString& name) {
@@ -384,25 +459,40 @@ QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 
-QString TLobExporter::CurrentSubFolder() const {
-  const TLobExportSession& s = *ExportSession;
+QString TLobExporter::SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
+                                qint64 recordNo, const QString& subValue) {
   if (s.SubFolderCreateType == 1)
-    return CountFolderName(RecordIndex + 1, s.SubCount);
+    return CountFolderName(recordNo, s.SubCount);
   if (s.SubFolderCreateType == 2)
-    return FFolderPath.FolderOf(FSubFolderColumn->AsString());
+    return paths.FolderOf(subValue);
   return QString();
+}
+
+QString TLobExporter::RowFileName(const TLobExportSession& s, const QString& name) {
+  // A tree rebuilt from its paths keeps its names as they were.
+  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
+  return kept ? TExportFolderPath::KeptName(name) : CleanName(name);
+}
+
+QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
+                                       const QString& fallback) {
+  const QString suffix = TContentType::Detect(head, truncated).Suffix;
+  return suffix.isEmpty() ? fallback : suffix;
+}
+
+QString TLobExporter::CurrentSubFolder() const {
+  return SubFolder(*ExportSession, FFolderPath, RecordIndex + 1,
+                   FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
 }
 
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
-  const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
+  const QString extension = CurrentExtension();
   const QString sub = CurrentSubFolder();
-  // A tree rebuilt from its paths keeps its names as they were.
-  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
-  const QString fileName = FileNameOf(kept ? TExportFolderPath::KeptName(name) : CleanName(name),
-                                      CleanExtension(extension));
+  const QString fileName = FileNameOf(RowFileName(s, name), CleanExtension(extension));
   const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
+  FLastFile = {path, QByteArray(), false};
   const auto onSave = [](const std::function<void()>& step) {
     try {
       step();
@@ -423,6 +513,7 @@ void TLobExporter::SaveCurrentLob() {
   bool rewritten = false;
   onSave(
       [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
+  FLastFile.Rewritten = rewritten;
   if (rewritten)
     NoteRewrite(path);
   if (FLargeObjects)
@@ -467,11 +558,11 @@ QString TLobExporter::WriteObject(int fd) {
   if (!FHeadColumn || FHeadColumn->IsNull())
     return Objects.Write(oid, fd);
   const QByteArrayView head = FHeadColumn->RawData();
-  const qint64 first = qMin<qint64>(head.size(), HeadSize);
+  const qint64 first = qMin<qint64>(head.size(), FHeadLength);
   if (const QString error = TExportFiles::WriteAll(fd, head.data(), first); !error.isEmpty())
     return error;
   // One byte more than the head: the object goes on.
-  return head.size() > HeadSize ? Objects.Write(oid, fd, HeadSize) : QString();
+  return head.size() > FHeadLength ? Objects.Write(oid, fd, FHeadLength) : QString();
 }
 
 QString TLobExporter::WriteValue(int fd) {
@@ -487,8 +578,11 @@ QString TLobExporter::WriteValue(int fd) {
   }
   const QByteArrayView raw = FLobColumn->RawData();
   // Straight from the received row, without a copy.
-  if (raw.data())
+  if (raw.data()) {
+    if (FChecksums.Active())
+      FLastFile.Hash = TSha256::Of(raw);
     return TExportFiles::WriteAll(fd, raw.data(), raw.size());
+  }
   QFile f;
   f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
   try {

@@ -30,6 +30,8 @@ void TPgBatch::Lost() {
 }
 
 int TPgBatch::Add(const QByteArray& sql, TPgBindings* values, int resultFormat) {
+  // A run off the window's thread takes the connection and can cancel it.
+  FConn.StartStatement(sql);
   const int n = values ? values->Count() : 0;
   if (PQsendQueryParams(FConn.Handle(), sql.constData(), n, n ? values->Types() : nullptr,
                         n ? values->Values() : nullptr, n ? values->Lengths() : nullptr,
@@ -40,6 +42,7 @@ int TPgBatch::Add(const QByteArray& sql, TPgBindings* values, int resultFormat) 
 }
 
 int TPgBatch::AddPrepare(const QByteArray& name, const QByteArray& sql, TPgBindings* types) {
+  FConn.StartStatement(sql);
   const int n = types ? types->Count() : 0;
   if (PQsendPrepare(FConn.Handle(), name.constData(), sql.constData(), n,
                     n ? types->Types() : nullptr) != 1)

@@ -1,12 +1,15 @@
 #include "UPgLargeObjectCells.h"
 
 #include <QIODevice>
+#include <QStringList>
 #include <QVariant>
 #include <libpq-fe.h>
 #include <limits>
 
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UPgBackgroundRun.h"
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
 #include "UPgParam.h"
@@ -29,6 +32,7 @@ qint64 ReadFully(TPgLargeObject& lo, char* data, qint64 length) {
     if (n == 0)
       break;
     done += n;
+    TPgBackgroundRun::AddProgress(n);
   }
   return done;
 }
@@ -100,7 +104,29 @@ void TPgLargeObjectCells::LoadSizes(TPgConnection& conn, const std::vector<TCell
       "on true";
   TPgBindings b;
   b.AddText(list);
-  const TPgResultPtr r = conn.Exec(sql, &b, 0);
+  // Inside the user's transaction a failure must not abort it: the
+  // statement goes under a savepoint, in the same round trip. A failure
+  // leaves the cells to Size, one by one.
+  const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  TPgResultPtr r;
+  try {
+    TPgBatch batch(conn);
+    if (inTransaction)
+      batch.Add("savepoint sv_sizes");
+    const int read = batch.Add(sql, &b, 0);
+    if (inTransaction)
+      batch.Add("release savepoint sv_sizes");
+    batch.EndGroup();
+    batch.Run();
+    if (batch.Failed(read)) {
+      if (inTransaction)
+        conn.ExecSimple("rollback to savepoint sv_sizes; release savepoint sv_sizes");
+      return;
+    }
+    r = batch.Result(read);
+  } catch (const Exception&) {
+    return;
+  }
   std::map<quint32, qint64> sizes;
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     const auto oid = quint32(QByteArray(PQgetvalue(r.get(), i, 0)).toULongLong());
@@ -128,6 +154,12 @@ const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, in
     FBytesRead += FBytes.size();
   }
   return FBytes;
+}
+
+void TPgLargeObjectCells::KeepBytes(qint64 row, int column, QByteArray bytes) {
+  FBytesRead += bytes.size();
+  FBytes = std::move(bytes);
+  FBytesCell = {row, column};
 }
 
 QByteArray TPgLargeObjectCells::Range(TPgConnection& conn, quint32 oid, qint64 offset,

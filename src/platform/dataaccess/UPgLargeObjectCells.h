@@ -39,6 +39,10 @@ public:
   bool HasSize(qint64 row, int column) const { return FSizes.count({row, column}) != 0; }
   // The object's bytes; kept for one cell at a time.
   const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  // Whether Bytes of the cell would come from memory; KeepBytes puts bytes
+  // read apart (ReadBytes) there.
+  bool HasBytes(qint64 row, int column) const { return FBytesCell == std::make_pair(row, column); }
+  void KeepBytes(qint64 row, int column, QByteArray bytes);
   // Up to length bytes from offset, without reading the rest of the object.
   // A range inside the one read last comes from memory: choosing a tab,
   // then showing the first lines, asks for the object's head several times,

@@ -16,6 +16,10 @@ public:
   long long BytesFromServer() const { return FFromServer.load(); }
   long long BytesToServer() const { return FToServer.load(); }
   long long Exchanges() const { return FExchanges.load(); }
+  // Lets at most that many bytes a second through from the server (0: no
+  // limit), as a slow network would: reading a large value then takes a
+  // while.
+  void SetRateFromServer(long long bytesPerSecond) { FRate = bytesPerSecond; }
 
 private:
   void Run();
@@ -26,5 +30,6 @@ private:
   std::atomic<long long> FFromServer{0};
   std::atomic<long long> FToServer{0};
   std::atomic<long long> FExchanges{0};
+  std::atomic<long long> FRate{0};
   std::thread FThread;
 };
