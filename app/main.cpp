@@ -6,6 +6,7 @@
 #include "UException.h"
 #include "UGuiApplication.h"
 #include "ULobCmdLineProcessor.h"
+#include "UMessageBoxHandler.h"
 #include "UProcessSecrets.h"
 #include "USorvanto.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     qt = std::make_unique<TGuiApplication>(argc, argv);
+    TMessageBoxHandler::Install();
   }
   QCoreApplication::setApplicationName(QStringLiteral("Sorvanto"));
   try {

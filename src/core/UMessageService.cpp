@@ -1,123 +1,35 @@
 #include "UMessageService.h"
 
-#include <QApplication>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <cstdio>
 
 namespace {
 
-// Widgets when a window run has them; otherwise the text goes to standard
-// error and every question gets the cautious answer.
-class TStandardHandler : public TMessageHandler {
+// A program without windows: the text goes to standard error and every
+// question gets the cautious answer.
+class TConsoleHandler : public TMessageHandler {
 public:
-  TMsgResult Show(QWidget* parent, const TMsgRequest& r) override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-      std::fprintf(stderr, "%s\n", qPrintable(r.Text));
-      switch (r.Buttons) {
-      case TMsgButtons::OK:
-        return TMsgResult::OK;
-      case TMsgButtons::YesNo:
-        return TMsgResult::No;
-      default:
-        return TMsgResult::Cancel;
-      }
-    }
-    QString title = r.Title.isEmpty() ? QApplication::applicationDisplayName() : r.Title;
-    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+  TMsgResult Show(QWidget*, const TMsgRequest& r) override {
+    std::fprintf(stderr, "%s\n", qPrintable(r.Text));
     switch (r.Buttons) {
     case TMsgButtons::OK:
-      buttons = QMessageBox::Ok;
-      break;
-    case TMsgButtons::OKCancel:
-      buttons = QMessageBox::Ok | QMessageBox::Cancel;
-      break;
-    case TMsgButtons::YesNo:
-      buttons = QMessageBox::Yes | QMessageBox::No;
-      break;
-    case TMsgButtons::YesNoCancel:
-      buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-      break;
-    case TMsgButtons::SaveDiscardCancel:
-      buttons = QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel;
-      break;
-    }
-    QMessageBox::Icon icon = QMessageBox::Information;
-    switch (r.Kind) {
-    case TMsgKind::Information:
-      icon = QMessageBox::Information;
-      break;
-    case TMsgKind::Warning:
-      icon = QMessageBox::Warning;
-      break;
-    case TMsgKind::Error:
-      icon = QMessageBox::Critical;
-      break;
-    case TMsgKind::Confirmation:
-      icon = QMessageBox::Question;
-      break;
-    }
-    QMessageBox box(icon, title, r.Text, buttons, parent);
-    if (r.DefaultCancel)
-      box.setDefaultButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
-                                                                 : QMessageBox::No);
-    else if (r.Buttons == TMsgButtons::SaveDiscardCancel)
-      box.setDefaultButton(QMessageBox::Save);
-    switch (box.exec()) {
-    case QMessageBox::Ok:
       return TMsgResult::OK;
-    case QMessageBox::Yes:
-      return TMsgResult::Yes;
-    case QMessageBox::No:
+    case TMsgButtons::YesNo:
       return TMsgResult::No;
-    case QMessageBox::Save:
-      return TMsgResult::Save;
-    case QMessageBox::Discard:
-      return TMsgResult::Discard;
     default:
       return TMsgResult::Cancel;
     }
   }
-
-  bool Input(QWidget* parent, const QString& caption, const QString& prompt,
-             QString& value) override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-      return false;
-    bool ok = false;
-    QString v = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok)
-      value = v;
-    return ok;
-  }
-
-  QString FileBox(QWidget* parent, const TFileRequest& r) override {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-      return QString();
-    switch (r.Kind) {
-    case TFileBoxKind::Open:
-      return QFileDialog::getOpenFileName(parent, r.Caption, r.Folder, r.Filter);
-    case TFileBoxKind::Folder:
-      return QFileDialog::getExistingDirectory(parent, r.Caption, r.Folder);
-    case TFileBoxKind::Save: {
-      QFileDialog dlg(parent, r.Caption, r.Folder, r.Filter);
-      dlg.setAcceptMode(QFileDialog::AcceptSave);
-      dlg.setDefaultSuffix(r.DefaultSuffix);
-      return dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()
-                 ? dlg.selectedFiles().first()
-                 : QString();
-    }
-    }
-    return QString();
-  }
+  bool Input(QWidget*, const QString&, const QString&, QString&) override { return false; }
+  QString FileBox(QWidget*, const TFileRequest&) override { return QString(); }
 };
 
-TStandardHandler& Standard() {
-  static TStandardHandler handler;
-  return handler;
+TMessageHandler* Console() {
+  static TConsoleHandler handler;
+  return &handler;
 }
 
 TMessageHandler* Current = nullptr;
+TMessageHandler* Standard = nullptr;
 
 TMsgResult Ask(QWidget* parent, TMsgKind kind, TMsgButtons buttons, const QString& text,
                const QString& title, bool defaultCancel = false) {
@@ -131,8 +43,14 @@ void TMessageService::SetHandler(TMessageHandler* handler) {
   Current = handler;
 }
 
+void TMessageService::SetStandardHandler(TMessageHandler* handler) {
+  Standard = handler;
+}
+
 TMessageHandler* TMessageService::Handler() {
-  return Current ? Current : &Standard();
+  if (Current)
+    return Current;
+  return Standard ? Standard : Console();
 }
 
 void TMessageService::Information(const QString& text, QWidget* parent, const QString& title) {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "UCommandLine.h"
+#include "UMessageBoxHandler.h"
 
 // A test executable may supply its own application object (for example the
 // program's own) by defining this function.
@@ -35,5 +36,7 @@ int main(int argc, char** argv) {
   // The program under test sees itself as "sorvanto" run without arguments.
   TCommandLine::Set(QStringList{QStringLiteral("/usr/bin/sorvanto")});
   std::unique_ptr<QApplication> app(CreateTestApplication(argc, argv));
+  // Boxes nobody scripted open as the window program opens them.
+  TMessageBoxHandler::Install();
   return RUN_ALL_TESTS();
 }
