@@ -1,10 +1,8 @@
 #include "USSHConnection.h"
 
-#include "UApp.h"
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
-#include "UMessageService.h"
 #include "USshForwarder.h"
 #include "USshSession.h"
 #include "UStorage.h"
@@ -93,7 +91,7 @@ void TSSHConnection::ValidateServerKey() {
   case TSshHostKeyCheck::Unknown:
     break;
   }
-  if (!TApp::IsWindowMode())
+  if (!OnConfirmUnknownKey)
     throw Exception(
         QStringLiteral("The SSH server %1 is not known yet (%2 key, fingerprint %3) and a "
                        "command-line run can not ask whether to trust it, so the connection was "
@@ -113,7 +111,7 @@ void TSSHConnection::ValidateServerKey() {
                            QStringLiteral("Key length: ") + QString::number(key.Bits) +
                            QStringLiteral(" bits.\r\n") +
                            QStringLiteral("Are you sure you want to continue connecting?");
-  if (!TMessageService::ConfirmOkCancel(question))
+  if (!OnConfirmUnknownKey(question))
     throw Exception(QStringLiteral("The host key of SSH server %1 (fingerprint %2) was not "
                                    "accepted, so the connection was refused.")
                         .arg(key.HostEntry, key.Fingerprint));

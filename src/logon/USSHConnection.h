@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "UObject.h"
@@ -45,6 +46,11 @@ public:
   // The database port at the far end, set before each start.
   int DestPort() const { return FDestPort; }
   void SetDestPort(int value) { FDestPort = value; }
+
+  // Asks whether to trust a server key seen for the first time (true to
+  // trust it); unset where nobody can answer (command-line runs), and such
+  // keys are then refused.
+  std::function<bool(const QString& question)> OnConfirmUnknownKey;
 
   // Where accepted host keys are kept (OpenSSH known_hosts format).
   static QString KeyStorageFile();

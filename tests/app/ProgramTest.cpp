@@ -16,6 +16,7 @@
 #include "ULogonBatchFileCreator.h"
 #include "USessionManager.h"
 #include "USorvanto.h"
+#include "UTarnwickWindow.h"
 #include <QWidget>
 
 QApplication* CreateTestApplication(int& argc, char** argv) {
@@ -72,7 +73,7 @@ public:
 } // namespace
 
 TEST(Program, WindowRunOpensTheFrameAndSurvivesHandlerErrors) {
-  TSorvanto::InitializeModules();
+  TTarnwickWindow::InitializeModules();
   QStringList reports;
   TExceptionStat::OnShowExceptionReport = [&](const QString& m) { reports << m; };
   QString caption, title;
@@ -92,7 +93,7 @@ TEST(Program, WindowRunOpensTheFrameAndSurvivesHandlerErrors) {
         w->close();
     });
   });
-  TSorvanto::Instance()->Run();
+  TTarnwickWindow::Instance()->Run();
 
   EXPECT_TRUE(windowMode);
   EXPECT_EQ(caption, "Tarnwick");
@@ -164,8 +165,8 @@ TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
 }
 
 TEST(Program, SavedTaskHandsOverToTheScriptDialogWithTheLogon) {
-  TSorvanto::InitializeModules();
-  TSorvanto* app = TSorvanto::Instance();
+  TTarnwickWindow::InitializeModules();
+  TSorvanto* app = TTarnwickWindow::Instance();
   TLogonBatchFileCreator* creator = app->BatchFileCreator();
   ASSERT_NE(creator, nullptr);
   TDBLogonOption* logon = app->DBObjectFactory()->GetDBLogon()->LogonOption();

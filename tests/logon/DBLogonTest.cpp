@@ -22,6 +22,7 @@
 #include "UPasswordKey.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UPostgresDBLogonOption.h"
 #include "UPostgresLogonForm.h"
 #include "URegistry.h"
@@ -34,6 +35,7 @@ class DBLogonTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterPostgresClasses();
+    RegisterPostgresFormClasses();
     Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
     Logon = Factory->GetDBLogon();
   }

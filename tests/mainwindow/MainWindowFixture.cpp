@@ -18,6 +18,7 @@
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UQsci.h"
 #include "USqlForm.h"
 #include "UStringList.h"
@@ -25,6 +26,7 @@
 void MainWindowTest::SetUp() {
   SV_REQUIRE_PG();
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   Db = QStringLiteral("mw_%1").arg(QCoreApplication::applicationPid());
   TTestEnv::Psql("drop database if exists " + Db);
   TTestEnv::Psql("create database " + Db);

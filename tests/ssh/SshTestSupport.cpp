@@ -10,8 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "UApp.h"
 #include "UException.h"
+#include "UMessageService.h"
 #include "USSHConnection.h"
 #include "USystemInfo.h"
 
@@ -130,28 +130,13 @@ int ThreadCount() {
   return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-namespace {
-
-class TWindowRun : public TApp {
-public:
-  explicit TWindowRun(std::function<void()> body) : FBody(std::move(body)) { App = this; }
-  ~TWindowRun() override { App = nullptr; }
-  void RunWindow() override { FBody(); }
-
-private:
-  std::function<void()> FBody;
-};
-
-} // namespace
-
 QString StartInWindowMode() {
-  QString error;
-  TWindowRun app([&] {
-    EXPECT_TRUE(TApp::IsWindowMode());
-    auto tunnel = MakeTunnel();
-    error = StartError(*tunnel);
-    EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
-  });
-  app.Run();
+  // As a dialog logon sets it up: the user is asked about a new key.
+  auto tunnel = MakeTunnel();
+  tunnel->OnConfirmUnknownKey = [](const QString& question) {
+    return TMessageService::ConfirmOkCancel(question);
+  };
+  const QString error = StartError(*tunnel);
+  EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
   return error;
 }

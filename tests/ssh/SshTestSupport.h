@@ -36,6 +36,6 @@ QStringList ListeningAddresses(int port);
 int OpenFileCount();
 int ThreadCount();
 
-// Starts a new tunnel as a window-mode run of the program would; returns the
+// Starts a new tunnel as the logon dialog of a window run would; returns the
 // error, empty when the tunnel runs.
 QString StartInWindowMode();

@@ -22,6 +22,7 @@
 #include "UOutputPages.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UQsci.h"
 #include "URadioGroup.h"
 #include "UStringList.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
   const QString output = QString::fromLocal8Bit(argv[1]);
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));
   SourceDBObjectFactory = &factory;
   const bool loggedOn = factory.GetDBLogon()->LogonFromParams(TStringList(
