@@ -51,20 +51,23 @@ void EnsureTable(TDb& db, const TDataSet& t) {
   db.Value("vacuum analyze " + q);
 }
 
-QString WriteTask(const QString& dir, const TDataSet& t, const QString& out) {
+// The table's export task; with query, the task exports the rows of that
+// query instead.
+QString WriteTask(const QString& dir, const TDataSet& t, const QString& out,
+                  const QString& query = QString()) {
   return WriteTaskFile(
-      dir + "/" + t.Name + ".elt",
-      QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
+      dir + "/" + t.Name + (query.isEmpty() ? ".elt" : "-query.elt"),
+      QString("[Export]\r\nFromType=%4\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=%5\r\n"
               "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
               "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=0\r\nSubCount=0\r\n"
               "SubField=\r\n")
-          .arg(Schema, t.Name, out));
+          .arg(Schema, t.Name, out, query.isEmpty() ? "0" : "1", query));
 }
 
 // One value of 1 GB in a bytea table (storage EXTERNAL), exported runs
-// times: the program must hold the value about once at most. True when the
-// peak RSS stays under the target. (A value of 1 GiB is over what one bytea
-// can hold.)
+// times from the table and as many from a query of it: the program must
+// hold the value about once at most. True when the peak RSS stays under the
+// target. (A value of 1 GiB is over what one bytea can hold.)
 bool MeasureOneHugeValue(TDb& db, const TBenchArgs& args, const QStringList& programEnv) {
   const qint64 size = 1000 * 1000 * 1000;
   const TDataSet d{"huge", 1, int(size)};
@@ -88,18 +91,26 @@ bool MeasureOneHugeValue(TDb& db, const TBenchArgs& args, const QStringList& pro
     sender.Exec("insert into " + table + " (name, data) values ('f1', $1)", {}, {value});
   }
   const QString out = args.Work + "/out";
-  const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, out));
-  const bool met =
-      MeasureHugeRss(QString("%1: 1 value of %2 bytes").arg(table).arg(size), size, args.Runs, [&] {
-        EmptyFolder(out);
-        const TRun run = Spawn(program, programEnv);
-        QFile f(out + "/f1.bin");
-        QCryptographicHash md5(QCryptographicHash::Md5);
-        if (!f.open(QIODevice::ReadOnly) || f.size() != size || !md5.addData(&f) ||
-            QString::fromLatin1(md5.result().toHex()) != expected)
-          Fail(QString("sorvanto wrote %1 bytes, not the value").arg(f.size()));
-        return run;
-      });
+  bool met = true;
+  for (const QString& query : {QString(), "select name, data from " + table}) {
+    const QStringList program = ProgramCommand(args, WriteTask(args.Work, d, out, query));
+    const QString title = QString("%1%2: 1 value of %3 bytes")
+                              .arg(table, query.isEmpty() ? QString() : QString(" by a query"))
+                              .arg(size);
+    met =
+        MeasureHugeRss(title, size, args.Runs,
+                       [&] {
+                         EmptyFolder(out);
+                         const TRun run = Spawn(program, programEnv);
+                         QFile f(out + "/f1.bin");
+                         QCryptographicHash md5(QCryptographicHash::Md5);
+                         if (!f.open(QIODevice::ReadOnly) || f.size() != size || !md5.addData(&f) ||
+                             QString::fromLatin1(md5.result().toHex()) != expected)
+                           Fail(QString("sorvanto wrote %1 bytes, not the value").arg(f.size()));
+                         return run;
+                       }) &&
+        met;
+  }
   db.Value("drop table " + table);
   QDir(out).removeRecursively();
   return met;

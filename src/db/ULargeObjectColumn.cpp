@@ -62,6 +62,15 @@ bool TLargeObjectColumn::Detect(TPgConnection& conn, quint32 tableOid, int attnu
   return FromKindRow(conn, r);
 }
 
+QString TLargeObjectColumn::NotDetectedMessage(const QString& column) {
+  return QStringLiteral("The column \"%1\" is of type oid, but its first %2 values do not all "
+                        "name existing large objects, so it is not taken for large-object "
+                        "references. LargeObject=1 in the task (Large-object column: Yes) forces "
+                        "it.")
+      .arg(column)
+      .arg(SampleSize);
+}
+
 QString TLargeObjectColumn::MissingExpression(const QString& ref) {
   return QStringLiteral("(%1 is not null and not exists (select from "
                         "pg_catalog.pg_largeobject_metadata sv_m where sv_m.oid = %1))")

@@ -19,6 +19,9 @@ public:
   // The column given by its table's oid and attribute number, as a result
   // column tells its origin; false for computed columns (tableOid 0).
   static bool Detect(TPgConnection& conn, quint32 tableOid, int attnum);
+  // Why an oid column is not taken for large-object references, for a task
+  // that left it to detection.
+  static QString NotDetectedMessage(const QString& column);
   // A select-list expression, true when the reference ref (SQL) is not
   // NULL but names no existing object.
   static QString MissingExpression(const QString& ref);

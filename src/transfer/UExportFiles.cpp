@@ -1,7 +1,6 @@
 #include "UExportFiles.h"
 
 #include <QFile>
-#include <QHash>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <dirent.h>
@@ -52,19 +51,24 @@ qint64 TExportFiles::TempNamePid(const QByteArray& name) {
   return middle.left(dash).toLongLong();
 }
 
-void TExportFiles::Sweep(const QByteArray& folder) {
-  DIR* dir = ::opendir(folder.constData());
-  if (!dir)
+void TExportFiles::Sweep(int folderFd) {
+  // The listing takes a descriptor of its own.
+  const int listed = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0)
     return;
-  const int dirFd = ::dirfd(dir);
+  DIR* dir = ::fdopendir(listed);
+  if (!dir) {
+    ::close(listed);
+    return;
+  }
   while (dirent* entry = ::readdir(dir)) {
     const QByteArray name(entry->d_name);
     const qint64 pid = TempNamePid(name);
     if (pid <= 0 || IsRunning(pid))
       continue;
     struct stat st;
-    if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(dirFd, entry->d_name, 0);
+    if (::fstatat(folderFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(folderFd, entry->d_name, 0);
   }
   ::closedir(dir);
 }
@@ -99,6 +103,12 @@ void TExportFiles::NoteWritten(dev_t device, ino_t inode) {
   FWritten.back().second.Insert(quint64(inode));
 }
 
+TExportFiles::TExportFiles() = default;
+
+TExportFiles::~TExportFiles() {
+  Close();
+}
+
 void TExportFiles::CheckFolder(const QString& folder) {
   CreateFolderPath(folder);
   const QByteArray native = QFile::encodeName(folder);
@@ -111,32 +121,119 @@ void TExportFiles::CheckFolder(const QString& folder) {
         QStringLiteral("\"%1\", the folder to export to, is not a folder.").arg(folder));
   // Permission bits do not tell (root, read-only mounts): a file is made
   // and removed.
+  const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   QByteArray probe;
-  const int fd = OpenTemp(native, probe);
+  const int fd = dirFd < 0 ? -1 : OpenTemp(dirFd, probe);
+  const int error = errno;
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlinkat(dirFd, probe.constData(), 0);
+  }
+  if (dirFd >= 0)
+    ::close(dirFd);
   if (fd < 0)
     throw Exception(QStringLiteral("Cannot write to the folder \"%1\" to export to: %2")
-                        .arg(folder, qt_error_string(errno)));
-  ::close(fd);
-  ::unlink(probe.constData());
+                        .arg(folder, qt_error_string(error)));
 }
 
-void TExportFiles::Clear() {
+void TExportFiles::Start(const QString& folder) {
+  Close();
   FWritten.clear();
   FSwept.Clear();
   // Unnamed files get their names through /proc.
   FUnnamed = ::access("/proc/self/fd", X_OK) == 0;
+  FBase = folder;
+  // The run's own folder may be reached through a link: the user chose it.
+  FBaseFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (FBaseFd < 0)
+    throw Exception(
+        QStringLiteral("Cannot open the folder \"%1\": %2").arg(folder, qt_error_string(errno)));
+  FCurrentFd = FBaseFd;
+  FCurrent.clear();
+  SweepOnce(FBaseFd);
 }
 
-QByteArray TExportFiles::TempPath(const QByteArray& folder) {
-  return folder + '/' +
-         QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
+void TExportFiles::SweepOnce(int folderFd) {
+  struct stat folder;
+  if (::fstat(folderFd, &folder) == 0 &&
+      FSwept.Insert(quint64(folder.st_ino) * 1000003u + quint64(folder.st_dev)))
+    Sweep(folderFd);
 }
 
-int TExportFiles::OpenTemp(const QByteArray& folder, QByteArray& temp) {
+void TExportFiles::CloseCurrent() {
+  if (FCurrentFd >= 0 && FCurrentFd != FBaseFd)
+    ::close(FCurrentFd);
+  FCurrentFd = FBaseFd;
+  FCurrent.clear();
+}
+
+void TExportFiles::Close() {
+  CloseCurrent();
+  if (FBaseFd >= 0)
+    ::close(FBaseFd);
+  FBaseFd = FCurrentFd = -1;
+}
+
+void TExportFiles::EnterFolder(const QString& relative) {
+  if (FBaseFd < 0)
+    throw Exception(QStringLiteral("No folder to export to is open."));
+  if (relative == FCurrent && FCurrentFd >= 0)
+    return;
+  CloseCurrent();
+  int fd = FBaseFd;
+  QString shown = FBase;
+  for (const QString& part : relative.split(u'/', Qt::SkipEmptyParts)) {
+    shown += u'/' + part;
+    const QByteArray name = QFile::encodeName(part);
+    const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int next = ::openat(fd, name.constData(), flags);
+    if (next < 0 && errno == ENOENT &&
+        (::mkdirat(fd, name.constData(), 0777) == 0 || errno == EEXIST))
+      next = ::openat(fd, name.constData(), flags);
+    const int error = errno;
+    if (fd != FBaseFd)
+      ::close(fd);
+    if (next < 0) {
+      struct stat st;
+      const bool link =
+          error == ELOOP ||
+          (::lstat(QFile::encodeName(shown).constData(), &st) == 0 && S_ISLNK(st.st_mode));
+      throw Exception(link ? QStringLiteral("\"%1\" is a link; files are not written through "
+                                            "it")
+                                 .arg(shown)
+                           : QStringLiteral("Cannot create the folder \"%1\": %2")
+                                 .arg(shown, qt_error_string(error)));
+    }
+    fd = next;
+  }
+  FCurrentFd = fd;
+  FCurrent = relative;
+  SweepOnce(fd);
+}
+
+bool TExportFiles::Stat(const QString& name, struct stat& st) const {
+  return FCurrentFd >= 0 &&
+         ::fstatat(FCurrentFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+bool TExportFiles::Keep(const QString& name) {
+  struct stat st;
+  if (!Stat(name, st))
+    return false;
+  const bool before = WrittenBefore(st.st_dev, st.st_ino);
+  NoteWritten(st.st_dev, st.st_ino);
+  return before;
+}
+
+QByteArray TExportFiles::TempPath() {
+  return QFile::encodeName(TempName(::getpid(), QRandomGenerator::global()->generate64()));
+}
+
+int TExportFiles::OpenTemp(int folderFd, QByteArray& temp) {
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
-    temp = TempPath(folder);
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    temp = TempPath();
+    fd = ::openat(folderFd, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST)
       break;
   }
@@ -145,29 +242,27 @@ int TExportFiles::OpenTemp(const QByteArray& folder, QByteArray& temp) {
   return fd;
 }
 
-bool TExportFiles::LinkUnnamed(int fd, const QByteArray& path) {
+bool TExportFiles::LinkUnnamed(int fd, const QByteArray& name) {
   // By the descriptor itself where the process may (no path walk through
   // /proc), else through /proc.
   if (FLinkByDescriptor) {
-    if (::linkat(fd, "", AT_FDCWD, path.constData(), AT_EMPTY_PATH) == 0)
+    if (::linkat(fd, "", FCurrentFd, name.constData(), AT_EMPTY_PATH) == 0)
       return true;
     if (errno != EPERM && errno != ENOENT && errno != EINVAL)
       return false;
     FLinkByDescriptor = false;
   }
   const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-  return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) == 0;
+  return ::linkat(AT_FDCWD, self.constData(), FCurrentFd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool TExportFiles::Save(const QString& folder, const QString& path,
+bool TExportFiles::Save(const QString& path, const QString& name,
                         const std::function<QString(int fd)>& write) {
-  const QByteArray native = QFile::encodeName(path);
+  const QByteArray native = QFile::encodeName(name);
   if (native.contains('\0'))
     throw Exception(QStringLiteral("The file name \"%1\" holds a NUL character.").arg(path));
-  const QByteArray nativeFolder = QFile::encodeName(folder);
-  if (FSwept.Insert(qHash(nativeFolder, 0)))
-    Sweep(nativeFolder);
-
+  if (FCurrentFd < 0)
+    throw Exception(QStringLiteral("No folder to export to is open."));
   // A FIFO, device, folder or link under the name would block the run or
   // lead the value elsewhere: only a regular file is replaced. Most names
   // are new: an unnamed file learns that its name is taken when it links
@@ -175,7 +270,7 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   bool rewritten = false;
   const auto examine = [&]() -> QString {
     struct stat st;
-    if (::lstat(native.constData(), &st) != 0)
+    if (::fstatat(FCurrentFd, native.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
       return QString();
     if (!S_ISREG(st.st_mode))
       return QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
@@ -189,7 +284,7 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   // get a named temporary file.
   int fd = -1;
   if (FUnnamed) {
-    fd = ::open(nativeFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::openat(FCurrentFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
       FUnnamed = false;
   }
@@ -197,7 +292,7 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
   if (fd < 0 && !FUnnamed) {
     if (const QString refused = examine(); !refused.isEmpty())
       throw Exception(refused);
-    fd = OpenTemp(nativeFolder, temp);
+    fd = OpenTemp(FCurrentFd, temp);
   }
   if (fd < 0)
     throw Exception(
@@ -217,7 +312,7 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
     else if (errno != EEXIST)
       error = qt_error_string(errno);
     else if (refused = examine(); refused.isEmpty()) {
-      temp = TempPath(nativeFolder);
+      temp = TempPath();
       if (!LinkUnnamed(fd, temp)) {
         error = qt_error_string(errno);
         temp.clear();
@@ -228,13 +323,14 @@ bool TExportFiles::Save(const QString& folder, const QString& path,
     error = qt_error_string(errno);
   if (!refused.isEmpty())
     throw Exception(refused);
-  if (error.isEmpty() && !named && ::rename(temp.constData(), native.constData()) != 0)
+  if (error.isEmpty() && !named &&
+      ::renameat(FCurrentFd, temp.constData(), FCurrentFd, native.constData()) != 0)
     error = qt_error_string(errno);
   if (!error.isEmpty()) {
     if (!temp.isEmpty())
-      ::unlink(temp.constData());
+      ::unlinkat(FCurrentFd, temp.constData(), 0);
     if (named)
-      ::unlink(native.constData());
+      ::unlinkat(FCurrentFd, native.constData(), 0);
     throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
   }
   NoteWritten(written.st_dev, written.st_ino);

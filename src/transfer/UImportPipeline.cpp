@@ -207,16 +207,13 @@ void TImportPipeline::Recover(const QString& message, const QString& sqlState) {
                         .arg(m, message));
 }
 
-void TImportPipeline::Pause() {
-  Leave();
-}
-
-void TImportPipeline::RunAlone(const std::function<void()>& work) {
+void TImportPipeline::RunAlone(qint64 file, qint64 size, const std::function<void()>& work) {
   Leave();
   if (!FInTransaction) {
     FConnection->ExecSimple("begin");
     FInTransaction = true;
   }
+  FLastSent = file;
   FConnection->ExecSimple("savepoint sv_file");
   try {
     work();
@@ -226,6 +223,8 @@ void TImportPipeline::RunAlone(const std::function<void()>& work) {
     throw;
   }
   FConnection->ExecSimple("release savepoint sv_file");
+  ++FBatchFiles;
+  FBatchBytes += size;
 }
 
 void TImportPipeline::Commit() {
@@ -234,8 +233,14 @@ void TImportPipeline::Commit() {
     try {
       FConnection->ExecSimple("commit");
     } catch (const std::exception&) {
-      if (FConnection->IsBroken())
+      if (FConnection->IsBroken()) {
         FInDoubtThrough = FLastSent;
+      } else {
+        // The server ended the transaction without keeping it.
+        FInTransaction = false;
+        FBatchFiles = 0;
+        FBatchBytes = 0;
+      }
       throw;
     }
     FInTransaction = false;

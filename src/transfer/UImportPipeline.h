@@ -38,15 +38,15 @@ public:
   // Sends the statement with the values for the file; opens the transaction
   // of a new batch first.
   void Send(qint64 file, qint64 size, TPgBindings& values);
-  // Runs work with the pipeline empty and left (COPY cannot run in it),
-  // inside the batch's transaction under a savepoint; a failure of work
-  // rolls back to the savepoint and is rethrown.
-  void RunAlone(const std::function<void()>& work);
-  // Waits for every file in flight and leaves the pipeline, so other
-  // statements can run (the next Send goes on with the batch).
-  void Pause();
+  // Runs work for the file with the pipeline empty and left (COPY cannot
+  // run in it), inside the batch's transaction under a savepoint; a failure
+  // of work rolls back to the savepoint and is rethrown. The file counts in
+  // the batch like one sent.
+  void RunAlone(qint64 file, qint64 size, const std::function<void()>& work);
   // Waits for every file in flight, then commits the batch. The files up to
-  // the last one sent are then committed (those that failed excepted).
+  // the last one sent are then committed (those that failed excepted). A
+  // commit the server refuses (a deferred constraint) ends the batch's
+  // transaction: nothing of it is kept.
   void Commit();
   // Ends an open transaction without keeping it (never throws).
   void Abandon() noexcept;
@@ -56,6 +56,11 @@ public:
   qint64 BatchBytes() const { return FBatchBytes; }
   // The last file of the last commit; -1 before the first.
   qint64 CommittedThrough() const { return FCommittedThrough; }
+  // The files up to that one are settled by other means (sent again one
+  // file per transaction after a failed commit).
+  void MarkCommitted(qint64 through) { FCommittedThrough = qMax(FCommittedThrough, through); }
+  // The last file sent or run; -1 before the first.
+  qint64 LastFile() const { return FLastSent; }
   // The last file of a batch whose commit got no answer (the connection
   // was lost while committing): whether it is kept is unknown. -1 if none.
   qint64 InDoubtThrough() const { return FInDoubtThrough; }

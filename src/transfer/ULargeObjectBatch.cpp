@@ -22,8 +22,9 @@ void TLargeObjectBatch::RollBack(const char* sql) noexcept {
   }
 }
 
-void TLargeObjectBatch::Run(qint64 file, qint64 size, const std::function<void()>& work) {
-  if (!FBatched) {
+void TLargeObjectBatch::Run(qint64 file, qint64 size, const std::function<void()>& work,
+                            bool alone) {
+  if (!FBatched || alone) {
     // A transaction the connection is in already stays open.
     const bool own = PQtransactionStatus(FConn.Handle()) == PQTRANS_IDLE;
     FConn.ExecSimple(own ? "begin" : "savepoint sv_file");
@@ -41,6 +42,7 @@ void TLargeObjectBatch::Run(qint64 file, qint64 size, const std::function<void()
     FConn.ExecSimple("begin");
     FOpen = true;
   }
+  FLastRun = file;
   FConn.ExecSimple("savepoint sv_file");
   try {
     work();
@@ -49,20 +51,16 @@ void TLargeObjectBatch::Run(qint64 file, qint64 size, const std::function<void()
     RollBack("rollback to savepoint sv_file; release savepoint sv_file");
     throw;
   }
-  FLastRun = file;
   ++FFiles;
   FBytes += size;
-}
-
-void TLargeObjectBatch::CommitIfFull() {
-  if (FOpen && (FFiles >= FBatchFiles || FBytes >= FBatchBytes))
-    Commit();
 }
 
 void TLargeObjectBatch::Commit() {
   if (!FOpen)
     return;
   FOpen = false;
+  FFiles = 0;
+  FBytes = 0;
   try {
     FConn.ExecSimple("commit");
   } catch (const std::exception&) {
@@ -74,8 +72,6 @@ void TLargeObjectBatch::Commit() {
   // Files that failed were rolled back alone; the others up to here stay.
   if (FLastRun >= 0)
     FCommittedThrough = FLastRun;
-  FFiles = 0;
-  FBytes = 0;
 }
 
 void TLargeObjectBatch::Abandon() noexcept {

@@ -21,15 +21,21 @@ public:
 
   bool Batched() const { return FBatched; }
   // Runs work for the file (its index in the run, its bytes) as one unit; a
-  // failure is rolled back and rethrown.
-  void Run(qint64 file, qint64 size, const std::function<void()>& work);
-  // Commits a batch that has reached its files or bytes.
-  void CommitIfFull();
+  // failure is rolled back and rethrown. alone: in a transaction of its
+  // own even in a batched run.
+  void Run(qint64 file, qint64 size, const std::function<void()>& work, bool alone = false);
+  // The open batch has reached its files or bytes.
+  bool Full() const { return FOpen && (FFiles >= FBatchFiles || FBytes >= FBatchBytes); }
+  // A commit the server refuses ends the batch: nothing of it is kept.
   void Commit();
   // Ends an open batch without keeping it; never throws.
   void Abandon() noexcept;
   // The last file of the last commit; -1 before the first.
   qint64 CommittedThrough() const { return FCommittedThrough; }
+  // The files up to that one are settled by other means.
+  void MarkCommitted(qint64 through) { FCommittedThrough = qMax(FCommittedThrough, through); }
+  // The last file run; -1 before the first.
+  qint64 LastFile() const { return FLastRun; }
   // The last file of a batch whose commit was cut off, or -1.
   qint64 InDoubtThrough() const { return FInDoubtThrough; }
 

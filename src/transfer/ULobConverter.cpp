@@ -41,19 +41,32 @@ void TLobConverter::SaveRecentSession() {
     log->Debug(QString::fromUtf8(f.readAll()));
 }
 
-void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snapshotId) {
-  FDBQuery->Close();
-  FDBQuery->SetUniDirectional(true);
-  FDBQuery->SetFetchRows(1);
-  FDBQuery->SetQueryRecCount(true);
-  FDBQuery->SetSQL(sql);
-  // Rows inserted by others during the run are neither counted nor read,
-  // so the count is the number of rows that come.
+void TLobConverter::BeginSnapshot(bool readOnly, QString* snapshotId) {
+  if (FSnapshot)
+    return;
   if (!FDBQuery->Connection())
     throw Exception(QStringLiteral("There is no database connection."));
   FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
+  FSnapshotReadOnly = readOnly;
   if (snapshotId)
     *snapshotId = FSnapshot->Export();
+}
+
+bool TLobConverter::OwnsSnapshot() const {
+  return FSnapshot && FSnapshot->Owned();
+}
+
+void TLobConverter::OpenStream(const QString& sql, bool readOnly, QString* snapshotId,
+                               qint64 total) {
+  FDBQuery->Close();
+  FDBQuery->SetUniDirectional(true);
+  FDBQuery->SetFetchRows(1);
+  FKnownTotal = total;
+  FDBQuery->SetQueryRecCount(total == CountRows);
+  FDBQuery->SetSQL(sql);
+  // Rows inserted by others during the run are neither counted nor read,
+  // so the count is the number of rows that come.
+  BeginSnapshot(readOnly, snapshotId);
   FDBQuery->Open();
 }
 
@@ -67,6 +80,10 @@ void TLobConverter::Next() {
 }
 
 void TLobConverter::CountTotal() {
+  if (FKnownTotal != CountRows) {
+    Status()->Total = FKnownTotal;
+    return;
+  }
   // The count runs before the rows stream; while they do, the connection is
   // busy, so a count that failed then cannot be asked for again. Reading
   // every row beats reading none.
@@ -81,11 +98,31 @@ void TLobConverter::CountTotal() {
 void TLobConverter::AfterRun() {
   FDBQuery->Close();
   // The shared connection never stays inside the run's transaction.
-  if (std::unique_ptr<TPgSnapshot> snapshot = std::move(FSnapshot)) {
-    if (RunFailed())
-      snapshot->Rollback();
-    else
-      snapshot->Commit();
+  std::unique_ptr<TPgSnapshot> snapshot = std::move(FSnapshot);
+  if (!snapshot)
+    return;
+  if (RunFailed()) {
+    snapshot->Rollback();
+    return;
+  }
+  try {
+    snapshot->Commit();
+  } catch (const std::exception& e) {
+    TPgConnection* c = FDBQuery->Connection();
+    if (!c || !c->IsBroken())
+      throw;
+    // Every row was handled: a read-only transaction keeps nothing, so its
+    // end takes nothing from the run. A user's statement may have changed
+    // data, which the lost commit did not keep.
+    if (FSnapshotReadOnly) {
+      TLog::GetGlobalLogger()->Info(QStringLiteral("The connection was lost after the last row: ") +
+                                    ExceptionMessage(e));
+      return;
+    }
+    throw Exception(QStringLiteral("Every row was handled, but the connection was lost before "
+                                   "the transaction of the statement was committed: changes the "
+                                   "statement made are not kept (%1).")
+                        .arg(ExceptionMessage(e)));
   }
 }
 

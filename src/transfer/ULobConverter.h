@@ -45,13 +45,21 @@ public:
 
 protected:
   qint64 RecordNo() override { return RecordIndex + 1; }
-  // Runs the statement forward only, with the row count asked for at once.
-  // Count and rows come from one snapshot of the database, a transaction
-  // that AfterRun ends (read only when the statement is one of ours; a
-  // user's statement may change data and keeps doing so). With snapshotId,
-  // the snapshot is exported for other connections first (an empty id when
-  // the connection was inside a transaction of its own already).
-  void OpenStream(const QString& sql, bool readOnly, QString* snapshotId = nullptr);
+  // Begins the run's snapshot, once per run: count and rows come from one
+  // snapshot of the database, a transaction that AfterRun ends (read only
+  // when the statement is one of ours; a user's statement may change data
+  // and keeps doing so). With snapshotId, the snapshot is exported for
+  // other connections first (an empty id when the connection was inside a
+  // transaction of its own already).
+  void BeginSnapshot(bool readOnly, QString* snapshotId = nullptr);
+  // The run's snapshot is a transaction of its own (not the user's).
+  bool OwnsSnapshot() const;
+  // Runs the statement forward only in the run's snapshot (begun here when
+  // it was not yet). The row count is asked for at once, unless total gives
+  // it (-1: unknown).
+  static constexpr qint64 CountRows = -2;
+  void OpenStream(const QString& sql, bool readOnly, QString* snapshotId = nullptr,
+                  qint64 total = CountRows);
   // The query-based record source shared by the exporter and the merger.
   bool HasNext() override;
   void Next() override;
@@ -77,4 +85,6 @@ private:
   TDBObjectFactory* FFactory;
   std::unique_ptr<TPgQuery> FDBQuery;
   std::unique_ptr<TPgSnapshot> FSnapshot;
+  bool FSnapshotReadOnly = false;
+  qint64 FKnownTotal = CountRows;
 };

@@ -1,6 +1,7 @@
 #include "ULobExportSession.h"
 
 #include "UMyIniFile.h"
+#include "UStringUtils.h"
 #include "UTaskFileReader.h"
 
 const char* const TLobExportSession::Section = "Export";
@@ -62,6 +63,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
     subType = r.Choice(QStringLiteral("SubFolderCreateType"),
                        {QStringLiteral("none"), QStringLiteral("every SubCount rows"),
                         QStringLiteral("per SubField value")});
+    // The older key may stand beside it; the newer one wins.
+    r.Text(QStringLiteral("CreateSubFolder"));
   } else {
     // Older task files only knew whether to make sub-folders at all.
     subType = r.Boolean(QStringLiteral("CreateSubFolder")) ? 1 : 0;
@@ -90,6 +93,33 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SubField = r.Text(QStringLiteral("SubField"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
+  UnknownKeys = r.UnknownKeys();
+}
+
+void TLobExportSession::CheckRunnable() const {
+  if (FromType == 1)
+    RequireValue(QStringLiteral("Query"), Query,
+                 QStringLiteral("FromType=1 exports the rows of a query"));
+  else
+    RequireValue(QStringLiteral("Table"), Table,
+                 QStringLiteral("FromType=0 exports the rows of a table"));
+  RequireValue(QStringLiteral("LobField"), LobField,
+               QStringLiteral("it names the column whose values are written"));
+  if (NameType == 0)
+    RequireValue(QStringLiteral("NameField"), NameField,
+                 QStringLiteral("NameType=0 takes the file names from that column"));
+  if (ExtType == 0)
+    RequireValue(QStringLiteral("ExtField"), ExtField,
+                 QStringLiteral("ExtType=0 takes the extensions from that column"));
+  if (IsBlankFolder(Trim(UnloadFolder)))
+    RefuseTask(QStringLiteral("UnloadFolder names no folder; it is the folder the files go to"));
+  if (SubFolderCreateType == 1 && SubCount < 1)
+    RefuseTask(QStringLiteral("SubCount=%1, it must be at least 1 with SubFolderCreateType=1")
+                   .arg(SubCount));
+  if (SubFolderCreateType == 2)
+    RequireValue(QStringLiteral("SubField"), SubField,
+                 QStringLiteral("SubFolderCreateType=2 makes a sub-folder per value of that "
+                                "column"));
 }
 
 bool TLobExportSession::IsBlank() const {

@@ -6,27 +6,20 @@
 
 #include "UDBDictionary.h"
 #include "UException.h"
+#include "UExportStatements.h"
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
 #include "ULobExportSession.h"
+#include "ULog.h"
+#include "ULogger.h"
 #include "UPgConnection.h"
+#include "UPgError.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
 #include "UStringUtils.h"
 
 namespace {
-
-QString RemoveFinalSemicolon(const QString& sql) {
-  return sql.endsWith(u';') ? sql.left(sql.size() - 1) : sql;
-}
-
-// Names of the columns the sliced select adds; a table's own columns are
-// not likely to be called so.
-const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
-const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
-const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
-const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
 
 // A path part that would name the folder itself or its parent.
 QString SafePart(const QString& part) {
@@ -45,68 +38,22 @@ void TLobExporter::SetSession(TTaskSession* session) {
   Session = session;
 }
 
-QString TLobExporter::AppendWhere(const QString& sql, const QString& where) {
-  const QString w = Trim(where);
-  if (w.isEmpty())
-    return sql;
-  if (StartsWithKeyword(w, QLatin1String("where")) || StartsWithKeyword(w, QLatin1String("limit")))
-    return sql + u' ' + where;
-  return sql + QStringLiteral(" where ") + where;
+TExportStatements TLobExporter::Statements() const {
+  return TExportStatements(*ExportSession, *Catalog());
 }
 
 QString TLobExporter::BuildExportSelect() const {
-  const TLobExportSession& s = *ExportSession;
-  if (!s.Query.isEmpty())
-    return RemoveFinalSemicolon(s.Query);
-  return BuildTableSelect(Catalog()->QuoteName(s.LobField), QString());
+  return Statements().BuildExportSelect();
+}
+
+bool TLobExporter::UsesQuery() const {
+  return Statements().UsesQuery();
 }
 
 qint64 TLobExporter::SliceFrom() const {
   // A resumed run reads a value only for a file it writes: every value
   // comes apart from its row.
   return ExportSession->SkipSameSize ? -1 : LargeValueSize;
-}
-
-QString TLobExporter::LengthExpression(const QString& lob, quint32 typeOid) {
-  // The file holds a text value in the client encoding.
-  if (typeOid == PgOid::Bytea)
-    return QStringLiteral("octet_length(%1)").arg(lob);
-  return QStringLiteral("octet_length(convert_to(%1::text, pg_client_encoding()))").arg(lob);
-}
-
-QString TLobExporter::BuildSizedSelect(quint32 lobTypeOid) const {
-  const TLobExportSession& s = *ExportSession;
-  const QString lob = Catalog()->QuoteName(s.LobField);
-  if (s.Query.isEmpty())
-    return BuildTableSelect(lob, u',' + LengthExpression(lob, lobTypeOid) + QStringLiteral(" as ") +
-                                     LengthAlias);
-  return QStringLiteral("select sv_q.*,") +
-         LengthExpression(QStringLiteral("sv_q.") + lob, lobTypeOid) + QStringLiteral(" as ") +
-         LengthAlias + QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
-}
-
-QString TLobExporter::BuildSlicedSelect() const {
-  const QString lob = Catalog()->QuoteName(ExportSession->LobField);
-  const QString large =
-      QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(SliceFrom()));
-  return BuildTableSelect(
-      QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
-      QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
-          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
-}
-
-QString TLobExporter::BuildTableSelect(const QString& lob, const QString& extra) const {
-  const TLobExportSession& s = *ExportSession;
-  const TDBDictionary* catalog = Catalog();
-  QString sql = QStringLiteral("select ") + lob;
-  if (s.NameType == 0)
-    sql += u',' + catalog->QuoteName(s.NameField);
-  if (s.ExtType == 0)
-    sql += u',' + catalog->QuoteName(s.ExtField);
-  if (s.SubFolderCreateType == 2)
-    sql += u',' + catalog->QuoteName(s.SubField);
-  sql += extra + QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table);
-  return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
 }
 
 void TLobExporter::BeforeRun() {
@@ -121,12 +68,15 @@ void TLobExporter::BeforeRun() {
   // Without a folder the paths would start at the file system's root.
   if (Trim(s.UnloadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to export to is set."));
+  if (UsesQuery() && Trim(s.Query).isEmpty())
+    throw Exception(QStringLiteral("No query to export from is set."));
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
-  FFiles.Clear();
   TExportFiles::CheckFolder(s.UnloadFolder);
+  FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FPartsColumn = FPartColumn = FPartNoColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
   Objects.End();
@@ -136,7 +86,7 @@ void TLobExporter::BeforeRun() {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
     QString snapshotId;
-    OpenStream(BuildSlicedSelect(), true, &snapshotId);
+    OpenStream(Statements().BuildSlicedSelect(SliceFrom()), true, &snapshotId);
     if (snapshotId.isEmpty())
       throw Exception(QStringLiteral("The snapshot of the run could not be shared."));
     Slices.Start(q->Connection(), snapshotId, Catalog()->QualifiedName(s.Schema, s.Table),
@@ -144,16 +94,8 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
-  } else if (s.SkipSameSize) {
-    // The files already there are compared by size: the size comes with
-    // each row, computed by the server.
-    q->Close();
-    q->SetSQL(BuildExportSelect());
-    q->Describe();
-    OpenStream(BuildSizedSelect(LobFieldByName(s.LobField)->TypeOid()), s.Query.isEmpty());
-    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
   } else {
-    OpenStream(BuildExportSelect(), s.Query.isEmpty());
+    OpenValueStream();
   }
   if (s.NameType == 0)
     FNameColumn = q->FieldByName(s.NameField);
@@ -161,7 +103,129 @@ void TLobExporter::BeforeRun() {
     FExtColumn = q->FieldByName(s.ExtField);
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
-  FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : LobFieldByName(s.LobField);
+  FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : ValueField();
+}
+
+TPgField* TLobExporter::ValueField() const {
+  const TLobExportSession& s = *ExportSession;
+  const TPgField* f = DBQuery()->FieldByName(s.LobField);
+  if (f->TypeOid() == PgOid::Oid && s.LargeObject == TTaskSession::LargeObjectDetect)
+    throw Exception(TLargeObjectColumn::NotDetectedMessage(s.LobField));
+  return LobFieldByName(s.LobField);
+}
+
+void TLobExporter::OpenValueStream() {
+  const TLobExportSession& s = *ExportSession;
+  TPgQuery* q = DBQuery();
+  q->Close();
+  q->SetSQL(BuildExportSelect());
+  q->Describe();
+  const quint32 lobType = ValueField()->TypeOid();
+  QStringList columns;
+  for (int i = 0; i < q->FieldCount(); ++i)
+    columns << q->Fields(i)->FieldName();
+  // The files already there are compared by size: the size comes with each
+  // row, computed by the server.
+  const TExportStatements statements = Statements();
+  const QString whole =
+      s.SkipSameSize ? statements.BuildSizedSelect(lobType) : statements.BuildExportSelect();
+  const QString parted = CanPart(lobType) ? TryPartedSelect(lobType, columns) : QString();
+  qint64 total = CountRows;
+  bool parts = false;
+  if (!parted.isEmpty()) {
+    // One look at the values' sizes, with the count: a run without a large
+    // value keeps to whole values, which cost the server less per row.
+    BeginSnapshot(!UsesQuery());
+    parts = ProbeSizes(lobType, total);
+    // Parallel workers would interleave the rows of the parts.
+    if (parts && OwnsSnapshot())
+      q->Connection()->ExecSimple("set local max_parallel_workers_per_gather = 0");
+  }
+  OpenStream(parts ? parted : whole, !UsesQuery(), nullptr, total);
+  if (s.SkipSameSize)
+    FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
+  if (parts) {
+    FPartsColumn = q->FieldByName(QStringLiteral("sorvanto$parts"));
+    FPartColumn = q->FieldByName(QStringLiteral("sorvanto$part"));
+    FPartNoColumn = q->FieldByName(QStringLiteral("sorvanto$partno"));
+  }
+}
+
+QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& columns) {
+  // A statement the wrapping does not suit (a data-modifying WITH, two
+  // columns of one name) keeps to whole values.
+  const QString parted =
+      Statements().BuildPartedSelect(lobTypeOid, columns, LargeValueSize, PartSize);
+  TPgQuery* q = DBQuery();
+  try {
+    q->SetSQL(parted);
+    q->Describe();
+    return parted;
+  } catch (const EPgError& e) {
+    if (!q->Connection() || q->Connection()->IsBroken())
+      throw;
+    TLog::GetGlobalLogger()->Info(QStringLiteral("Large values come whole: ") + e.Message());
+    return QString();
+  }
+}
+
+bool TLobExporter::ProbeSizes(quint32 lobTypeOid, qint64& total) {
+  TPgConnection* c = DBQuery()->Connection();
+  const QString sql = Statements().BuildProbeSelect(lobTypeOid, LargeValueSize);
+  // A statement that cannot be counted must not end the run's transaction.
+  c->ExecSimple("savepoint sv_probe");
+  try {
+    const TPgResultPtr r = c->Exec(c->Session().EncodeText(sql), nullptr, 0);
+    c->ExecSimple("release savepoint sv_probe");
+    total = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
+    return PQgetvalue(r.get(), 0, 1)[0] == 't';
+  } catch (const EPgError& e) {
+    if (c->IsBroken())
+      throw;
+    c->ExecSimple("rollback to savepoint sv_probe; release savepoint sv_probe");
+    TLog::GetGlobalLogger()->Info(QStringLiteral("Row count unknown: ") + e.Message());
+    total = -1;
+    return false;
+  }
+}
+
+bool TLobExporter::CanPart(quint32 lobTypeOid) const {
+  const TLobExportSession& s = *ExportSession;
+  TPgConnection* c = DBQuery()->Connection();
+  // Types whose file is their text (or bytes) exactly; a column used twice
+  // would bring the whole value under its other name; inside a transaction
+  // of the user's a failed trial would spoil it.
+  const bool exact = lobTypeOid == PgOid::Bytea || lobTypeOid == PgOid::Text ||
+                     lobTypeOid == PgOid::VarChar || lobTypeOid == PgOid::Json ||
+                     lobTypeOid == PgOid::Jsonb;
+  return exact && c && PQtransactionStatus(c->Handle()) == PQTRANS_IDLE &&
+         !(s.NameType == 0 && s.NameField == s.LobField) &&
+         !(s.ExtType == 0 && s.ExtField == s.LobField) &&
+         !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
+}
+
+void TLobExporter::Next() {
+  TLobConverter::Next();
+  // The parts of a value the record did not read (it failed, or its file
+  // was there) are passed over.
+  while (FPartNoColumn && HasNext() && FPartNoColumn->AsLargeInt() > 0)
+    DBQuery()->Next();
+}
+
+QString TLobExporter::WriteParts(int fd) {
+  const qint64 parts = FPartsColumn->AsLargeInt();
+  for (qint64 n = 0;;) {
+    const QByteArrayView raw = FPartColumn->RawData();
+    if (const QString error = TExportFiles::WriteAll(fd, raw.data(), raw.size()); !error.isEmpty())
+      return error;
+    if (OnPart)
+      OnPart(raw.size());
+    if (++n == parts)
+      return QString();
+    DBQuery()->Next();
+    if (!HasNext() || FPartNoColumn->AsLargeInt() != n)
+      return QStringLiteral("Part %1 of %2 of the value did not come.").arg(n + 1).arg(parts);
+  }
 }
 
 bool TLobExporter::IsLargeObjectColumn() {
@@ -172,7 +236,7 @@ bool TLobExporter::IsLargeObjectColumn() {
   TPgConnection* c = q->Connection();
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
-  if (s.Query.isEmpty())
+  if (!UsesQuery())
     return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
@@ -181,17 +245,6 @@ bool TLobExporter::IsLargeObjectColumn() {
   const TPgField* f = q->FieldByName(s.LobField);
   return f->TypeOid() == PgOid::Oid &&
          TLargeObjectColumn::Detect(*c, f->TableOid(), f->TableColumn());
-}
-
-QString TLobExporter::BuildLargeObjectSelect() const {
-  const TLobExportSession& s = *ExportSession;
-  const QString lob = Catalog()->QuoteName(s.LobField);
-  const QString as = QStringLiteral(" as ") + MissingAlias;
-  if (s.Query.isEmpty())
-    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
-  return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as +
-         QStringLiteral(" from (") + BuildExportSelect() + QStringLiteral(") sv_q");
 }
 
 void TLobExporter::OpenLargeObjectStream() {
@@ -206,7 +259,7 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "no oid column.")
                         .arg(s.LobField));
   QString snapshotId;
-  OpenStream(BuildLargeObjectSelect(), s.Query.isEmpty(), &snapshotId);
+  OpenStream(Statements().BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())
@@ -220,7 +273,7 @@ bool TLobExporter::CanSlice() const {
   const TLobExportSession& s = *ExportSession;
   TPgConnection* c = DBQuery()->Connection();
   // A column used twice would bring the whole value under its other name.
-  if (!s.Query.isEmpty() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
+  if (UsesQuery() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
       (s.NameType == 0 && s.NameField == s.LobField) ||
       (s.ExtType == 0 && s.ExtField == s.LobField) ||
       (s.SubFolderCreateType == 2 && s.SubField == s.LobField))
@@ -237,6 +290,7 @@ bool TLobExporter::CanSlice() const {
 }
 
 void TLobExporter::AfterRun() {
+  FFiles.Close();
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
   Objects.End();
@@ -295,7 +349,7 @@ QString TLobExporter::CleanExtension(const QString& extension) {
 QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
   // An empty extension leaves no trailing dot, as the Windows file system
   // stores such names.
-  return SafePart(extension.isEmpty() ? name : name + u'.' + extension);
+  return extension.isEmpty() ? SafePart(name) : SafePart(name) + u'.' + extension;
 }
 
 QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
@@ -313,36 +367,42 @@ QString TLobExporter::FieldFolderName(const QString& value) {
   return parts.join(u'/');
 }
 
-QString TLobExporter::CurrentFolder() {
+QString TLobExporter::CurrentSubFolder() const {
   const TLobExportSession& s = *ExportSession;
-  QString sub;
   if (s.SubFolderCreateType == 1)
-    sub = CountFolderName(RecordNo(), s.SubCount);
-  else if (s.SubFolderCreateType == 2)
-    sub = FieldFolderName(FSubFolderColumn->AsString());
-  else
-    return s.UnloadFolder;
-  const QString folder = s.UnloadFolder + u'/' + sub;
-  CreateFolderPath(folder);
-  return folder;
+    return CountFolderName(RecordIndex + 1, s.SubCount);
+  if (s.SubFolderCreateType == 2)
+    return FieldFolderName(FSubFolderColumn->AsString());
+  return QString();
 }
 
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
-  const QString folder = CurrentFolder();
-  const QString path = folder + u'/' + FileNameOf(CleanName(name), CleanExtension(extension));
-  if (s.SkipSameSize && HasFileOfValueSize(path)) {
+  const QString sub = CurrentSubFolder();
+  const QString fileName = FileNameOf(CleanName(name), CleanExtension(extension));
+  const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
+  const auto onSave = [](const std::function<void()>& step) {
+    try {
+      step();
+    } catch (const std::exception& e) {
+      throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
+    }
+  };
+  onSave([&] { FFiles.EnterFolder(sub); });
+  if (s.SkipSameSize && HasFileOfValueSize(fileName)) {
+    // The file stays, but what the run would have said about it is said.
     ++Status()->Skipped;
+    if (FFiles.Keep(fileName))
+      NoteRewrite(path);
+    if (FLargeObjects)
+      NoteEmptyObject(path);
     return;
   }
   bool rewritten = false;
-  try {
-    rewritten = FFiles.Save(folder, path, [this](int fd) { return WriteValue(fd); });
-  } catch (const std::exception& e) {
-    throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
-  }
+  onSave(
+      [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
   if (rewritten)
     NoteRewrite(path);
   if (FLargeObjects)
@@ -367,7 +427,7 @@ void TLobExporter::NoteEmptyObject(const QString& path) {
   TConvertStatus::Fire(Status()->OnMessage);
 }
 
-bool TLobExporter::HasFileOfValueSize(const QString& path) {
+bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
   // NULL gives an empty file, and so does a reference to no object.
   qint64 size = 0;
   if (!FLargeObjects)
@@ -375,8 +435,7 @@ bool TLobExporter::HasFileOfValueSize(const QString& path) {
   else if (!FLobColumn->IsNull() && !FMissingColumn->AsBoolean())
     size = Objects.Size(quint32(FLobColumn->AsLargeInt()));
   struct stat st;
-  return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode) &&
-         qint64(st.st_size) == size;
+  return FFiles.Stat(fileName, st) && S_ISREG(st.st_mode) && qint64(st.st_size) == size;
 }
 
 QString TLobExporter::WriteObject(int fd) {
@@ -388,6 +447,8 @@ QString TLobExporter::WriteObject(int fd) {
 QString TLobExporter::WriteValue(int fd) {
   if (FLargeObjects)
     return WriteObject(fd);
+  if (FPartColumn && !FPartColumn->IsNull())
+    return WriteParts(fd);
   if (FLobColumn->IsNull()) {
     if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),

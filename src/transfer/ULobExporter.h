@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 
 #include "UExportFiles.h"
+#include "UExportStatements.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 #include "ULobSliceReader.h"
@@ -25,21 +28,22 @@ public:
   // (Slices), so that no value is held in memory whole twice.
   qint64 LargeValueSize = 32 << 20;
   TLobSliceReader Slices;
+  // Values over LargeValueSize that no second connection can read in
+  // slices (of a query, a view, a text column) come in parts of this size,
+  // each part a row of the run's statement of its own.
+  qint64 PartSize = 8 << 20;
+  // Called with each part's bytes as it is written (for tests).
+  std::function<void(qint64 bytes)> OnPart;
   // Reads the objects of a column that holds large-object references.
   TLargeObjectReader Objects;
   // Rows of the last run whose large object did not exist: each got an
   // empty file, which does not hold what the row refers to.
   qint64 MissingObjects() const { return FMissingObjects; }
 
-  // The statement of the run: the session's query, or a select of the
-  // needed columns of its table with its condition.
+  // The statement of the run: the session's query (FromType 1), or a select
+  // of the needed columns of its table with its condition.
   QString BuildExportSelect() const;
-  // The select of a table whose large values are read in slices: such a
-  // value comes as NULL, with its length and its row's place in the table.
-  QString BuildSlicedSelect() const;
-  // " where " + condition, or " " + condition when it starts with the word
-  // "where" or "limit"; nothing for a blank condition.
-  static QString AppendWhere(const QString& sql, const QString& where);
+  bool UsesQuery() const;
 
   // The naming rules. Path parts never leave the unload folder: a part
   // that would be "", "." or ".." becomes "_".
@@ -57,34 +61,43 @@ protected:
   void BeforeRun() override;
   void Finish() override;
   void AfterRun() override;
+  void Next() override;
   void ConvertCurrentRecord() override;
 
 private:
-  QString BuildTableSelect(const QString& lob, const QString& extra) const;
+  TExportStatements Statements() const;
   // Values from this size on come apart from their rows.
   qint64 SliceFrom() const;
-  // The run's statement with the size of each value as its file would have
-  // it, for a run that skips files already there.
-  QString BuildSizedSelect(quint32 lobTypeOid) const;
-  static QString LengthExpression(const QString& lob, quint32 typeOid);
-  // A regular file of the current value's size is at path.
-  bool HasFileOfValueSize(const QString& path);
+  // A regular file of the current value's size has that name in the
+  // current folder.
+  bool HasFileOfValueSize(const QString& fileName);
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
   // Whether LobField holds large-object references: as the task says, else
   // found out from the column (asked once, before the rows stream).
   bool IsLargeObjectColumn();
-  // The run's statement with, for each row, whether its reference names no
-  // object (the objects are read on a second connection in the run's
-  // snapshot).
-  QString BuildLargeObjectSelect() const;
   void OpenLargeObjectStream();
+  // The rows of a column of values that no second connection reads:
+  // parted where the statement allows it.
+  void OpenValueStream();
+  bool CanPart(quint32 lobTypeOid) const;
+  // The parted select when the server takes it, else empty.
+  QString TryPartedSelect(quint32 lobTypeOid, const QStringList& columns);
+  // Whether a value is over LargeValueSize; total gets the row count (-1
+  // when the statement cannot be counted).
+  bool ProbeSizes(quint32 lobTypeOid, qint64& total);
+  // Writes the parts of the current record's value, reading the rows that
+  // hold them.
+  QString WriteParts(int fd);
+  // The column of the values (not large-object references) to write.
+  TPgField* ValueField() const;
   QString WriteObject(int fd);
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
-  QString CurrentFolder();
+  // The current row's folder below UnloadFolder; empty for that folder.
+  QString CurrentSubFolder() const;
   // Writes the current value to the descriptor: its bytes exactly, nothing
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);
@@ -100,6 +113,10 @@ private:
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
   TPgField* FMissingColumn = nullptr;
+  // Set when the run's statement cuts large values into parts.
+  TPgField* FPartsColumn = nullptr;
+  TPgField* FPartColumn = nullptr;
+  TPgField* FPartNoColumn = nullptr;
   bool FLargeObjects = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;

@@ -1,6 +1,7 @@
 #include "ULobImportSession.h"
 
 #include "UMyIniFile.h"
+#include "UStringUtils.h"
 #include "UTaskFileReader.h"
 
 const char* const TLobImportSession::Section = "Import";
@@ -84,6 +85,22 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;
   SetLoadedPaths(path, {{QStringLiteral("LoadFolder"), folder.Written, folder.Used, folder.Note}});
+  UnknownKeys = r.UnknownKeys();
+}
+
+void TLobImportSession::CheckRunnable() const {
+  RequireValue(QStringLiteral("Table"), Table,
+               QStringLiteral("it names the table the files go into"));
+  RequireValue(QStringLiteral("LobField"), LobField,
+               QStringLiteral("it names the column that takes the files"));
+  RequireValue(QStringLiteral("NameField"), NameField,
+               ImportType == 0 ? QStringLiteral("it takes each file's name")
+                               : QStringLiteral("it is matched against each file's name"));
+  if (IsBlankFolder(Trim(LoadFolder)))
+    RefuseTask(QStringLiteral("LoadFolder names no folder; it is the folder the files come from"));
+  if (HasFolderField)
+    RequireValue(QStringLiteral("FolderField"), FolderField,
+                 QStringLiteral("HasFolderField=1 stores each file's folder in that column"));
 }
 
 bool TLobImportSession::IsBlank() const {

@@ -43,6 +43,7 @@ public:
   std::unique_ptr<TTaskSession> CreateSameKind() const override;
   QString GetDescription() const override;
   QStringList PathNotes() const override;
+  void CheckRunnable() const override;
 
   static const char* const Section;
 

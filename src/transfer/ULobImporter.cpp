@@ -1,15 +1,19 @@
 #include "ULobImporter.h"
 
+#include <libpq-fe.h>
+#include <utility>
+
 #include "UDBDictionary.h"
-#include "UDateFormatDetector.h"
-#include "UDateFormatParser.h"
 #include "UException.h"
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
+#include "UImportBatches.h"
+#include "UImportNames.h"
 #include "UImportPipeline.h"
 #include "ULargeObjectBatch.h"
 #include "ULargeObjectColumn.h"
 #include "ULargeObjectLoader.h"
+#include "ULargeObjectUpdate.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
 #include "UNameLookup.h"
@@ -51,59 +55,6 @@ void TLobImporter::SetSession(TTaskSession* session) {
     throw Exception(InvalidCastMessage());
   ImportSession = importSession;
   Session = session;
-}
-
-bool TLobImporter::IsNumericKind(TFieldType kind) {
-  switch (kind) {
-  case ftSmallint:
-  case ftInteger:
-  case ftLargeint:
-  case ftFloat:
-  case ftCurrency:
-    return true;
-  default:
-    return false;
-  }
-}
-
-bool TLobImporter::IsDateKind(TFieldType kind) {
-  return kind == ftDate || kind == ftTime || kind == ftDateTime;
-}
-
-QString TLobImporter::NameValueOf(const QString& fileName, TFieldType nameKind,
-                                  bool includeNameExt) {
-  const qsizetype firstDot = fileName.indexOf(u'.');
-  if (firstDot < 0)
-    return fileName;
-  // A date may hold dots of its own (2020.01.31.jpg, 31.01.2020.jpg): only
-  // an extension goes, or the name would be read as another date; a name
-  // without one (2020.01.31) stays whole.
-  if (IsDateKind(nameKind)) {
-    const qsizetype lastDot = fileName.lastIndexOf(u'.');
-    if (includeNameExt || !IsExtension(QStringView(fileName).mid(lastDot + 1)))
-      return fileName;
-    return fileName.left(lastDot);
-  }
-  if (IsNumericKind(nameKind) || !includeNameExt)
-    return fileName.left(firstDot);
-  return fileName;
-}
-
-bool TLobImporter::IsExtension(QStringView part) {
-  bool letter = false;
-  for (QChar c : part) {
-    if (c.isSpace())
-      return false;
-    letter = letter || c.isLetter();
-  }
-  return letter;
-}
-
-QString TLobImporter::FolderOf(const QString& path) {
-  const qsizetype slash = path.lastIndexOf(u'/');
-  if (slash < 0)
-    return QString();
-  return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 bool TLobImporter::UsesFolderField() const {
@@ -165,12 +116,16 @@ void TLobImporter::ProbeColumns() {
   q->SetUniDirectional(false);
   q->SetFetchAll(true);
   q->SetSQL(QStringLiteral("select ") + catalog->QuoteName(s.LobField) + u',' +
-            catalog->QuoteName(s.NameField) + QStringLiteral(" from ") +
-            catalog->QualifiedName(s.Schema, s.Table) + QStringLiteral(" where 1=0"));
+            catalog->QuoteName(s.NameField) +
+            (UsesFolderField() ? u',' + catalog->QuoteName(s.FolderField) : QString()) +
+            QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table) +
+            QStringLiteral(" where 1=0"));
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
   FNameTypeOid = q->Fields(1)->TypeOid();
+  FNames = std::make_unique<TImportNames>(NameKind, s.NameField, q->Session());
+  FFolderTypeOid = UsesFolderField() ? q->Fields(2)->TypeOid() : 0;
   FStreamLoader.reset();
   FObjectLoader.reset();
   FLargeObjects = IsLargeObjectColumn(q->Fields(0));
@@ -221,6 +176,8 @@ void TLobImporter::CheckLobType(const TPgField* lob) {
   default:
     break;
   }
+  if (lob->TypeOid() == PgOid::Oid && ImportSession->LargeObject == TTaskSession::LargeObjectDetect)
+    throw Exception(TLargeObjectColumn::NotDetectedMessage(ImportSession->LobField));
   // Any other type would take the file's bytes as its own binary form and
   // store garbage ("abcd" as the integer 1633837924).
   const QVariant type = DBQuery()->Connection()->SelectValue(
@@ -257,7 +214,6 @@ void TLobImporter::BeforeRun() {
   if (Trim(ImportSession->LoadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to import from is set."));
   FScanner = std::make_unique<TFolderScanner>();
-  FDateParser = std::make_unique<TDateFormatParser>();
   ProbeColumns();
 }
 
@@ -269,19 +225,30 @@ void TLobImporter::Start() {
   q->Prepare();
   FParams = ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
-  FLookup.reset();
   FStored.clear();
-  FLookedUpFrom = 0;
   FPipeline.reset();
   FSentNames.clear();
+  FBatches.reset();
   FObjectBatch.reset();
-  if (FLargeObjects)
+  FObjectUpdate.reset();
+  if (FLargeObjects) {
     // Objects are written by calls that cannot run in a pipeline: such
     // files are batched by transactions alone.
     FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), ImportSession->BatchCommit,
                                                        ImportSession->BatchFiles,
                                                        qint64(ImportSession->BatchMiB) << 20);
-  else if (ImportSession->BatchCommit) {
+    if (ImportSession->ImportType != 0) {
+      const TLobImportSession& s = *ImportSession;
+      const QString table = Catalog()->QualifiedName(s.Schema, s.Table);
+      FObjectUpdate = std::make_unique<TLargeObjectUpdate>(
+          *q->Connection(), table, Catalog()->QuoteName(s.LobField),
+          Catalog()->QuoteName(s.NameField),
+          UsesFolderField() ? Catalog()->QuoteName(s.FolderField) : QString(),
+          TLargeObjectUpdate::HasRowPositions(*q->Connection(), table));
+    }
+  } else if (ImportSession->BatchCommit) {
+    if (FStreamLoader)
+      FStreamLoader->MakeBuffer();
     FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
     FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
     FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {
@@ -289,18 +256,28 @@ void TLobImporter::Start() {
     };
     FPipeline->OnResend = [this](qint64 file) { Resend(file); };
   }
-  if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
-    FLookup = std::make_unique<TNameLookup>(
-        q->Connection(), Catalog()->QualifiedName(ImportSession->Schema, ImportSession->Table),
-        Catalog()->QuoteName(ImportSession->NameField), FNameTypeOid);
   ScanFolder();
+  if (FPipeline || (FObjectBatch && FObjectBatch->Batched())) {
+    FBatches = std::make_unique<TImportBatches>(FScanner->Files, FPipeline.get(),
+                                                FPipeline ? nullptr : FObjectBatch.get());
+    FBatches->OnSettle = [this](const TImportBatches::TOutcome& o) {
+      Settle(o.File, o.NameValue, o.Rows);
+    };
+    FBatches->OnImportAlone = [this](qint64 file) { ImportAlone(file); };
+    FBatches->OnMessage = [this](const QString& message) {
+      Status()->Message = message;
+      TConvertStatus::Fire(Status()->OnMessage);
+    };
+  }
+  if (ImportSession->SkipExistingNames && ImportSession->ImportType == 0)
+    LookUpStored();
   TLobConverter::Start();
 }
 
 void TLobImporter::Finish() {
   // A batched run learns the last files' outcomes when it commits, after
   // the last record was counted.
-  if (FPipeline)
+  if (Batched())
     Status()->Converted = qMax<qint64>(0, RecordIndex - Status()->Errors);
   QStringList notes;
   if (FUnmatched > 0)
@@ -320,34 +297,20 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterLoop() {
-  if (FObjectBatch) {
-    try {
-      FObjectBatch->Commit();
-    } catch (const std::exception&) {
-      CheckConnection();
-      throw;
-    }
-  }
-  if (!FPipeline)
-    return;
-  try {
-    FPipeline->Commit();
-  } catch (const std::exception&) {
-    CheckConnection();
-    throw;
-  }
+  CommitBatch();
 }
 
 void TLobImporter::AfterRun() {
   // A batch the run did not commit is not kept.
+  FBatches.reset();
   FPipeline.reset();
   FObjectBatch.reset();
+  FObjectUpdate.reset();
   FSentNames.clear();
-  FLookup.reset();
   FStored.clear();
   FStreamLoader.reset();
   FObjectLoader.reset();
-  FDateParser.reset();
+  FNames.reset();
   FScanner.reset();
   TLobConverter::AfterRun();
   // The last file's bytes are not kept until the next run.
@@ -371,24 +334,45 @@ void TLobImporter::CountTotal() {
 void TLobImporter::ConvertOneRecord() {
   TLobConverter::ConvertOneRecord();
   CheckConnection();
+  if (BatchFull())
+    CommitBatch();
+}
+
+bool TLobImporter::Batched() const {
+  return FBatches != nullptr;
+}
+
+bool TLobImporter::BatchFull() const {
   const TLobImportSession& s = *ImportSession;
-  if (FObjectBatch) {
-    try {
-      FObjectBatch->CommitIfFull();
-    } catch (const std::exception&) {
-      CheckConnection();
-      throw;
-    }
+  return FBatches && FBatches->Full(s.BatchFiles, qint64(s.BatchMiB) << 20);
+}
+
+bool TLobImporter::Alone() const {
+  return FBatches && FBatches->ImportingAlone();
+}
+
+void TLobImporter::CommitBatch() {
+  if (!FBatches)
+    return;
+  try {
+    FBatches->Commit(*DBQuery()->Connection());
+  } catch (const std::exception&) {
+    CheckConnection();
+    throw;
   }
-  if (FPipeline && (FPipeline->BatchFiles() >= s.BatchFiles ||
-                    FPipeline->BatchBytes() >= qint64(s.BatchMiB) << 20)) {
-    try {
-      FPipeline->Commit();
-    } catch (const std::exception&) {
-      CheckConnection();
-      throw;
-    }
+}
+
+void TLobImporter::ImportAlone(qint64 file) {
+  const qint64 current = RecordIndex;
+  RecordIndex = file;
+  try {
+    ImportOneFile(FScanner->Files[file]);
+  } catch (const std::exception& e) {
+    CheckConnection();
+    ++Status()->Errors;
+    HandleError(ErrorContext(e), e);
   }
+  RecordIndex = current;
 }
 
 void TLobImporter::CheckConnection() {
@@ -397,15 +381,13 @@ void TLobImporter::CheckConnection() {
   if (!c || !c->IsBroken())
     return;
   const qint64 count = FScanner->FileCount;
-  const bool batched = FPipeline || (FObjectBatch && FObjectBatch->Batched());
-  if (!batched)
+  if (!Batched())
     throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
                                    "%1 of %2 files were imported.")
                         .arg(FImported)
                         .arg(count));
   // Files go in list order: those up to the last commit are kept.
-  const qint64 through =
-      FPipeline ? FPipeline->CommittedThrough() : FObjectBatch->CommittedThrough();
+  const qint64 through = FBatches->CommittedThrough();
   QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
   if (through < 0)
     message +=
@@ -419,7 +401,7 @@ void TLobImporter::CheckConnection() {
                    .arg(FScanner->Files[through].Path)
                    .arg(count - through - 1)
                    .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
-  const qint64 doubt = FPipeline ? FPipeline->InDoubtThrough() : FObjectBatch->InDoubtThrough();
+  const qint64 doubt = FBatches->InDoubtThrough();
   if (doubt > through)
     message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
                               "were being committed: whether they are in the table is unknown.")
@@ -428,12 +410,13 @@ void TLobImporter::CheckConnection() {
 }
 
 void TLobImporter::FileDone(qint64 file, qint64 rows) {
-  ++FImported;
   const QString nameValue = FSentNames.take(file);
-  if (ImportSession->ImportType != 0 && rows == 0)
-    ReportUnmatched(FScanner->Files[file].Path, nameValue);
-  else if (ImportSession->ImportType != 0 && rows > 1)
-    ReportAmbiguous(FScanner->Files[file].Path, nameValue, rows);
+  if (ImportSession->ImportType == 0 && rows == 0) {
+    ++Status()->Errors;
+    HandleError(FScanner->Files[file].Path, NothingStoredMessage());
+    return;
+  }
+  Done(file, nameValue, rows);
 }
 
 void TLobImporter::FileFailed(qint64 file, const QString& message, const QString& sqlState) {
@@ -478,119 +461,56 @@ QString TLobImporter::ErrorContext(const std::exception& error) {
   return path;
 }
 
-QString TLobImporter::NameParamText(const QString& nameValue, QString& format,
-                                    QString* compared) const {
-  if (compared)
-    *compared = nameValue;
-  if (IsNumericKind(NameKind)) {
-    const QString digits = QString(nameValue).remove(u'_');
-    qint64 number = 0;
-    if (!TryStrToInt64(digits, number))
-      throw Exception(u'"' + digits + QStringLiteral("\" can not insert to field \"") +
-                      ImportSession->NameField + u'"');
-    if (compared)
-      *compared = digits;
-    return QString::number(number);
-  }
-  if (IsDateKind(NameKind)) {
-    QString f = format;
-    if (f.isEmpty()) {
-      f = FDateParser->DetectFormat(nameValue);
-      // A name of no known layout fails alone; the next file may set it.
-      if (f != QLatin1String(CannotDetectFormat))
-        format = f;
-    }
-    return FDateParser->ParseDateTime(nameValue, f).ToSqlText();
-  }
-  return nameValue;
-}
-
 QString TLobImporter::SetNameParam(const QString& nameValue) {
   TPgParam& param = DBQuery()->ParamByName(FParams.Name);
   QString compared;
-  const QString text = NameParamText(nameValue, DetectedFormat, &compared);
-  if (IsNumericKind(NameKind))
+  const QString text = FNames->ParamText(nameValue, DetectedFormat, &compared);
+  if (TImportNames::IsNumericKind(NameKind))
     param.SetAsInteger(text.toLongLong());
   else
     param.SetAsString(text);
   return compared;
 }
 
-QString TLobImporter::FileNameOf(const TScannedFile& file) const {
-  const qsizetype slash = file.NativePath.lastIndexOf('/');
-  return StorableText(file.NativePath.mid(slash + 1),
-                      file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");
-}
-
-bool TLobImporter::AlreadyStored() {
-  if (!FLookup)
-    return false;
-  if (RecordIndex < FLookedUpFrom || RecordIndex >= FLookedUpFrom + qint64(FStored.size()))
-    LookUpFrom(RecordIndex);
-  return FStored[RecordIndex - FLookedUpFrom];
-}
-
-void TLobImporter::LookUpFrom(qint64 first) {
-  const qint64 end = qMin<qint64>(first + LookupBatch, FScanner->FileCount);
-  QStringList values;
-  std::vector<int> at; // index into values, -1 for a file that will fail anyway
-  // The date layout is learnt as the files' turns would learn it.
+void TLobImporter::LookUpStored() {
+  const TLobImportSession& s = *ImportSession;
+  QList<TNameLookup::TColumn> columns{{Catalog()->QuoteName(s.NameField), FNameTypeOid}};
+  if (UsesFolderField())
+    columns.append({Catalog()->QuoteName(s.FolderField), FFolderTypeOid});
+  TNameLookup lookup(DBQuery()->Connection(), Catalog()->QualifiedName(s.Schema, s.Table), columns);
+  // Every file is looked up before the first is imported: what this run
+  // stores itself must not decide which of its own files it skips. The date
+  // layout is learnt as the files' turns would learn it: the first name
+  // that shows one fixes it for the whole run.
   QString format = DetectedFormat;
-  for (qint64 i = first; i < end; ++i) {
+  FStored = lookup.StoredOf(FScanner->FileCount, [&](qint64 i) {
     const TScannedFile& file = FScanner->Files[i];
-    try {
-      if (!file.Problem.isEmpty())
-        throw Exception(file.Problem);
-      const QString nameValue =
-          NameValueOf(FileNameOf(file), NameKind, ImportSession->IncludeNameExt);
-      const QString text = NameParamText(nameValue, format);
-      at.push_back(int(values.size()));
-      values << text;
-    } catch (const std::exception&) {
-      at.push_back(-1);
-    }
-  }
-  if (FPipeline)
-    FPipeline->Pause();
-  const std::vector<bool> stored = FLookup->Stored(values);
-  FLookedUpFrom = first;
-  FStored.assign(at.size(), false);
-  for (size_t k = 0; k < at.size(); ++k)
-    FStored[k] = at[k] >= 0 && stored[at[k]];
-}
-
-QString TLobImporter::StorableText(const QByteArray& native, const QString& shown,
-                                   const char* what) const {
-  bool valid = false;
-  const QString text = TFolderScanner::ShownName(native, &valid);
-  const TPgSession& session = DBQuery()->Session();
-  if (valid && session.IsUtf8())
-    return text;
-  // Another client encoding may lack characters of the name.
-  const QByteArray encoded = session.EncodeText(text);
-  if (valid && session.DecodeText(encoded.constData(), encoded.size()) == text)
-    return text;
-  throw Exception(QStringLiteral("The %1 \"%2\" cannot be stored as text (it is no valid text in "
-                                 "the client encoding %3); the file was not imported.")
-                      .arg(QLatin1String(what), shown, session.ClientEncoding));
+    if (!file.Problem.isEmpty())
+      throw Exception(file.Problem);
+    QStringList key{FNames->ParamText(
+        TImportNames::NameValueOf(FNames->FileNameOf(file), NameKind, s.IncludeNameExt), format)};
+    if (columns.size() > 1)
+      key << FNames->FolderValueOf(file);
+    return key;
+  });
+  DetectedFormat = format;
 }
 
 void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const TLobImportSession& s = *ImportSession;
   TPgQuery* q = DBQuery();
-  if (AlreadyStored()) {
+  if (!FStored.empty() && FStored[RecordIndex]) {
     ++Status()->Skipped;
     return;
   }
-  const QString fileName = FileNameOf(file);
-  const QString nameValue = SetNameParam(NameValueOf(fileName, NameKind, s.IncludeNameExt));
+  const QString nameValue =
+      SetNameParam(TImportNames::NameValueOf(FNames->FileNameOf(file), NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
-    q->ParamByName(FParams.Folder)
-        .SetAsString(FolderOf(StorableText(file.NativePath, file.Path, "path")));
+    q->ParamByName(FParams.Folder).SetAsString(FNames->FolderValueOf(file));
   TRegularFile f(file.NativePath, file.Path);
   if (FLargeObjects) {
     // The file travels in pieces, never in one message.
-    Settle(file.Path, nameValue, ImportAsObject(f));
+    Done(RecordIndex, nameValue, ImportAsObject(f));
     return;
   }
   // The server drops the connection for a message over its limit: such a
@@ -610,13 +530,17 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   if (FStreamLoader && f.Size() >= TLobStreamLoader::Threshold) {
     const QString lob = TLobStreamLoader::ValueExpression();
     const QString sql = s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob);
-    if (FPipeline)
-      FPipeline->RunAlone([&] { rows = FStreamLoader->Import(f, sql, *q); });
-    else
+    const auto stream = [&] {
       rows = FStreamLoader->Import(f, sql, *q);
+      CheckStored(rows);
+    };
+    if (FPipeline && !Alone())
+      FPipeline->RunAlone(RecordIndex, f.Size(), stream);
+    else
+      stream();
   } else {
     LoadLobParam(f);
-    if (FPipeline) {
+    if (FPipeline && !Alone()) {
       // The outcome comes with a later reply (FileDone, FileFailed).
       TPgBindings values;
       values.AddParams(q->Params(), q->Session());
@@ -625,11 +549,21 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
       return;
     }
     rows = q->Execute();
+    CheckStored(rows);
   }
-  Settle(file.Path, nameValue, rows);
+  Done(RecordIndex, nameValue, rows);
 }
 
-void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 rows) {
+void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
+  // A file of a batch is settled when its batch is committed.
+  if (Batched() && !Alone())
+    FBatches->Add({file, nameValue, rows});
+  else
+    Settle(file, nameValue, rows);
+}
+
+void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
+  const QString& path = FScanner->Files[file].Path;
   ++FImported;
   if (ImportSession->ImportType != 0 && rows == 0)
     ReportUnmatched(path, nameValue);
@@ -640,11 +574,28 @@ void TLobImporter::Settle(const QString& path, const QString& nameValue, qint64 
 qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
   TPgQuery* q = DBQuery();
   qint64 rows = 0;
-  FObjectBatch->Run(RecordIndex, file.Size(), [&] {
-    q->ParamByName(FParams.Lob).SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
-    rows = q->Execute();
-  });
+  FObjectBatch->Run(
+      RecordIndex, file.Size(),
+      [&] {
+        if (FObjectUpdate) {
+          rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name),
+                                       FParams.Folder.isEmpty() ? nullptr
+                                                                : &q->ParamByName(FParams.Folder));
+          return;
+        }
+        q->ParamByName(FParams.Lob)
+            .SetAsInteger(qint64(FObjectLoader->Load(*q->Connection(), file)));
+        rows = q->Execute();
+        // The object goes with the rollback.
+        CheckStored(rows);
+      },
+      Alone());
   return rows;
+}
+
+void TLobImporter::CheckStored(qint64 rows) const {
+  if (ImportSession->ImportType == 0 && rows == 0)
+    throw Exception(NothingStoredMessage());
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {

@@ -8,12 +8,13 @@
 #include "UFieldType.h"
 #include "ULobConverter.h"
 
-class TDateFormatParser;
 class TLargeObjectBatch;
 class TLargeObjectLoader;
+class TLargeObjectUpdate;
 class TFolderScanner;
+class TImportBatches;
+class TImportNames;
 class TLobStreamLoader;
-class TNameLookup;
 class TImportPipeline;
 class TRegularFile;
 struct TScannedFile;
@@ -62,20 +63,6 @@ public:
   // Lists the files of the run.
   void ScanFolder();
 
-  // Files whose names are looked up at once when resuming.
-  static constexpr int LookupBatch = 1000;
-
-  static bool IsNumericKind(TFieldType kind);
-  static bool IsDateKind(TFieldType kind);
-  // The name value of a file name for a name column of the kind.
-  static QString NameValueOf(const QString& fileName, TFieldType nameKind, bool includeNameExt);
-  // A last dot-part with a letter and no blank ("jpg", "x"); "31" of
-  // "2020.01.31" is no extension.
-  static bool IsExtension(QStringView part);
-  // The folder of a file as the folder column gets it: no final "/", except
-  // for the root itself.
-  static QString FolderOf(const QString& path);
-
 protected:
   void BeforeRun() override;
   void Start() override;
@@ -102,30 +89,34 @@ private:
   // behind. Returns the rows affected.
   qint64 ImportAsObject(TRegularFile& file);
   bool IsLargeObjectColumn(const TPgField* lob) const;
+  // An insert that stored no row (a trigger or rule of the table discarded
+  // it) fails its file.
+  void CheckStored(qint64 rows) const;
+  static QString NothingStoredMessage() {
+    return QStringLiteral("The insert stored no row: a trigger or rule of the table discarded "
+                          "it; the file was not imported.");
+  }
+  // A file went in: settled at once, or when its batch is committed.
+  void Done(qint64 file, const QString& nameValue, qint64 rows);
   // Counts the file imported and reports an update that matched no row or
   // several.
-  void Settle(const QString& path, const QString& nameValue, qint64 rows);
+  void Settle(qint64 file, const QString& nameValue, qint64 rows);
+  bool Batched() const;
+  bool BatchFull() const;
+  void CommitBatch();
+  // A file of a batch the server refused to commit, imported again in a
+  // transaction of its own.
+  void ImportAlone(qint64 file);
+  bool Alone() const;
   // Reads the file into the LOB column's parameter.
   void LoadLobParam(TRegularFile& file);
-  // The text a name or folder value of the file is stored as; throws when
-  // the bytes cannot be stored as text, so the file is reported, never
-  // stored under an altered name.
-  QString StorableText(const QByteArray& native, const QString& shown, const char* what) const;
   void CheckLobType(const TPgField* lob);
-  // The text the name column's parameter gets for the name value; format is
-  // the run's date layout, set by the first name that shows one. compared
-  // gets the value as reported (digits without "_" for numbers). Throws
-  // for a value the column cannot take.
-  QString NameParamText(const QString& nameValue, QString& format,
-                        QString* compared = nullptr) const;
   // Sets the name column's parameter from the name value; returns the value
   // as compared.
   QString SetNameParam(const QString& nameValue);
-  QString FileNameOf(const TScannedFile& file) const;
-  // Resuming: whether the current file's name value is stored already,
-  // asked for LookupBatch files at a time.
-  bool AlreadyStored();
-  void LookUpFrom(qint64 first);
+  // Resuming: which files' keys (name value, and folder where one is
+  // stored) the table holds already.
+  void LookUpStored();
   // A lost connection ends the run, saying which files were imported (for
   // a batched run: which were committed and which not).
   void CheckConnection();
@@ -137,16 +128,17 @@ private:
   void ReportAmbiguous(const QString& path, const QString& nameValue, qint64 rows);
 
   std::unique_ptr<TFolderScanner> FScanner;
-  std::unique_ptr<TDateFormatParser> FDateParser;
+  std::unique_ptr<TImportNames> FNames;
   std::unique_ptr<TLobStreamLoader> FStreamLoader;   // none when the type cannot stream
   std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
   std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
-  std::unique_ptr<TNameLookup> FLookup;              // only when resuming an insert run
+  std::unique_ptr<TLargeObjectUpdate> FObjectUpdate; // only for those in update mode
   std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
   QHash<qint64, QString> FSentNames;                 // name values of files in flight
-  std::vector<bool> FStored;                         // of the files from FLookedUpFrom on
-  qint64 FLookedUpFrom = 0;
+  std::unique_ptr<TImportBatches> FBatches;          // only for a batched run
+  std::vector<bool> FStored; // per file, when resuming: its key is stored already
   quint32 FNameTypeOid = 0;
+  quint32 FFolderTypeOid = 0;
   TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;

@@ -1,6 +1,7 @@
 #include "ULobStreamLoader.h"
 
 #include <QtEndian>
+#include <libpq-fe.h>
 #include <vector>
 
 #include "UException.h"
@@ -31,7 +32,7 @@ TLobStreamLoader::TLobStreamLoader(TPgConnection* connection, quint32 lobTypeOid
 TLobStreamLoader::~TLobStreamLoader() {
   FQuery.reset();
   // The buffer holds the last large file until the run ends.
-  if (FBufferMade && FConnection && FConnection->IsOpen()) {
+  if (FBufferMade && FConnection && FConnection->IsOpen() && !FConnection->IsBroken()) {
     try {
       FConnection->ExecSQL(QStringLiteral("drop table if exists ") + Buffer);
     } catch (const std::exception&) {
@@ -60,15 +61,23 @@ QString TLobStreamLoader::ValueExpression() {
   return QStringLiteral("(select v from ") + Buffer + u')';
 }
 
+void TLobStreamLoader::MakeBuffer() {
+  // A table made inside a transaction goes with its rollback (a file that
+  // failed under its savepoint, a batch whose commit failed): only one made
+  // outside a transaction is sure to stay for the next file.
+  const bool lasting = PQtransactionStatus(FConnection->Handle()) == PQTRANS_IDLE;
+  FConnection->ExecSQL(QStringLiteral("drop table if exists ") + Buffer);
+  // The LOB column's own type, domains included, so its checks apply.
+  FConnection->ExecSQL(QStringLiteral("create temporary table sv_import_buffer as select v from "
+                                      "(") +
+                       FLobSource + QStringLiteral(") s(v) where false"));
+  FBufferMade = true;
+  FBufferLasting = lasting;
+}
+
 void TLobStreamLoader::Open(const QString& statement) {
-  if (!FBufferMade) {
-    FConnection->ExecSQL(QStringLiteral("drop table if exists ") + Buffer);
-    // The LOB column's own type, domains included, so its checks apply.
-    FConnection->ExecSQL(QStringLiteral("create temporary table sv_import_buffer as select v from "
-                                        "(") +
-                         FLobSource + QStringLiteral(") s(v) where false"));
-    FBufferMade = true;
-  }
+  if (!FBufferLasting)
+    MakeBuffer();
   if (!FQuery || FQuery->SQL() != statement) {
     FQuery = std::make_unique<TPgQuery>(FConnection);
     FQuery->SetSQL(statement);

@@ -27,6 +27,9 @@ public:
   // The expression that reads the streamed value in a statement.
   static QString ValueExpression();
 
+  // Makes the buffer table now; a batched run does so before its first
+  // transaction, so the table outlives any rollback of the run.
+  void MakeBuffer();
   // Copies the file into the buffer table, then runs the statement with the
   // values of params (the LOB value excepted). Returns the rows affected.
   qint64 Import(TRegularFile& file, const QString& statement, TPgQuery& params);
@@ -39,5 +42,6 @@ private:
   quint32 FLobTypeOid;
   QString FLobSource;
   std::unique_ptr<TPgQuery> FQuery;
-  bool FBufferMade = false;
+  bool FBufferMade = false;    // at least once in this run
+  bool FBufferLasting = false; // made outside a transaction
 };

@@ -74,3 +74,9 @@ void TRegularFile::CheckWholeRead(qint64 done) {
   if (done != FSize || Read(&extra, 1) > 0)
     throw Exception(QStringLiteral("The file \"%1\" changed while it was read.").arg(FShownPath));
 }
+
+void TRegularFile::Rewind() {
+  if (::lseek(FFd, 0, SEEK_SET) != 0)
+    throw Exception(
+        QStringLiteral("Cannot read file \"%1\": %2").arg(FShownPath, ErrnoText(errno)));
+}

@@ -21,6 +21,8 @@ public:
   QByteArray ReadAll();
   // Reads up to length bytes from where the last read ended; 0 at the end.
   qint64 Read(char* data, qint64 length);
+  // Reads from the start again.
+  void Rewind();
   // Throws when the file did not end after Size bytes were read.
   void CheckWholeRead(qint64 done);
 

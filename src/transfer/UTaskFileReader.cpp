@@ -28,8 +28,10 @@ TTaskFileReader::TTaskFileReader(const QString& path, const QString& section) : 
   for (const QString& line : ini.ReadSectionValues(section)) {
     const int eq = line.indexOf(u'=');
     const QString key = line.left(eq).toLower();
-    if (!FValues.contains(key))
+    if (!FValues.contains(key)) {
       FValues.insert(key, line.mid(eq + 1));
+      FKeys << line.left(eq);
+    }
   }
 }
 
@@ -42,7 +44,16 @@ void TTaskFileReader::RefuseValue(const QString& key, const QString& expected) c
 }
 
 QString TTaskFileReader::Text(const QString& key) const {
+  FAsked.insert(key.toLower());
   return FValues.value(key.toLower());
+}
+
+QStringList TTaskFileReader::UnknownKeys() const {
+  QStringList unknown;
+  for (const QString& key : FKeys)
+    if (!FAsked.contains(key.toLower()))
+      unknown << key;
+  return unknown;
 }
 
 bool TTaskFileReader::Boolean(const QString& key, bool def) const {

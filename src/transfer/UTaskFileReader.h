@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,10 +39,16 @@ public:
   // Refuses the key's value, saying what it should be.
   [[noreturn]] void RefuseValue(const QString& key, const QString& expected) const;
 
+  // The keys of the section, in their order and spelling, that no reading
+  // asked for: a mistyped key would otherwise go unnoticed.
+  QStringList UnknownKeys() const;
+
 private:
   [[noreturn]] static void Fail(const QString& path, const QString& reason);
 
   QString FPath;
   // Lower-case key -> value; the first of repeated keys wins.
   QHash<QString, QString> FValues;
+  QStringList FKeys; // as written, in order
+  mutable QSet<QString> FAsked;
 };

@@ -8,6 +8,7 @@
 
 #include "UException.h"
 #include "UMyIniFile.h"
+#include "UStringUtils.h"
 
 const char* const TTaskSession::FolderPlaceholder = "select a directory";
 
@@ -92,7 +93,24 @@ void TTaskSession::WriteOptionalInteger(TMyIniFile& ini, const QString& section,
 
 int TTaskSession::ReadLargeObject(const TTaskFileReader& reader) {
   const QString key = QStringLiteral("LargeObject");
-  return reader.HasValue(key) ? int(reader.Boolean(key)) : LargeObjectDetect;
+  if (!reader.HasValue(key))
+    return LargeObjectDetect;
+  // There are two choices: a number other than 1 and 0 means something the
+  // program does not do.
+  int number = 0;
+  if (TryStrToInt(reader.Text(key), number) && number != 0 && number != 1)
+    reader.RefuseValue(key, QStringLiteral("1 or 0 (or true/false, yes/no)"));
+  return int(reader.Boolean(key));
+}
+
+void TTaskSession::RefuseTask(const QString& reason) const {
+  throw Exception(QStringLiteral("Invalid task file \"%1\": %2.").arg(FileName, reason));
+}
+
+void TTaskSession::RequireValue(const QString& key, const QString& value,
+                                const QString& why) const {
+  if (value.trimmed().isEmpty())
+    RefuseTask(QStringLiteral("%1 is empty; %2").arg(key, why));
 }
 
 void TTaskSession::SetLoadedPaths(const QString& file, const QList<TLoadedPath>& paths) {

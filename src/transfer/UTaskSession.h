@@ -41,6 +41,14 @@ public:
   // as long as they still hold what the file gave.
   virtual QStringList PathNotes() const { return {}; }
 
+  // Throws, naming the key, when the loaded task lacks what a run needs (a
+  // table, a column, a folder ...). A task may be saved unfinished from a
+  // dialog; a run from the command line checks it as it loads.
+  virtual void CheckRunnable() const = 0;
+  // Keys of the task's own section, as the file spells them, that the last
+  // load did not know.
+  QStringList UnknownKeys;
+
   // The large-object setting of a task that does not say: found out when
   // the run starts.
   static constexpr int LargeObjectDetect = -1;
@@ -60,6 +68,10 @@ protected:
   QString StoredPath(const QString& file, const QString& key, const QString& value) const;
   QStringList PathNote(const QString& key, const QString& value) const;
 
+  // Refuses the task as CheckRunnable does.
+  [[noreturn]] void RefuseTask(const QString& reason) const;
+  // Refuses an empty value of a key the task needs, saying what for.
+  void RequireValue(const QString& key, const QString& value, const QString& why) const;
   // Reads every key before it changes a field, so a failure changes none.
   virtual void ReadFromFile(const QString& path) = 0;
   static bool IsBlankFolder(const QString& folder);

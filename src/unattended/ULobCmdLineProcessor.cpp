@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 #include <libpq-fe.h>
 
 #include "UDBLogon.h"
@@ -67,6 +68,8 @@ bool EndsTransaction(const QString& statement) {
 } // namespace
 
 bool TLobCmdLineProcessor::Execute() {
+  if (!CheckArguments())
+    return false;
   TaskFile = ParamValue(QStringLiteral("task"));
   if (!LocalFileParam(QStringLiteral("task"), TaskFile))
     return false;
@@ -100,6 +103,77 @@ bool TLobCmdLineProcessor::Execute() {
     }
   }
   return ok;
+}
+
+const QStringList& TLobCmdLineProcessor::Keys() {
+  static const QStringList keys{
+      QStringLiteral("task"),
+      QStringLiteral("sql"),
+      QStringLiteral("logfile"),
+      QStringLiteral("username"),
+      QStringLiteral("postgres_username"),
+      QStringLiteral("password"),
+      QStringLiteral("postgres_password"),
+      QStringLiteral("passwordfile"),
+      QStringLiteral("postgres_passwordfile"),
+      QStringLiteral("server"),
+      QStringLiteral("postgres_server"),
+      QStringLiteral("database"),
+      QStringLiteral("postgres_database"),
+      QStringLiteral("port"),
+      QStringLiteral("postgres_port"),
+      QStringLiteral("unicode"),
+      QStringLiteral("postgres_unicode"),
+      QStringLiteral("single"),
+      QStringLiteral("singletransaction"),
+  };
+  return keys;
+}
+
+const QStringList& TLobCmdLineProcessor::JobKeys() {
+  static const QStringList keys{QStringLiteral("task"), QStringLiteral("sql")};
+  return keys;
+}
+
+QStringList TLobCmdLineProcessor::ArgumentProblems(const QStringList& arguments) {
+  QStringList problems;
+  bool job = false;
+  for (int i = 0; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    const qsizetype eq = argument.indexOf(u'=');
+    if (eq < 0) {
+      problems
+          << QStringLiteral("Argument %1 has no \"=\": every argument is key=value.").arg(i + 1);
+      continue;
+    }
+    const QString key = Trim(argument.left(eq)).toLower();
+    if (!Keys().contains(key)) {
+      problems << QStringLiteral("Unknown key \"%1\" (argument %2).").arg(key).arg(i + 1);
+      continue;
+    }
+    // An empty password is a password; any other key without a value
+    // would be taken as missing.
+    const bool empty = Trim(argument.mid(eq + 1)).isEmpty();
+    if (empty && !key.endsWith(QLatin1String("password")))
+      problems << QStringLiteral("The key \"%1\" has no value (argument %2).").arg(key).arg(i + 1);
+    job = job || (JobKeys().contains(key) && !empty);
+  }
+  if (!job)
+    problems << QStringLiteral("Nothing to run: give task=FILE or sql=FILE.");
+  return problems;
+}
+
+bool TLobCmdLineProcessor::CheckArguments() {
+  const QStringList problems = ArgumentProblems(Params.Lines());
+  if (problems.isEmpty())
+    return true;
+  const QString usage =
+      UsageText().section(u'\n', 0, 0) + QStringLiteral("  (sorvanto --help lists the keys)");
+  for (const QString& line : problems + QStringList{usage}) {
+    LogError(line);
+    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(line));
+  }
+  return false;
 }
 
 bool TLobCmdLineProcessor::HasDBParams() const {
@@ -155,6 +229,10 @@ void TLobCmdLineProcessor::ExecuteTask() {
     SetExitCode(ecSetupFailed);
     return;
   }
+  for (const QString& key : session->UnknownKeys)
+    Log(LogLevel::warn, QStringLiteral("The task file has a key this program does not know, "
+                                       "which is ignored: %1")
+                            .arg(key));
   std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
   std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
   executor->SetSession(session.get());

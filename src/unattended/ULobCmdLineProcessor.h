@@ -17,9 +17,19 @@ public:
   static QString UsageText();
   // True when an argument asks for that text ("--help" or "-h").
   static bool IsHelpRequest(const QStringList& arguments);
+  // The keys the program takes, and those that name what to run.
+  static const QStringList& Keys();
+  static const QStringList& JobKeys();
+  // What is wrong with the arguments (an unknown key, an argument without
+  // "=", an empty value, nothing to run); empty when nothing is. Values are
+  // not repeated: a mistyped key may carry a password.
+  static QStringList ArgumentProblems(const QStringList& arguments);
 
 protected:
   bool Execute() override;
+  // Logs the problems of the arguments with the usage line, also on
+  // standard error; false when there are any.
+  bool CheckArguments();
   bool LogonSourceDB();
   bool HasDBParams() const;
   bool TaskFileHasSection(const QString& name) const;

@@ -29,6 +29,8 @@ std::unique_ptr<TTaskSession> TTarnwickSessionObjectFactory::CreateSession(const
   else
     session = std::make_unique<TLobExportSession>();
   session->LoadFromFile(path);
+  // A run needs what an unfinished task saved from a dialog may lack.
+  session->CheckRunnable();
   return session;
 }
 

@@ -45,7 +45,9 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"pic", "image/png", Bytes(5000, 2), "pic.image.png"},
       {"a/b:c?.txt", "pdf", Bytes(10, 3), "a_b_c_.txt.pdf"},
       {"two\r\nlines\n", "txt", Bytes(1, 4), "twolines.txt"},
-      {QVariant(), "dat", Bytes(7, 5), ".dat"},
+      // A name part that would be empty, "." or ".." never hides a file
+      // or names a folder.
+      {QVariant(), "dat", Bytes(7, 5), "_.dat"},
       {"empty", "bin", QVariant(), "empty.bin"},
       {"zero", "bin", QByteArray(""), "zero.bin"},
       {"say \"hi\"", QVariant(), Bytes(3, 6), "say hi"},
@@ -55,6 +57,7 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
       {"dup", "bin", Bytes(100, 10), "dup.bin"},
       {"a/b", "x", Bytes(10, 11), "a_b.x"},
       {"a\\b", "x", Bytes(10, 12), "a_b.x"},
+      {"..", "bin", Bytes(6, 13), "_.bin"},
   };
   std::map<QString, QByteArray> expected;
   int id = 0;
@@ -81,8 +84,8 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   });
 
   EXPECT_EQ(FilesUnder(Out), expected);
-  EXPECT_EQ(Status().Total, 14);
-  EXPECT_EQ(Status().Converted, 14);
+  EXPECT_EQ(Status().Total, 15);
+  EXPECT_EQ(Status().Converted, 15);
   EXPECT_EQ(Status().Errors, 0);
   EXPECT_EQ(Status().Replaced, 2) << "a run that replaced its own files is not a clean run";
   const QStringList log = LogLines(Log);
@@ -95,7 +98,7 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
             "2 files were written by more than one row; each holds the value of its last row.");
   auto m = Summary.match(log[3]);
   ASSERT_TRUE(m.hasMatch()) << qPrintable(log[3]);
-  EXPECT_EQ(m.captured(1), "14");
+  EXPECT_EQ(m.captured(1), "15");
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
@@ -142,6 +145,26 @@ TEST_F(ExportTest, SubFoldersByFieldStayInsideTheUnloadFolder) {
   Run();
   EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
   EXPECT_EQ(FilesUnder(base), expected) << "nothing lands outside the unload folder";
+
+  // Links among the sub-folders, put there by anyone, are not followed.
+  const QString elsewhere = base + "/elsewhere";
+  QDir().mkpath(elsewhere);
+  QDir().mkpath(base + "/out/deep");
+  ASSERT_TRUE(QFile::link(elsewhere, base + "/out/linked"));
+  ASSERT_TRUE(QFile::link(elsewhere, base + "/out/deep/inner"));
+  Exec("truncate " + Schema + ".t");
+  Exec("insert into " + Schema + ".t values (1, 'linked', 'x'), (2, 'deep\\inner', 'y'), " +
+       "(3, 'deep', 'z')");
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  EXPECT_EQ(errors, (QStringList{"Serial: 1\r\n\"" + base +
+                                     "/out/linked\" is a link; files are not written through it. "
+                                     "On Save LOB to file.",
+                                 "Serial: 2\r\n\"" + base +
+                                     "/out/deep/inner\" is a link; files are not written through "
+                                     "it. On Save LOB to file."}));
+  EXPECT_TRUE(FilesUnder(elsewhere).empty());
+  EXPECT_EQ(FilesUnder(base + "/out/deep"), (std::map<QString, QByteArray>{{"3.bin", "z"}}));
 }
 
 TEST_F(ExportTest, StatementsFromWhereAndQuery) {
@@ -160,6 +183,13 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
   Session.Where = "x=1;";
   EXPECT_EQ(exporter.BuildExportSelect(),
             R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
+  // A query left in the task counts only when the task says to export one.
+  Session.Query = "select doc, id from elsewhere";
+  EXPECT_EQ(exporter.BuildExportSelect(),
+            R"(select "doc","id","kind","dir" from "public"."files" where x=1)");
+  Session.FromType = 1;
+  EXPECT_EQ(exporter.BuildExportSelect(), "select doc, id from elsewhere");
+  Session.FromType = 0;
 
   Exec("create table " + Schema + ".t (id int, data bytea, limited boolean, whereabouts text)");
   for (int i = 1; i <= 10; ++i)
@@ -200,6 +230,7 @@ TEST_F(ExportTest, StatementsFromWhereAndQuery) {
     QDir().mkpath(Out);
     Session.Where = c.where;
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     int totalAtStart = 0;
     Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
     std::map<QString, QByteArray> expected;
@@ -237,11 +268,13 @@ TEST_F(ExportTest, RunFailuresEndTheRunWithTheReason) {
       {"gone", "", "data", "id", "", 0, 0, "relation \"" + Schema + ".gone\" does not exist"},
       {"t", "", "data", "id", "", 1, 0, "The number of rows per sub-folder must be at least 1."},
       {"t", "", "data", "id", "", 0, 0, "No folder to export to is set."},
+      {"t", " ", "data", "id", "", 0, 0, "No query to export from is set."},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(qPrintable(c.message));
     Use(c.table, c.nameField, "", "", c.lobField);
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     Session.Where = c.where;
     Session.SubFolderCreateType = c.subType;
     Session.SubCount = c.subCount;
@@ -266,6 +299,7 @@ TEST_F(ExportTest, AStatementFailingAfterSomeRowsFailsTheRun) {
     Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(10, i)});
   Use("t", "id", "bin");
   Session.Query = "select data, id, 1 / (id - 3) as x from " + Schema + ".t";
+  Session.FromType = 1;
   bool finished = false;
   try {
     Run([&](TLobExporter& e) { e.Status()->OnFinish = [&] { finished = true; }; });
@@ -378,6 +412,7 @@ TEST_F(ExportTest, CountAndRowsComeFromOneSnapshot) {
   QDir().mkpath(Out);
   Session.Where.clear();
   Session.Query = "select data, id from " + Schema + ".t where " + Schema + ".grow()";
+  Session.FromType = 1;
   Run([&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
   EXPECT_EQ(totalAtStart, 15) << "counted before the statement added rows";
   EXPECT_EQ(FilesUnder(Out).size(), 20u) << "every row the statement returned";
@@ -568,6 +603,7 @@ TEST_F(ExportTest, AResumedRunSkipsFilesThatHaveTheValuesSize) {
     QDir().mkpath(Out);
     Use(c.table, "id", "bin");
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     Session.SkipSameSize = false;
     Run();
     ASSERT_EQ(FilesUnder(Out), c.expected);
@@ -597,5 +633,52 @@ TEST_F(ExportTest, AResumedRunSkipsFilesThatHaveTheValuesSize) {
         << qPrintable(log.last());
     QFile::remove(Log);
     EXPECT_TRUE(Idle());
+  }
+}
+
+// The connection lost once every row is written takes nothing from a run
+// that only reads; a user's statement that may have changed data says that
+// its changes are lost.
+TEST_F(ExportTest, AConnectionLostAfterTheLastRowLeavesACompleteRun) {
+  Exec("create table " + Schema + ".t (id int, data bytea)");
+  for (int i = 1; i <= 3; ++i)
+    Exec("insert into " + Schema + ".t values ($1, $2)", {i, Bytes(100, i)});
+  Use("t", "id", "bin");
+  const struct {
+    QString query, failure;
+  } cases[] = {
+      {"", ""},
+      {"select id, data from " + Schema + ".t",
+       "Every row was handled, but the connection was lost before the transaction of the "
+       "statement was committed: changes the statement made are not kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.query));
+    QDir(Out).removeRecursively();
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
+    Session.Query = c.query;
+    std::unique_ptr<TPgConnection> other = Connection()->OpenSibling();
+    const int pid = PQbackendPID(Connection()->Handle());
+    bool killed = false;
+    QString failure;
+    try {
+      Run([&](TLobExporter& e) {
+        e.Status()->OnProgress = [&] {
+          if (e.Status()->Converted == 3 && !killed) {
+            killed = true;
+            other->SelectValue("select pg_terminate_backend($1, 5000)", {pid});
+          }
+        };
+      });
+    } catch (const Exception& e) {
+      failure = e.Message();
+    }
+    EXPECT_TRUE(killed);
+    EXPECT_TRUE(c.failure.isEmpty() ? failure.isEmpty() : failure.startsWith(c.failure))
+        << qPrintable(failure);
+    EXPECT_EQ(FilesUnder(Out).size(), 3u);
+    EXPECT_EQ(Status().Converted, 3);
+    Connection()->Close();
+    Connection()->Open();
   }
 }

@@ -12,6 +12,7 @@
 #include "ULobImportSession.h"
 #include "ULobImporter.h"
 #include "ULogConvertOutputer.h"
+#include "UNameLookup.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
 
@@ -450,7 +451,7 @@ TEST_F(ImportTest, RunFailuresAndEmptyFolders) {
   } cases[] = {
       {"gone", "data", "name", "", In, "relation \"" + Schema + ".gone\" does not exist"},
       {"docs", "nope", "name", "", In, "column \"nope\" does not exist"},
-      {"docs", "data", "name", "nope", In, "column \"nope\" of relation \"docs\" does not exist"},
+      {"docs", "data", "name", "nope", In, "column \"nope\" does not exist"},
       {"docs", "data", "name", "", " ", "No folder to import from is set."},
       {"docs", "data", "name", "", In + "/missing",
        "The folder \"" + In + "/missing\" cannot be read: No such file or directory"},
@@ -791,4 +792,207 @@ TEST_F(ImportTest, BatchedRunsGiveEachFileItsOwnOutcome) {
   ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
   EXPECT_EQ(log.mid(0, 4), (QStringList{In + "/f2.bin", "2 rows match \"f2\"", In + "/none.bin",
                                         "no row matches \"none\" in field \"name\""}));
+}
+
+// A resumed run decides from what the table held when it began, by the
+// whole key of a row: more files than one lookup covers, with the same
+// names in two folders.
+TEST_F(ImportTest, AResumedRunSkipsByTheWholeKeyWhateverTheLookupWindows) {
+  Exec("create table " + Schema + ".docs (id serial, name text, folder text, data bytea)");
+  const int perFolder = TNameLookup::Batch * 3 / 5;
+  QStringList expected; // name|folder|md5 in the order the files are imported
+  for (const QString folder : {"a", "b"})
+    for (int i = 1; i <= perFolder; ++i) {
+      const QString name = QString("n%1.txt").arg(i, 4, 10, QChar('0'));
+      const QByteArray data = Bytes(64, folder == "a" ? i : 100000 + i);
+      Put(folder + "/" + name, data);
+      expected << name + "|" + In + "/" + folder + "|" + Md5(data);
+    }
+  Session.Table = "docs";
+  Session.IncludeSubFolder = true;
+  Session.IncludeNameExt = true;
+  Session.SkipExistingNames = true;
+  const QString rows =
+      "select name, coalesce(folder, '<null>'), md5(data) from " + Schema + ".docs order by id";
+  const struct { bool folderColumn, batch; } cases[] = {{true, true}, {true, false}, {false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        QString("folder column %1, batched %2").arg(c.folderColumn).arg(c.batch).toStdString());
+    Exec("truncate " + Schema + ".docs");
+    Session.FolderField = c.folderColumn ? "folder" : "";
+    Session.BatchCommit = c.batch;
+    Run();
+    QStringList all = expected;
+    if (!c.folderColumn)
+      all.replaceInStrings(QRegularExpression("\\|[^|]*/[ab]\\|"), "|<null>|");
+    EXPECT_EQ(Rows(rows), all) << "every file of an empty table's run";
+    EXPECT_EQ(Status().Skipped, 0);
+    if (!c.folderColumn)
+      continue;
+    // Resume after the rows of some of b's files were lost.
+    Exec("delete from " + Schema + ".docs where folder like '%/b' and name > 'n0500.txt'");
+    Run();
+    EXPECT_EQ(Status().Skipped, 2 * perFolder - (perFolder - 500));
+    EXPECT_EQ(Status().Converted, 2 * perFolder);
+    EXPECT_EQ(Rows("select name, folder, md5(data) from " + Schema + ".docs order by folder, name"),
+              expected);
+  }
+  Session.BatchCommit = false;
+  Session.SkipExistingNames = false;
+}
+
+// A large file that fails inside a batch takes its savepoint back, and with
+// it anything made there: the files after it go in as if it had not been.
+TEST_F(ImportTest, ALargeFileFailingInABatchFailsAlone) {
+  const int size = (17 << 20) + 5;
+  QByteArray good(size, 'g');
+  QByteArray badText = good;
+  badText[size / 2] = '\xE9';
+  const struct {
+    QString type;
+    QByteArray bad;
+    QString failure;
+  } cases[] = {
+      {"text", badText, "invalid byte sequence for encoding \"UTF8\""},
+      {"bytea check (octet_length(data) <> " + QString::number(size + 1) + ")", good + "x",
+       "new row for relation \"t\" violates check constraint"},
+  };
+  Session.Table = "t";
+  Session.BatchCommit = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type));
+    Exec("drop table if exists " + Schema + ".t");
+    Exec("create table " + Schema + ".t (name text, data " + c.type + ")");
+    QDir(In).removeRecursively();
+    const QString bad = Put("a-bad.dat", c.bad);
+    Put("b-good.dat", good);
+    Put("c-good.dat", good);
+    Put("d-small.dat", "small");
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors[0].startsWith(bad + "\r\n" + c.failure)) << qPrintable(errors[0]);
+    const QString column = c.type == "text" ? "data::text" : "data";
+    EXPECT_EQ(
+        Rows("select name, md5(" + column + ") from " + Schema + ".t order by name"),
+        (QStringList{"b-good|" + Md5(good), "c-good|" + Md5(good), "d-small|" + Md5("small")}));
+    EXPECT_EQ(Status().Converted, 3);
+  }
+  Session.BatchCommit = false;
+}
+
+// A row a trigger discards is no file imported, whichever way it went.
+TEST_F(ImportTest, AnInsertThatStoresNoRowFailsItsFile) {
+  Exec("create table " + Schema + ".docs (name text, data bytea)");
+  DiscardInserts("docs", "drop%");
+  Put("drop-big.bin", Bytes((17 << 20) + 1, 1));
+  Put("drop1.bin", "x");
+  Put("keep1.bin", "k1");
+  Put("drop2.bin", "y");
+  Put("keep2.bin", "k2");
+  Session.Table = "docs";
+  for (const bool batch : {false, true}) {
+    SCOPED_TRACE(batch ? "batched" : "one file at a time");
+    Exec("truncate " + Schema + ".docs");
+    Session.BatchCommit = batch;
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    const QString why = "\r\nThe insert stored no row: a trigger or rule of the table discarded "
+                        "it; the file was not imported.";
+    EXPECT_EQ(errors, (QStringList{In + "/drop-big.bin" + why, In + "/drop1.bin" + why,
+                                   In + "/drop2.bin" + why}));
+    EXPECT_EQ(Rows("select name, data from " + Schema + ".docs order by name"),
+              (QStringList{"keep1|k1", "keep2|k2"}));
+    EXPECT_EQ(Status().Converted, 2);
+    EXPECT_EQ(Status().Errors, 3);
+  }
+  Session.BatchCommit = false;
+}
+
+// Large files, which go apart from the pipeline, count towards a batch's
+// files and bytes like the others.
+TEST_F(ImportTest, LargeFilesCountTowardsTheirBatch) {
+  // txid_current() is the transaction's, not the file's savepoint's.
+  Exec("create table " + Schema +
+       ".docs (name text, data bytea, tx bigint default txid_current())");
+  for (int i = 1; i <= 4; ++i)
+    Put(QString("big%1.bin").arg(i), QByteArray((17 << 20) + i, 'b'));
+  Put("small.bin", "s");
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  const struct {
+    int files, mib;
+    QString transactions; // files per transaction, in order
+  } cases[] = {
+      {500, 20, "2,2,1"},
+      {3, 1000, "3,2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("BatchFiles=%1 BatchMiB=%2").arg(c.files).arg(c.mib).toStdString());
+    Exec("truncate " + Schema + ".docs");
+    Session.BatchFiles = c.files;
+    Session.BatchMiB = c.mib;
+    Run();
+    EXPECT_EQ(Rows("select string_agg(n::text, ',' order by first) from (select count(*) n, "
+                   "min(name) first from " +
+                   Schema + ".docs group by tx) s"),
+              QStringList{c.transactions});
+  }
+  Session.BatchCommit = false;
+  Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  Session.BatchMiB = TLobImportSession::DefaultBatchMiB;
+}
+
+// A check deferred to the commit fails a whole batch without naming a file:
+// the batch's files are imported again one at a time, and only the file
+// that breaks the check fails.
+TEST_F(ImportTest, ABatchWhoseCommitIsRefusedIsImportedAgainFileByFile) {
+  for (int i = 1; i <= 30; ++i)
+    Put(QString("f%1.bin").arg(i, 2, 10, QChar('0')), QByteArray::number(i));
+  Session.Table = "docs";
+  Session.BatchCommit = true;
+  Session.BatchFiles = 10;
+  const struct {
+    QString type;
+    int largeObject;
+    QString value; // how the stored value reads
+  } cases[] = {
+      {"bytea", TTaskSession::LargeObjectDetect, "convert_from(data, 'UTF8')"},
+      {"oid", 1, "convert_from(lo_get(data), 'UTF8')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.type));
+    Exec("drop table if exists " + Schema + ".docs");
+    Exec("create table " + Schema + ".docs (name text unique deferrable initially deferred, data " +
+         c.type + ")");
+    Exec("insert into " + Schema + ".docs (name) values ('f15')");
+    Session.LargeObject = c.largeObject;
+    QStringList errors;
+    Run([&](TLobImporter& i) { i.Status()->OnError = [&] { errors << i.Status()->LastError; }; });
+    ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+    EXPECT_TRUE(errors[0].startsWith(In + "/f15.bin\r\nduplicate key value"))
+        << qPrintable(errors[0]);
+    QStringList expected;
+    for (int i = 1; i <= 30; ++i)
+      if (i != 15)
+        expected << QString("f%1|%2").arg(i, 2, 10, QChar('0')).arg(i);
+    EXPECT_EQ(Rows("select name, " + c.value + " from " + Schema +
+                   ".docs where data is not null order by name"),
+              expected);
+    EXPECT_EQ(Status().Converted, 29);
+    EXPECT_EQ(Status().Errors, 1);
+    const QStringList log = TakeLog();
+    EXPECT_TRUE(log.contains("The batch of the files from \"" + In + "/f11.bin\" to \"" + In +
+                             "/f20.bin\" was not committed: duplicate key value violates unique "
+                             "constraint \"docs_name_key\". Committed before it: the first 10 of "
+                             "30 files, up to and including \"" +
+                             In +
+                             "/f10.bin\". Its 10 files that had gone in are imported again, "
+                             "one file per transaction."))
+        << qPrintable(log.join('\n'));
+    EXPECT_EQ(PQtransactionStatus(Connection()->Handle()), PQTRANS_IDLE);
+  }
+  Session.BatchCommit = false;
+  Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  Session.LargeObject = TTaskSession::LargeObjectDetect;
 }

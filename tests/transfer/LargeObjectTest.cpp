@@ -235,16 +235,20 @@ TEST_F(LargeObjectTest, OidColumnsAreFoundFromTheirValuesAndTheTaskKeyForcesEith
   const QString notLob = "Field 'data' is not a LOB field";
   const QString noOid =
       "The column \"data\" holds no large-object references: it is no oid column.";
+  const QString notDetected =
+      "The column \"data\" is of type oid, but its first 100 values do not all name existing "
+      "large objects, so it is not taken for large-object references. LargeObject=1 in the task "
+      "(Large-object column: Yes) forces it.";
   const struct {
     const char* table;
     int key;
     QString failure; // empty when the run exports
     QByteArray first;
   } cases[] = {
-      {"refs", TTaskSession::LargeObjectDetect, "", "one"},  {"refs", 0, notLob, ""},
-      {"nums", TTaskSession::LargeObjectDetect, notLob, ""}, {"nums", 1, "", ""},
-      {"los", TTaskSession::LargeObjectDetect, "", "lo"},    {"los", 0, notLob, ""},
-      {"blobs", TTaskSession::LargeObjectDetect, "", "b"},   {"blobs", 1, noOid, ""},
+      {"refs", TTaskSession::LargeObjectDetect, "", "one"},       {"refs", 0, notLob, ""},
+      {"nums", TTaskSession::LargeObjectDetect, notDetected, ""}, {"nums", 1, "", ""},
+      {"los", TTaskSession::LargeObjectDetect, "", "lo"},         {"los", 0, notLob, ""},
+      {"blobs", TTaskSession::LargeObjectDetect, "", "b"},        {"blobs", 1, noOid, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QString("%1 %2").arg(c.table).arg(c.key).toStdString());
@@ -272,6 +276,16 @@ TEST_F(LargeObjectTest, OidColumnsAreFoundFromTheirValuesAndTheTaskKeyForcesEith
   Imports.NameField = "id";
   Imports.LargeObject = 0;
   EXPECT_THROW(Import(), Exception);
+  // An oid column whose values name no objects is said to be one.
+  Imports.Table = "nums";
+  Imports.LargeObject = TTaskSession::LargeObjectDetect;
+  try {
+    Import();
+    ADD_FAILURE() << "the import into an undetected oid column ran";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), notDetected);
+  }
+  Imports.Table = "refs";
   Imports.LargeObject = TTaskSession::LargeObjectDetect;
   Import();
   EXPECT_TRUE(Importer->LargeObjects());
@@ -345,4 +359,136 @@ TEST_F(LargeObjectTest, UpdatesIntoAnLoColumnWithItsTriggerLeaveNoOldObject) {
                 ->SelectValue("select convert_from(lo_get(data), 'UTF8') from " + Schema + ".docs")
                 .toString(),
             "new");
+}
+
+// Every row an update fills gets an object of its own; a file that fills
+// no row, or whose insert a trigger discards, leaves no object behind.
+TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
+  Exec("create table " + Schema + ".li3 (id serial, name text, obj lo)");
+  Exec("create trigger li3_obj before update or delete on " + Schema +
+       ".li3 for each row execute function lo_manage(obj)");
+  Exec("create view " + Schema + ".li3v as select * from " + Schema + ".li3");
+  for (int i = 1; i <= 5; ++i)
+    Put(QString("f%1.bin").arg(i), Bytes(1000 + i, i));
+  Imports.Table = "li3";
+  Imports.LobField = "obj";
+  Imports.IncludeNameExt = true;
+  Imports.ImportType = 1;
+  const auto objectsOf = [&](const QString& name) {
+    return Connection()
+        ->SelectValue("select string_agg(md5(lo_get(obj)), ',' order by id) from " + Schema +
+                          ".li3 where name = $1",
+                      {name})
+        .toString();
+  };
+  const QString f1 = QString::fromLatin1(Md5(Bytes(1001, 1)));
+  const QString f2 = QString::fromLatin1(Md5(Bytes(1002, 2)));
+  const struct {
+    QString table;
+    bool batch;
+    QString f1Objects; // what the two f1.bin rows hold afterwards
+    int errors;
+  } cases[] = {
+      {"li3", false, f1 + "," + f1, 0},
+      {"li3", true, f1 + "," + f1, 0},
+      // A view's rows cannot be told apart: the file that matches two fails.
+      {"li3v", false, "old,old", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(QString("%1 batched %2").arg(c.table).arg(c.batch).toStdString());
+    Exec("delete from " + Schema + ".li3");
+    for (const char* name : {"f1.bin", "f1.bin", "f2.bin"})
+      Exec("insert into " + Schema + ".li3 (name, obj) values ($1, $2)",
+           {QString(name), NewObject("old")});
+    Imports.Table = c.table;
+    Imports.BatchCommit = c.batch;
+    Import();
+    EXPECT_EQ(Importer->Status()->Errors, c.errors) << qPrintable(Importer->Status()->LastError);
+    const QString old = QString::fromLatin1(Md5("old"));
+    EXPECT_EQ(objectsOf("f1.bin"), QString(c.f1Objects).replace("old", old));
+    EXPECT_EQ(objectsOf("f2.bin"), f2);
+    EXPECT_EQ(Objects(), 3) << "no object for f3 .. f5, nor for a file that failed";
+    EXPECT_EQ(
+        Connection()->SelectValue("select count(distinct obj) from " + Schema + ".li3").toInt(), 3);
+    if (c.errors > 0)
+      continue;
+    // Deleting one of the two rows (its trigger unlinks its object) leaves
+    // the other one's value.
+    Exec("delete from " + Schema + ".li3 where id = (select min(id) from " + Schema + ".li3)");
+    EXPECT_EQ(objectsOf("f1.bin"), f1);
+  }
+
+  // An insert that a trigger discards takes its object back with it.
+  Exec("delete from " + Schema + ".li3");
+  DiscardInserts("li3", "f2%");
+  Imports.Table = "li3";
+  Imports.ImportType = 0;
+  Imports.BatchCommit = false;
+  Import();
+  EXPECT_EQ(Importer->Status()->Errors, 1);
+  EXPECT_TRUE(Importer->Status()->LastError.startsWith(In + "/f2.bin\r\nThe insert stored no row"))
+      << qPrintable(Importer->Status()->LastError);
+  EXPECT_EQ(Objects(), 4);
+}
+
+// A resumed run says all that the full run said about the files it leaves
+// as they are.
+TEST_F(LargeObjectTest, AResumedExportReportsWhatTheFullRunReported) {
+  Exec("create table " + Schema + ".twice (id int, name text, data bytea)");
+  Exec("insert into " + Schema +
+       ".twice values (1, 'same', 'ab'), (2, 'same', 'cd'), (3, 'x', 'e')");
+  Exec("create table " + Schema + ".refs (id int, data oid)");
+  Exec("insert into " + Schema + ".refs values (1, $1), (2, 4000000000), (3, null)",
+       {NewObject("one")});
+  const struct {
+    QString table, name;
+    int largeObject;
+    qint64 replaced, missing;
+  } cases[] = {
+      {"twice", "name", TTaskSession::LargeObjectDetect, 1, 0},
+      {"refs", "id", 1, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(Out).removeRecursively();
+    Use(c.table, c.name, "dat");
+    Session.LargeObject = c.largeObject;
+    for (const bool resume : {false, true}) {
+      Session.SkipSameSize = resume;
+      Run();
+      EXPECT_EQ(Status().Replaced, c.replaced) << "resumed " << resume;
+      EXPECT_EQ(Exporter->MissingObjects(), c.missing) << "resumed " << resume;
+      EXPECT_EQ(Status().Skipped, resume ? 3 : 0);
+    }
+  }
+  Session.SkipSameSize = false;
+}
+
+// A query that ends in a comment still exports when the run wraps it.
+TEST_F(LargeObjectTest, AQueryEndingInACommentCanBeWrapped) {
+  Exec("create table " + Schema + ".b (id int, data bytea)");
+  Exec("insert into " + Schema + ".b values (1, 'bytes')");
+  Exec("create table " + Schema + ".refs (id int, data oid)");
+  Exec("insert into " + Schema + ".refs values (1, $1)", {NewObject("object")});
+  const struct {
+    QString table;
+    bool skipSameSize;
+    int largeObject;
+    QByteArray content;
+  } cases[] = {
+      {"b", true, 0, "bytes"},
+      {"refs", false, 1, "object"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(qPrintable(c.table));
+    QDir(Out).removeRecursively();
+    Use("", "id", "dat");
+    Session.FromType = 1;
+    Session.Query = "select id, data from " + Schema + "." + c.table + " -- the note";
+    Session.SkipSameSize = c.skipSameSize;
+    Session.LargeObject = c.largeObject;
+    Run();
+    EXPECT_EQ(FilesUnder(Out)["1.dat"], c.content);
+  }
+  Session.SkipSameSize = false;
 }

@@ -5,6 +5,7 @@
 #include "ExportFixture.h"
 #include "UConvertStatus.h"
 #include "UException.h"
+#include "UPgQuery.h"
 
 namespace {
 
@@ -17,10 +18,16 @@ protected:
   // A run that counts the slices it reads and notes the second
   // connections that read them.
   void RunSliced(const std::function<void(TLobExporter&)>& hook = {}) {
-    Slices = 0;
+    Slices = Parts = 0;
+    LargestPart = 0;
     Run([&](TLobExporter& e) {
       e.LargeValueSize = Large;
       e.Slices.SliceSize = 20000;
+      e.PartSize = 20000;
+      e.OnPart = [this](qint64 bytes) {
+        ++Parts;
+        LargestPart = std::max(LargestPart, bytes);
+      };
       e.Slices.OnSlice = [this, &e] { NoteSlice(e); };
       if (hook)
         hook(e);
@@ -49,6 +56,8 @@ protected:
   }
 
   int Slices = 0;
+  int Parts = 0;
+  qint64 LargestPart = 0;
   std::set<int> SiblingPids;
 };
 
@@ -142,6 +151,7 @@ TEST_F(SlicedExportTest, PartitionsAndOtherSourcesGiveTheSameFiles) {
     QDir().mkpath(Out);
     Use(c.table, "id", "bin", "", c.lob);
     Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
     RunSliced();
     std::map<QString, QByteArray> want = c.lob == "body" ? expectedText : expected;
     if (c.table == "p2")
@@ -149,6 +159,7 @@ TEST_F(SlicedExportTest, PartitionsAndOtherSourcesGiveTheSameFiles) {
     EXPECT_EQ(FilesUnder(Out), want);
     EXPECT_EQ(Status().Errors, 0);
     EXPECT_EQ(Slices > 0, c.sliced);
+    EXPECT_EQ(Parts > 0, !c.sliced) << "values that cannot be sliced come in parts";
     EXPECT_TRUE(Idle());
   }
 }
@@ -259,4 +270,99 @@ TEST_F(SlicedExportTest, ALostSecondConnectionFailsItsRowOnlyAndStopEndsBothTran
   Connection()->Close();
   Connection()->Open();
   EXPECT_TRUE(SiblingsGone());
+}
+
+// Large values of a query (or a view, or a text column) come in parts, each
+// a row of its own: to the byte, in order, and counted as one record.
+TEST_F(SlicedExportTest, LargeValuesOfOtherSourcesComeInPartsToTheByte) {
+  Exec("create table " + Schema + ".t (id int, data bytea, body text, doc jsonb)");
+  // Text whose parts end inside a character.
+  QString text;
+  while (text.size() < 2 * Large)
+    text += QString::fromUtf8("Gr\u00fc\u00dfe \u6771\u4eac ");
+  const QString json = "{\"k\": \"" + QString(3 * Large, 'j') + "\"}";
+  const struct {
+    QVariant data, body, doc;
+  } rows[] = {
+      {Bytes(10, 1), "short", "{}"},
+      {Bytes(3 * Large + 7, 2), text, json},
+      {QVariant(), QVariant(), QVariant()},
+      {QByteArray(""), "", "[]"},
+      {Compressible(5 * Large), text + "x", "{\"a\": 1}"},
+      {Bytes(Large, 6), QString(Large, 'z'), "2"},
+  };
+  std::map<QString, std::map<QString, QByteArray>> expected; // by column
+  int id = 0;
+  for (const auto& r : rows) {
+    Exec("insert into " + Schema + ".t values ($1, $2, $3, $4::jsonb)",
+         {++id, r.data, r.body, r.doc});
+    const QString folder = QString("%1-%2/").arg((id - 1) / 2 * 2 + 1).arg((id - 1) / 2 * 2 + 2);
+    expected["data"][folder + QString("%1.bin").arg(id)] = r.data.toByteArray();
+    expected["body"][folder + QString("%1.bin").arg(id)] = r.body.toString().toUtf8();
+    expected["doc"][folder + QString("%1.bin").arg(id)] =
+        r.doc.isNull()
+            ? QByteArray()
+            : Connection()->SelectValue("select $1::jsonb::text", {r.doc}).toString().toUtf8();
+  }
+  const QString t = Schema + ".t";
+  const struct {
+    const char* what;
+    QString lob, query;
+    bool parted;
+  } cases[] = {
+      {"a query's bytea", "data", "select id, data from " + t + " order by id", true},
+      {"a table's text", "body", "", true},
+      {"a query's jsonb ending in a comment", "doc",
+       "select doc, id from " + t + " order by id -- ", true},
+      // Statements the wrapping does not suit keep to whole values.
+      {"two columns of one name", "data", "select id, data, id from " + t + " order by id", false},
+      {"a data-modifying WITH", "data",
+       "with u as (update " + t + " set id = id returning id, data) select * from u order by id",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    // Serial names in folders of two rows: the parts are not records.
+    Use("t", "", "bin", "", c.lob);
+    Session.SubFolderCreateType = 1;
+    Session.SubCount = 2;
+    Session.Query = c.query;
+    Session.FromType = c.query.isEmpty() ? 0 : 1;
+    int totalAtStart = 0;
+    RunSliced(
+        [&](TLobExporter& e) { e.Status()->OnStart = [&] { totalAtStart = e.Status()->Total; }; });
+    EXPECT_EQ(FilesUnder(Out), expected[c.lob]);
+    EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+    EXPECT_EQ(Status().Converted, id);
+    EXPECT_EQ(totalAtStart, c.query.startsWith("with") ? -1 : id);
+    EXPECT_EQ(Parts > 0, c.parted);
+    EXPECT_LE(LargestPart, 20000);
+    EXPECT_TRUE(Idle());
+  }
+
+  // Without a large value the statement is not cut up at all.
+  Use("t", "id", "bin", "", "data");
+  Session.SubFolderCreateType = 0;
+  Session.FromType = 1;
+  Session.Query = "select id, data from " + t + " where id <> 2 and id <> 5";
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  RunSliced();
+  EXPECT_EQ(FilesUnder(Out).size(), 4u);
+  EXPECT_EQ(Status().Total, 4);
+  EXPECT_FALSE(Exporter->DBQuery()->SQL().contains("sorvanto$part"));
+
+  // Resuming reads the sizes of parted values too.
+  Session.Query = "select id, data from " + t;
+  QDir(Out).removeRecursively();
+  QDir().mkpath(Out);
+  RunSliced();
+  QFile::resize(Out + "/2.bin", 5);
+  Session.SkipSameSize = true;
+  RunSliced();
+  EXPECT_EQ(Status().Skipped, id - 1);
+  EXPECT_EQ(FilesUnder(Out)["2.bin"], rows[1].data.toByteArray());
+  Session.SkipSameSize = false;
 }

@@ -45,6 +45,15 @@ protected:
   void Exec(const QString& sql, const QVariantList& params = {}) {
     Connection()->ExecSQL(sql, params);
   }
+  // A trigger that discards the rows inserted into the table of the test's
+  // schema whose name is like the pattern.
+  void DiscardInserts(const QString& table, const QString& like) {
+    Exec("create function " + Schema + "." + table +
+         "_discard() returns trigger language plpgsql as $$ begin if new.name like '" + like +
+         "' then return null; end if; return new; end $$");
+    Exec("create trigger " + table + "_discard before insert on " + Schema + "." + table +
+         " for each row execute function " + Schema + "." + table + "_discard()");
+  }
 
 public:
   // Pseudo-random, incompressible bytes.

@@ -162,7 +162,7 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
     QStringList lines;
   } cases[] = {
       {"no logon values",
-       {"anything=1", logFile},
+       {"task=" + task, logFile},
        1,
        {"[error]\tCan not logon Source DB, no cmd params, no ini values."}},
       {"sql without task or logon values",
@@ -203,10 +203,12 @@ TEST_F(CmdLineTest, FailuresAreLoggedWithTheirExitCodes) {
        logon + QStringList{"task=" + badWhere, logFile},
        2,
        {"[info]\t" + badWhere, "syntax error at or near \"=\""}},
-      {"import task",
+      {"import task without a table",
        logon + QStringList{"task=" + Dir + "/load.ilt", logFile},
-       2,
-       {"[info]\t" + Dir + "/load.ilt", "No folder to import from is set."}},
+       1,
+       {"[info]\t" + Dir + "/load.ilt", "[error]\tInvalid task file \"" + Dir +
+                                            "/load.ilt\": Table is empty; it names the table "
+                                            "the files go into."}},
       {"failing statement",
        logon + QStringList{"sql=" + Dir + "/bad.sql", logFile},
        2,
@@ -576,6 +578,97 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
   EXPECT_TRUE(r.Log.value(3).startsWith("2 records")) << qPrintable(r.Log.value(3));
   EXPECT_EQ(TTestEnv::Psql("select string_agg(id::text, ',' order by id) from " + Schema + ".t"),
             "1,2,3,4,5");
+}
+
+// Arguments that do not say what to run run nothing: no logon, exit code 1,
+// the problem and the usage line in the log and on standard error.
+TEST_F(CmdLineTest, ArgumentsThatDoNotSayWhatToRunRunNothing) {
+  const QString task = ExportTask("good.elt");
+  const QString logFile = "logfile=" + Log;
+  const QString usage =
+      "[error]\tUsage: sorvanto [key=value ...]  (sorvanto --help lists the keys)";
+  const QString nothing = "[error]\tNothing to run: give task=FILE or sql=FILE.";
+  const struct {
+    const char* what;
+    QStringList args;
+    QStringList lines;
+  } cases[] = {
+      {"a mistyped key",
+       QStringList{"tsk=" + task, logFile},
+       {"[error]\tUnknown key \"tsk\" (argument 6).", nothing, usage}},
+      {"a bare task file",
+       QStringList{task, logFile},
+       {"[error]\tArgument 6 has no \"=\": every argument is key=value.", nothing, usage}},
+      {"an empty task",
+       QStringList{"task=", logFile},
+       {"[error]\tThe key \"task\" has no value (argument 6).", nothing, usage}},
+      {"an empty script",
+       QStringList{"sql= ", logFile},
+       {"[error]\tThe key \"sql\" has no value (argument 6).", nothing, usage}},
+      {"logon values alone", QStringList{logFile}, {nothing, usage}},
+      {"a mistyped key next to a good task",
+       QStringList{"task=" + task, "pasword=secret", logFile},
+       {"[error]\tUnknown key \"pasword\" (argument 7).", usage}},
+  };
+  // The logon's five arguments come first.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TResult r = Sorvanto(LogonArgs() + c.args);
+    EXPECT_EQ(r.ExitCode, 1);
+    ExpectLines(r.Log, c.lines);
+    EXPECT_TRUE(r.StdErr.contains("sorvanto: Usage: sorvanto [key=value ...]"))
+        << qPrintable(r.StdErr);
+    EXPECT_FALSE(r.StdErr.contains("secret") || r.Log.join('\n').contains("secret"))
+        << "a value is never repeated";
+    EXPECT_TRUE(OutFiles().isEmpty()) << "nothing ran";
+  }
+  // Without a log file the problem still shows.
+  TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_TRUE(r.StdErr.contains("sorvanto: The key \"logfile\" has no value (argument 7)."))
+      << qPrintable(r.StdErr);
+  EXPECT_TRUE(OutFiles().isEmpty());
+}
+
+// A task file that lacks what a run needs, or says what the program cannot
+// do, fails as it loads (exit code 1), naming the key; a key the program
+// does not know is named as a warning and the task runs.
+TEST_F(CmdLineTest, TaskFileMistakesAreFoundAsTheTaskLoads) {
+  const QString task = ExportTask("good.elt", "id");
+  const struct {
+    const char* key;
+    const char* value;
+    int exitCode;
+    QString line; // the second line of the log
+  } cases[] = {
+      {"SubFolderCreateType", "1", 1,
+       "[error]\tInvalid task file \"" + task +
+           "\": SubCount=0, it must be at least 1 with SubFolderCreateType=1."},
+      {"Table", "", 1,
+       "[error]\tInvalid task file \"" + task +
+           "\": Table is empty; FromType=0 exports the rows of a table."},
+      {"UnloadFolder", "", 1,
+       "[error]\tInvalid task file \"" + task +
+           "\": UnloadFolder names no folder; it is the folder the files go to."},
+      {"LargeObject", "2", 1,
+       "[error]\tInvalid task file \"" + task +
+           "\": LargeObject=2, it must be 1 or 0 (or true/false, yes/no)."},
+      {"SkipSameSise", "1", 0,
+       "[warn]\tThe task file has a key this program does not know, which is ignored: "
+       "SkipSameSise"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    QDir(Dir + "/out").removeRecursively();
+    const QString copy = Dir + "/case.elt";
+    QFile::remove(copy);
+    QFile::copy(task, copy);
+    TMyIniFile(copy).WriteString("Export", c.key, c.value);
+    TResult r = Sorvanto(LogonArgs() << "task=" + copy << "logfile=" + Log);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.Log.join('\n'));
+    EXPECT_EQ(r.Log.value(1), QString(c.line).replace(task, copy));
+    EXPECT_EQ(OutFiles().size(), c.exitCode == 0 ? 3 : 0);
+  }
 }
 
 // A task says exactly what to do or runs nothing: "update" is no insert.

@@ -171,15 +171,26 @@ TEST(SessionObjects, TheExtensionChoosesTheKindWhateverItsLetterCase) {
   const QString path = TTestEnv::Home() + "/nightly.elt";
   TLobExportSession saved;
   saved.Table = "docs";
+  saved.LobField = "data";
+  saved.NameType = 1;
+  saved.ExtType = 1;
   saved.UnloadFolder = "/srv/out";
   saved.SaveToFile(path);
   auto loaded = factory.CreateSession(path);
   ASSERT_TRUE(dynamic_cast<TLobExportSession*>(loaded.get()));
   EXPECT_TRUE(loaded->SameAs(saved));
   EXPECT_EQ(loaded->FileName, path);
-  TLobImportSession().SaveToFile(TTestEnv::Home() + "/x.ilt");
+  TLobImportSession import;
+  import.Table = "docs";
+  import.LobField = "data";
+  import.NameField = "name";
+  import.LoadFolder = "/srv/in";
+  import.SaveToFile(TTestEnv::Home() + "/x.ilt");
   EXPECT_TRUE(
       dynamic_cast<TLobImportSession*>(factory.CreateSession(TTestEnv::Home() + "/x.ilt").get()));
+  TLobImportSession().SaveToFile(TTestEnv::Home() + "/unfinished.ilt");
+  EXPECT_THROW(factory.CreateSession(TTestEnv::Home() + "/unfinished.ilt"), Exception)
+      << "a task that lacks what a run needs runs nothing";
   EXPECT_THROW(factory.CreateSession("/t/missing.ilt"), Exception) << "a missing task runs nothing";
   auto outputer = factory.CreateOutputer(path, "/var/log/x.log");
   ASSERT_TRUE(dynamic_cast<TLogConvertOutputer*>(outputer.get()));
