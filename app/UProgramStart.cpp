@@ -9,7 +9,7 @@
 #include "UProcessSecrets.h"
 #include "UTarnwick.h"
 
-bool TProgramStart::Answered(int argc, char** argv, const QString& program, int& exitCode) {
+bool TProgramStart::Answered(int argc, char** argv, int& exitCode) {
   // A run holds passwords from its first moment (arguments, saved logons,
   // ~/.pgpass read by libpq).
   TProcessSecrets::Protect();
@@ -17,7 +17,7 @@ bool TProgramStart::Answered(int argc, char** argv, const QString& program, int&
   TProcessSecrets::HideArguments(argc, argv);
   if (!TLobCmdLineProcessor::IsHelpRequest(TCommandLine::Args().mid(1)))
     return false;
-  std::fputs(qPrintable(TLobCmdLineProcessor::UsageText(program)), stdout);
+  std::fputs(qPrintable(TLobCmdLineProcessor::UsageText()), stdout);
   exitCode = 0;
   return true;
 }
@@ -29,7 +29,7 @@ int TProgramStart::Run(const std::function<void()>& initializeModules,
     initializeModules();
     instance()->Run();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(TApp::AppNameOf(TCommandLine::ParamStr(0))),
+    std::fprintf(stderr, "%s: %s\n", qPrintable(TCommandLine::ProgramName()),
                  qPrintable(ExceptionMessage(e)));
     return 1;
   }

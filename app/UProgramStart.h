@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 
 class TTarnwick;
@@ -9,10 +8,9 @@ class TTarnwick;
 // their application object.
 class TProgramStart {
 public:
-  // Guards the secrets of the command line and answers --help with the
-  // usage of the named program. True when that already ended the run;
-  // exitCode is then the process's.
-  static bool Answered(int argc, char** argv, const QString& program, int& exitCode);
+  // Guards the secrets of the command line and answers --help. True when
+  // that already ended the run; exitCode is then the process's.
+  static bool Answered(int argc, char** argv, int& exitCode);
   // Sets up the modules, makes the application object and runs it; returns
   // the process's exit code. A start-up that fails is told on standard
   // error and gives 1.

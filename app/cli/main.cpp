@@ -11,11 +11,10 @@
 // tasks without a desktop installed.
 int main(int argc, char** argv) {
   int exitCode = 0;
-  const QString program = QStringLiteral("sorvanto-cli");
-  if (TProgramStart::Answered(argc, argv, program, exitCode))
+  if (TProgramStart::Answered(argc, argv, exitCode))
     return exitCode;
   if (argc < 2) {
-    std::fputs(qPrintable(TLobCmdLineProcessor::UsageText(program)), stderr);
+    std::fputs(qPrintable(TLobCmdLineProcessor::UsageText()), stderr);
     return ecSetupFailed;
   }
   QCoreApplication qt(argc, argv);

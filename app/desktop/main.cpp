@@ -5,6 +5,7 @@
 #include "UGuiApplication.h"
 #include "UMessageBoxHandler.h"
 #include "UProgramStart.h"
+#include "USorvanto.h"
 #include "UTarnwickWindow.h"
 
 namespace {
@@ -19,7 +20,7 @@ bool HasDisplay() {
 
 int main(int argc, char** argv) {
   int exitCode = 0;
-  if (TProgramStart::Answered(argc, argv, QStringLiteral("sorvanto"), exitCode))
+  if (TProgramStart::Answered(argc, argv, exitCode))
     return exitCode;
   std::unique_ptr<QCoreApplication> qt;
   if (argc > 1) {

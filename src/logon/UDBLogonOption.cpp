@@ -96,4 +96,3 @@ QString TDBLogonOption::DescribeConnection(const TPgConnection& c) {
     s.chop(1);
   return s;
 }
-
