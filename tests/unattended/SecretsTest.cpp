@@ -239,10 +239,14 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
   for (const QString& f : cores())
     QFile::remove(cwd + "/" + f);
 
+  // A job to run, so the arguments pass and the program waits for its
+  // password.
+  const QString script = Dir + "/nothing.sql";
+  WriteFile(script, "select 1;\n");
   QProcess sorvanto;
   start(sorvanto, TTestEnv::Program(),
         LogonArgs() << "password=-"
-                    << "logfile=" + Log);
+                    << "sql=" + script << "logfile=" + Log);
   ASSERT_TRUE(WaitForText(Log, "", sorvanto));
   crash(sorvanto);
   EXPECT_EQ(cores(), QStringList());
