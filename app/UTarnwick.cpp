@@ -110,10 +110,10 @@ QStringList TTarnwick::KnownPasswords() const {
   if (TDBLogonOption* option = logon->LogonOption()) {
     secrets << option->Password;
     if (option->SSHOption())
-      secrets << option->SSHOption()->SSHPassword;
+      secrets << option->SSHOption()->SSHPassword << option->SSHOption()->SSHKeyPassphrase;
   }
   if (logon->Tunnel())
-    secrets << logon->Tunnel()->Password();
+    secrets << logon->Tunnel()->Password() << logon->Tunnel()->KeyPassphrase();
   secrets.removeAll(QString());
   secrets.removeDuplicates();
   return secrets;
@@ -121,8 +121,10 @@ QStringList TTarnwick::KnownPasswords() const {
 
 QString TTarnwick::GetSystemInfo() {
   QString info = TDataApp::GetSystemInfo();
-  if (FDBObjectFactory && FDBObjectFactory->GetConnection()->IsOpen())
+  if (FDBObjectFactory && FDBObjectFactory->GetConnection()->IsOpen()) {
     info += QStringLiteral("\r\nDB Version: ") + FDBObjectFactory->GetConnection()->ServerVersion();
+    info += QStringLiteral("\r\nDB Connection: ") + FDBObjectFactory->GetDBLogon()->SecurityText();
+  }
   return info;
 }
 

@@ -94,6 +94,11 @@ bool TMessageService::Input(const QString& caption, const QString& prompt, QStri
   return Handler()->Input(parent, caption, prompt, value);
 }
 
+bool TMessageService::InputSecret(const QString& caption, const QString& prompt, QString& value,
+                                  QWidget* parent) {
+  return Handler()->InputSecret(parent, caption, prompt, value);
+}
+
 QString TMessageService::GetOpenFileName(const QString& caption, const QString& folder,
                                          const QString& filter, QWidget* parent) {
   return Handler()->FileBox(parent, TFileRequest{TFileBoxKind::Open, caption, folder, filter, {}});

@@ -37,6 +37,11 @@ public:
   // False when the user cancelled; value holds the text otherwise.
   virtual bool Input(QWidget* parent, const QString& caption, const QString& prompt,
                      QString& value) = 0;
+  // As Input, for a secret: what is typed is not shown.
+  virtual bool InputSecret(QWidget* parent, const QString& caption, const QString& prompt,
+                           QString& value) {
+    return Input(parent, caption, prompt, value);
+  }
   // Empty when the user cancelled.
   virtual QString FileBox(QWidget* parent, const TFileRequest& request) = 0;
 };
@@ -76,6 +81,8 @@ public:
                                    const QString& title = QString());
   static bool Input(const QString& caption, const QString& prompt, QString& value,
                     QWidget* parent = nullptr);
+  static bool InputSecret(const QString& caption, const QString& prompt, QString& value,
+                          QWidget* parent = nullptr);
   static QString GetOpenFileName(const QString& caption, const QString& folder,
                                  const QString& filter, QWidget* parent = nullptr);
   static QString GetSaveFileName(const QString& caption, const QString& folder,

@@ -34,8 +34,8 @@ TLogonDialog* TDBLogon::LogonForm() {
     FLogonForm->DBLogonOption = FLogonOption.get();
     // Where a dialog logs on, a user is there to judge a server key seen for
     // the first time; unattended logons refuse such keys.
-    FTunnel->OnConfirmUnknownKey = [](const QString& question) {
-      return TMessageService::ConfirmOkCancel(question);
+    FTunnel->OnConfirmUnknownKey = [](const QString& title, const QString& question) {
+      return TMessageService::ConfirmOkCancel(question, nullptr, title);
     };
   }
   return FLogonForm.get();
@@ -52,12 +52,8 @@ bool TDBLogon::LogonWithDialog() {
 }
 
 void TDBLogon::StartTunnel() {
-  if (!FLogonOption->UseSSH)
-    return;
-  FTunnel->SetDestPort(FConnection->Port());
-  FTunnel->Start();
-  FConnection->SetServer(QStringLiteral("127.0.0.1"));
-  FConnection->SetPort(FTunnel->LocalPort());
+  if (FLogonOption->UseSSH)
+    FTunnel->StartFor(*FConnection);
 }
 
 bool TDBLogon::LogonFromIni(const QString& fileName, const QString& section) {
@@ -101,6 +97,17 @@ void TDBLogon::Logoff() {
 
 bool TDBLogon::IsConnected() const {
   return FConnection->IsOpen();
+}
+
+QString TDBLogon::SecurityText() const {
+  if (!FConnection->IsOpen())
+    return QString();
+  if (!FTunnel->IsForwarding())
+    return FConnection->SecurityText();
+  const QString route = FTunnel->Route().Text();
+  if (!FConnection->IsEncrypted())
+    return QStringLiteral("Encrypted by the SSH tunnel to %1; no TLS to the server").arg(route);
+  return FConnection->SecurityText() + QStringLiteral("; through the SSH tunnel to ") + route;
 }
 
 void TDBLogon::SelectDatabase(const QString& name) {

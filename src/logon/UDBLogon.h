@@ -40,6 +40,10 @@ public:
   // Closes the connection, then stops the tunnel.
   void Logoff();
   bool IsConnected() const;
+  // How the open connection is protected, for the status bar and the
+  // support information: TLS (protocol, cipher, whether the server was
+  // verified) and the SSH tunnel it runs through; empty while closed.
+  QString SecurityText() const;
   // Only MySQL switches databases on an open connection.
   void SelectDatabase(const QString& name);
 

@@ -38,6 +38,31 @@ bool TPostgresDBLogonOption::Validate() {
   return true;
 }
 
+namespace {
+
+// Values in the order of the registry, task files and the command line.
+struct TTlsValue {
+  const char* Name;
+  QString TPostgresDBLogonOption::*Field;
+  const char* Default;
+};
+
+const TTlsValue TlsValues[] = {
+    {"SSLMode", &TPostgresDBLogonOption::SSLMode, "prefer"},
+    {"SSLRootCert", &TPostgresDBLogonOption::SSLRootCert, ""},
+    {"SSLCert", &TPostgresDBLogonOption::SSLCert, ""},
+    {"SSLKey", &TPostgresDBLogonOption::SSLKey, ""},
+    {"Service", &TPostgresDBLogonOption::Service, ""},
+};
+
+} // namespace
+
+const QStringList& TPostgresDBLogonOption::SSLModes() {
+  static const QStringList modes = {"disable", "allow",     "prefer",
+                                    "require", "verify-ca", "verify-full"};
+  return modes;
+}
+
 void TPostgresDBLogonOption::LoadFromRegistry(const QString& name) {
   TDBLogonOption::LoadFromRegistry(name);
   TRegistry reg;
@@ -47,6 +72,10 @@ void TPostgresDBLogonOption::LoadFromRegistry(const QString& name) {
   Port = QString::number(reg.ReadInteger(QStringLiteral("Port")));
   Username = text(QStringLiteral("Username"));
   Database = text(QStringLiteral("Database"));
+  for (const TTlsValue& v : TlsValues) {
+    const QString value = text(QLatin1String(v.Name));
+    this->*v.Field = value.isEmpty() ? QLatin1String(v.Default) : value;
+  }
 }
 
 void TPostgresDBLogonOption::SaveToRegistry(const QString& name) {
@@ -60,6 +89,8 @@ void TPostgresDBLogonOption::SaveToRegistry(const QString& name) {
   reg.WriteInteger(QStringLiteral("Port"), static_cast<quint32>(port));
   reg.WriteString(QStringLiteral("Username"), Username);
   reg.WriteString(QStringLiteral("Database"), Database);
+  for (const TTlsValue& v : TlsValues)
+    reg.WriteString(QLatin1String(v.Name), this->*v.Field);
 }
 
 void TPostgresDBLogonOption::LoadFromIni(const QString& fileName, const QString& section) {
@@ -70,6 +101,10 @@ void TPostgresDBLogonOption::LoadFromIni(const QString& fileName, const QString&
   CheckPort(QStringLiteral("[%1] Port").arg(section), Port);
   Username = ini.ReadString(section, QStringLiteral("Username"), QString());
   Database = ini.ReadString(section, QStringLiteral("Database"), QString());
+  for (const TTlsValue& v : TlsValues) {
+    const QString value = ini.ReadString(section, QLatin1String(v.Name), QString());
+    this->*v.Field = value.isEmpty() ? QLatin1String(v.Default) : value;
+  }
 }
 
 void TPostgresDBLogonOption::SaveToIni(const QString& fileName, const QString& section) {
@@ -79,6 +114,13 @@ void TPostgresDBLogonOption::SaveToIni(const QString& fileName, const QString& s
   ini.WriteString(section, QStringLiteral("Port"), Port);
   ini.WriteString(section, QStringLiteral("Username"), Username);
   ini.WriteString(section, QStringLiteral("Database"), Database);
+  // Only what differs from the defaults: a task file without TLS reads as
+  // it always did.
+  for (const TTlsValue& v : TlsValues)
+    if (this->*v.Field == QLatin1String(v.Default))
+      ini.DeleteKey(section, QLatin1String(v.Name));
+    else
+      ini.WriteString(section, QLatin1String(v.Name), this->*v.Field);
 }
 
 void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
@@ -106,6 +148,11 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
   Port = param("postgres_port", "port", &portKey);
   CheckPort(portKey, Port);
   UseUnicode = param("postgres_unicode", "unicode").toLower();
+  for (const TTlsValue& v : TlsValues) {
+    const QByteArray shortKey = QByteArray(v.Name).toLower();
+    const QString value = param(("postgres_" + shortKey).constData(), shortKey.constData());
+    this->*v.Field = value.isEmpty() ? QLatin1String(v.Default) : value;
+  }
 }
 
 QString TPostgresDBLogonOption::GetCommandLineText() const {
@@ -116,6 +163,12 @@ QString TPostgresDBLogonOption::GetCommandLineText() const {
   QString text;
   for (const auto& [key, value] : pairs)
     text += u' ' + QLatin1String(key) + QLatin1String("=\"") + *value + u'"';
+  // TLS and service values only when set: a logon without them reads as
+  // before, and one with them does not lose its protection on the way.
+  for (const TTlsValue& v : TlsValues)
+    if (this->*v.Field != QLatin1String(v.Default))
+      text += QStringLiteral(" postgres_") + QString::fromLatin1(v.Name).toLower() +
+              QLatin1String("=\"") + this->*v.Field + u'"';
   return text;
 }
 
@@ -126,6 +179,11 @@ void TPostgresDBLogonOption::LoadFromConnection(const TPgConnection& connection)
   Database = connection.Database();
   Port = QString::number(connection.Port());
   UseUnicode = connection.SpecificOption(QStringLiteral("UseUnicode"));
+  SSLMode = connection.SSLMode().isEmpty() ? QStringLiteral("prefer") : connection.SSLMode();
+  SSLRootCert = connection.SSLRootCert();
+  SSLCert = connection.SSLCert();
+  SSLKey = connection.SSLKey();
+  Service = connection.Service();
 }
 
 void TPostgresDBLogonOption::ApplyToConnection(TPgConnection& connection) const {
@@ -133,8 +191,15 @@ void TPostgresDBLogonOption::ApplyToConnection(TPgConnection& connection) const 
   connection.SetPassword(Password);
   connection.SetServer(Server);
   connection.SetDatabase(Database);
-  connection.SetPort(StrToIntDef(Port, 5432));
+  // With a service entry, a port left empty is the entry's.
+  connection.SetPort(StrToIntDef(Port, Service.isEmpty() ? 5432 : 0));
   connection.SetSpecificOption(QStringLiteral("UseUnicode"), UseUnicode);
+  connection.SetSSLMode(SSLMode);
+  connection.SetSSLRootCert(SSLRootCert);
+  connection.SetSSLCert(SSLCert);
+  connection.SetSSLKey(SSLKey);
+  connection.SetService(Service);
+  connection.SetTlsHostName(QString());
 }
 
 void TPostgresDBLogonOption::AfterConnect(TPgConnection& connection) {

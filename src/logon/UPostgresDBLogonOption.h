@@ -8,6 +8,16 @@ public:
   QString Server;
   QString Database;
   QString Port; // as text; converted where a number is needed
+  // TLS to the server, as libpq's sslmode ("disable" ... "verify-full") and
+  // the files it names; "prefer" is libpq's own default.
+  QString SSLMode = QStringLiteral("prefer");
+  QString SSLRootCert;
+  QString SSLCert;
+  QString SSLKey;
+  // A named entry of ~/.pg_service.conf (PGSERVICEFILE); empty for none.
+  QString Service;
+
+  static const QStringList& SSLModes();
 
   bool Validate() override;
   void LoadFromRegistry(const QString& name) override;

@@ -13,6 +13,10 @@ void TSSHConnectionOption::LoadFromTunnel(const TSSHConnection& tunnel) {
   SSHPort = tunnel.Port();
   SSHUserName = tunnel.UserName();
   SSHPassword = tunnel.Password();
+  SSHAuth = tunnel.AuthenticationKind();
+  SSHKeyFile = tunnel.KeyFile();
+  SSHKeyPassphrase = tunnel.KeyPassphrase();
+  SSHJump = tunnel.Jump();
 }
 
 void TSSHConnectionOption::ApplyToTunnel(TSSHConnection& tunnel) const {
@@ -20,6 +24,10 @@ void TSSHConnectionOption::ApplyToTunnel(TSSHConnection& tunnel) const {
   tunnel.SetPort(SSHPort);
   tunnel.SetUserName(SSHUserName);
   tunnel.SetPassword(SSHPassword);
+  tunnel.SetAuthenticationKind(SSHAuth);
+  tunnel.SetKeyFile(SSHKeyFile);
+  tunnel.SetKeyPassphrase(SSHKeyPassphrase);
+  tunnel.SetJump(SSHJump);
 }
 
 void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
@@ -32,6 +40,18 @@ void TSSHConnectionOption::LoadFromRegistry(TRegistry& reg) {
   SSHPassword = TLogonOption::ReadablePassword(
       TLogonOption::ReadStringValue(reg, QStringLiteral("SSHPassword")), SSHPasswordEncrypted,
       SSHPasswordError);
+  const QString auth = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHAuth"));
+  SSHAuth = auth.isEmpty() ? QStringLiteral("password") : auth;
+  SSHKeyFile = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHKeyFile"));
+  SSHKeyPassphraseEncrypted =
+      TLogonOption::ReadIntValue(reg, QStringLiteral("SSHKeyPassphraseEncrypted"), pfPlain);
+  QString passphraseError;
+  SSHKeyPassphrase = TLogonOption::ReadablePassword(
+      TLogonOption::ReadStringValue(reg, QStringLiteral("SSHKeyPassphrase")),
+      SSHKeyPassphraseEncrypted, passphraseError);
+  if (SSHPasswordError.isEmpty())
+    SSHPasswordError = passphraseError;
+  SSHJump = TLogonOption::ReadStringValue(reg, QStringLiteral("SSHJump"));
 }
 
 void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
@@ -42,6 +62,13 @@ void TSSHConnectionOption::SaveToRegistry(TRegistry& reg) const {
   TLogonOption::WritePassword(reg, QStringLiteral("SSHPasswordEncrypted"),
                               QStringLiteral("SSHPassword"),
                               SSHSavePassword ? SSHPassword : QString());
+  reg.WriteString(QStringLiteral("SSHAuth"), SSHAuth);
+  reg.WriteString(QStringLiteral("SSHKeyFile"), SSHKeyFile);
+  // The passphrase is kept under the same rule as the password.
+  TLogonOption::WritePassword(reg, QStringLiteral("SSHKeyPassphraseEncrypted"),
+                              QStringLiteral("SSHKeyPassphrase"),
+                              SSHSavePassword ? SSHKeyPassphrase : QString());
+  reg.WriteString(QStringLiteral("SSHJump"), SSHJump);
 }
 
 void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& section) {
@@ -53,6 +80,16 @@ void TSSHConnectionOption::LoadFromIni(const QString& fileName, const QString& s
   SSHPasswordEncrypted = ini.ReadInteger(section, QStringLiteral("SSHPasswordEncrypted"), pfPlain);
   SSHPassword = TLogonOption::PlainPassword(
       ini.ReadString(section, QStringLiteral("SSHPassword"), QString()), SSHPasswordEncrypted);
+  SSHAuth = ini.ReadString(section, QStringLiteral("SSHAuth"), QString());
+  if (SSHAuth.isEmpty())
+    SSHAuth = QStringLiteral("password");
+  SSHKeyFile = ini.ReadString(section, QStringLiteral("SSHKeyFile"), QString());
+  SSHKeyPassphraseEncrypted =
+      ini.ReadInteger(section, QStringLiteral("SSHKeyPassphraseEncrypted"), pfPlain);
+  SSHKeyPassphrase = TLogonOption::PlainPassword(
+      ini.ReadString(section, QStringLiteral("SSHKeyPassphrase"), QString()),
+      SSHKeyPassphraseEncrypted);
+  SSHJump = ini.ReadString(section, QStringLiteral("SSHJump"), QString());
 }
 
 void TSSHConnectionOption::SaveToIni(const QString& fileName, const QString& section) const {
@@ -65,4 +102,9 @@ void TSSHConnectionOption::SaveToIni(const QString& fileName, const QString& sec
   // Unattended runs need the password whether or not the dialog keeps it.
   TLogonOption::WritePassword(ini, section, QStringLiteral("SSHPasswordEncrypted"),
                               QStringLiteral("SSHPassword"), SSHPassword);
+  ini.WriteString(section, QStringLiteral("SSHAuth"), SSHAuth);
+  ini.WriteString(section, QStringLiteral("SSHKeyFile"), SSHKeyFile);
+  TLogonOption::WritePassword(ini, section, QStringLiteral("SSHKeyPassphraseEncrypted"),
+                              QStringLiteral("SSHKeyPassphrase"), SSHKeyPassphrase);
+  ini.WriteString(section, QStringLiteral("SSHJump"), SSHJump);
 }

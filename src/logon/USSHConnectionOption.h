@@ -14,7 +14,17 @@ public:
   bool SSHSavePassword = false;
   QString SSHPassword;          // plain
   int SSHPasswordEncrypted = 0; // TPasswordFormat of the stored text
-  // Why the registry's SSH password could not be read; empty when it could.
+  // How the tunnel logs on: "password", "key" (SSHKeyFile), "agent"
+  // (ssh-agent) or "auto" (agent, then keys, then password, as ssh does).
+  QString SSHAuth = QStringLiteral("password");
+  QString SSHKeyFile;
+  QString SSHKeyPassphrase;          // plain; saved like SSHPassword
+  int SSHKeyPassphraseEncrypted = 0; // TPasswordFormat of the stored text
+  // Jump hosts, "[user@]host[:port]", several separated by commas; empty
+  // leaves it to ~/.ssh/config, "none" turns its ProxyJump off.
+  QString SSHJump;
+  // Why the registry's SSH password or key passphrase could not be read;
+  // empty when they could.
   QString SSHPasswordError;
 
   void LoadFromTunnel(const TSSHConnection& tunnel);

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -90,6 +91,11 @@ TMainForm::TMainForm(TDBObjectFactory* factory, QWidget* parent)
   ui->Splitter1->setSizes({233, width() - 233});
   ui->Splitter1->setStretchFactor(1, 1);
   ui->MDIArea->setViewMode(QMdiArea::SubWindowView);
+
+  // How the open connection is protected, always in view.
+  lblConnectionSecurity = new QLabel(ui->StatusBar1);
+  lblConnectionSecurity->setObjectName(QStringLiteral("lblConnectionSecurity"));
+  ui->StatusBar1->addWidget(lblConnectionSecurity, 1);
 
   DialogFactory = std::make_unique<TDialogFactory>(this);
   FormManager = std::make_unique<TTarnwickFormManager>(ui->MDIArea, ui->pgcChild);
@@ -284,6 +290,7 @@ void TMainForm::actLogonExecute() {
   ObjectView->Bind(DBObjectFactory);
   BindTableMenu();
   SetDatabaseActions(true);
+  lblConnectionSecurity->setText(DBObjectFactory->GetDBLogon()->SecurityText());
   SetCaption(this, QStringLiteral("Sorvanto -- ") +
                        DBObjectFactory->GetConnection()->ProviderName() + QStringLiteral(" (") +
                        Dictionary->GetConnectionDescription() + u')');
@@ -298,6 +305,7 @@ void TMainForm::actLogoffExecute() {
     return;
   ObjectView->Clear();
   SetDatabaseActions(false);
+  lblConnectionSecurity->clear();
   SetCaption(this, QStringLiteral("Sorvanto -- Not Logged On"));
 }
 

@@ -10,6 +10,7 @@ class TMainForm;
 }
 
 class QAction;
+class QLabel;
 class QMdiSubWindow;
 class QMenu;
 class QToolButton;
@@ -70,6 +71,8 @@ public:
   std::unique_ptr<Ui::TMainForm> ui;
   QToolButton* btnTaskList;
   QMenu* pmTree;
+  // TLS and tunnel of the open connection, in the status bar.
+  QLabel* lblConnectionSecurity;
   QAction* pmiEditData;
   QAction* ImportLOB1;
   QAction* ExportLOB1;

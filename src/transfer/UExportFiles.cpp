@@ -261,6 +261,11 @@ bool TExportFiles::Save(const QString& path, const QString& name,
   const QByteArray native = QFile::encodeName(name);
   if (native.contains('\0'))
     throw Exception(QStringLiteral("The file name \"%1\" holds a NUL character.").arg(path));
+  // A later run's sweep would take such a file for one a killed run left.
+  if (TempNamePid(native) >= 0)
+    throw Exception(QStringLiteral("\"%1\" is named like the program's own temporary files; it "
+                                   "is not written")
+                        .arg(path));
   if (FCurrentFd < 0)
     throw Exception(QStringLiteral("No folder to export to is open."));
   // A FIFO, device, folder or link under the name would block the run or

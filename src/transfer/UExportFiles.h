@@ -59,8 +59,8 @@ public:
   // written there; throws with one clear message otherwise.
   static void CheckFolder(const QString& folder);
 
-  // ".sorvanto\<pid>-<16 hex digits>.part". Exported names never hold a
-  // backslash, so a temporary name cannot be one of them.
+  // ".sorvanto\<pid>-<16 hex digits>.part". Save refuses such a name, so
+  // a sweep never takes an exported file for a temporary one.
   static QString TempName(qint64 pid, quint64 random);
   // The process id of a temporary name of ours, or -1 for any other name.
   static qint64 TempNamePid(const QByteArray& name);

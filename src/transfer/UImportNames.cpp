@@ -100,7 +100,19 @@ QString TImportNames::FileNameOf(const TScannedFile& file) const {
 }
 
 QString TImportNames::FolderValueOf(const TScannedFile& file) const {
-  return FolderOf(StorableText(file.NativePath, file.Path, "path"));
+  if (FRoot.isEmpty())
+    return FolderOf(StorableText(file.NativePath, file.Path, "path"));
+  if (!file.NativePath.startsWith(FRoot))
+    throw Exception(
+        QStringLiteral("\"%1\" is not below the folder the import reads.").arg(file.Path));
+  // Only the folders below the root are stored: a root that is no valid
+  // text does not keep its files out.
+  const QByteArray below = file.NativePath.mid(FRoot.size());
+  const qsizetype slash = below.lastIndexOf('/');
+  if (slash < 0)
+    return QStringLiteral("");
+  const QByteArray folder = below.left(slash);
+  return StorableText(folder, TFolderScanner::ShownName(folder), "folder");
 }
 
 QString TImportNames::StorableText(const QByteArray& native, const QString& shown,

@@ -44,11 +44,16 @@ public:
   // stored under an altered name.
   QString StorableText(const QByteArray& native, const QString& shown, const char* what) const;
   QString FileNameOf(const TScannedFile& file) const;
+  // The whole folder path of the file, or with a root set the folders below
+  // it ("a/b"; empty for the root's own files).
   QString FolderValueOf(const TScannedFile& file) const;
+  // The folder the scan started from, as its paths begin ("/in/").
+  void SetRoot(const QByteArray& root) { FRoot = root; }
 
 private:
   TFieldType FNameKind;
   QString FNameField;
   const TPgSession& FSession;
   std::unique_ptr<TDateFormatParser> FDateParser;
+  QByteArray FRoot;
 };

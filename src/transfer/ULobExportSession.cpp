@@ -23,7 +23,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          NameType == o->NameType && NameField == o->NameField && ExtType == o->ExtType &&
          ExtField == o->ExtField && Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField && SkipSameSize == o->SkipSameSize &&
+         SubField == o->SubField && SubFolderPath == o->SubFolderPath &&
+         StripPrefix == o->StripPrefix && SkipSameSize == o->SkipSameSize &&
          LargeObject == o->LargeObject;
 }
 
@@ -48,6 +49,8 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   ini.WriteString(s, QStringLiteral("SubField"), SubField);
   WriteOptionalBool(ini, s, QStringLiteral("SkipSameSize"), SkipSameSize);
   WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
+  WriteOptionalBool(ini, s, QStringLiteral("SubFolderPath"), SubFolderPath);
+  WriteOptionalText(ini, s, QStringLiteral("StripPrefix"), StripPrefix);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -71,6 +74,7 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   }
   const int subCount = r.Integer(QStringLiteral("SubCount"));
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
+  const bool subFolderPath = r.Boolean(QStringLiteral("SubFolderPath"));
   const int largeObject = ReadLargeObject(r);
   const TTaskFileReader::TPath folder = r.Path(QStringLiteral("UnloadFolder"), true);
 
@@ -91,6 +95,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   SetSubFolderCreateType(subType);
   SubCount = subCount;
   SubField = r.Text(QStringLiteral("SubField"));
+  SubFolderPath = subFolderPath;
+  StripPrefix = r.Text(QStringLiteral("StripPrefix"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
   UnknownKeys = r.UnknownKeys();

@@ -22,6 +22,13 @@ public:
   quint8 SubFolderCreateType = 0; // 0 none, 1 per SubCount rows, 2 per SubField value
   int SubCount = 0;
   QString SubField;
+  // Per SubField value: the value's "/"-separated parts become nested
+  // folders, and file names keep every character a Linux name can hold
+  // (task key "SubFolderPath"; off unless set to 1).
+  bool SubFolderPath = false;
+  // Removed, as whole leading folders, from every SubField value (task key
+  // "StripPrefix"); a value that does not begin with it fails its row.
+  QString StripPrefix;
   // Resuming a run: a row whose file already exists with the value's size
   // is skipped (task key "SkipSameSize"; off unless the task says 1).
   bool SkipSameSize = false;

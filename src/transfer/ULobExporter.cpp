@@ -6,6 +6,7 @@
 
 #include "UDBDictionary.h"
 #include "UException.h"
+#include "UExportFolderPath.h"
 #include "UExportStatements.h"
 #include "UFileUtils.h"
 #include "ULargeObjectColumn.h"
@@ -18,17 +19,6 @@
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
 #include "UStringUtils.h"
-
-namespace {
-
-// A path part that would name the folder itself or its parent.
-QString SafePart(const QString& part) {
-  return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")
-             ? QStringLiteral("_")
-             : part;
-}
-
-} // namespace
 
 void TLobExporter::SetSession(TTaskSession* session) {
   auto* exportSession = dynamic_cast<TLobExportSession*>(session);
@@ -73,6 +63,7 @@ void TLobExporter::BeforeRun() {
   // Rows per sub-folder below 1 would divide by zero on every row.
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
+  FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
@@ -349,7 +340,8 @@ QString TLobExporter::CleanExtension(const QString& extension) {
 QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
   // An empty extension leaves no trailing dot, as the Windows file system
   // stores such names.
-  return extension.isEmpty() ? SafePart(name) : SafePart(name) + u'.' + extension;
+  const QString part = TExportFolderPath::SafePart(name);
+  return extension.isEmpty() ? part : part + u'.' + extension;
 }
 
 QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
@@ -357,22 +349,12 @@ QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 
-QString TLobExporter::FieldFolderName(const QString& value) {
-  QString v = value;
-  v.replace(u'/', u'_');
-  v.replace(QChar(0), u'_');
-  QStringList parts;
-  for (const QString& part : v.split(u'\\', Qt::SkipEmptyParts))
-    parts << SafePart(part);
-  return parts.join(u'/');
-}
-
 QString TLobExporter::CurrentSubFolder() const {
   const TLobExportSession& s = *ExportSession;
   if (s.SubFolderCreateType == 1)
     return CountFolderName(RecordIndex + 1, s.SubCount);
   if (s.SubFolderCreateType == 2)
-    return FieldFolderName(FSubFolderColumn->AsString());
+    return FFolderPath.FolderOf(FSubFolderColumn->AsString());
   return QString();
 }
 
@@ -381,7 +363,10 @@ void TLobExporter::SaveCurrentLob() {
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
   const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
   const QString sub = CurrentSubFolder();
-  const QString fileName = FileNameOf(CleanName(name), CleanExtension(extension));
+  // A tree rebuilt from its paths keeps its names as they were.
+  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
+  const QString fileName = FileNameOf(kept ? TExportFolderPath::KeptName(name) : CleanName(name),
+                                      CleanExtension(extension));
   const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
   const auto onSave = [](const std::function<void()>& step) {
     try {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "UExportFiles.h"
+#include "UExportFolderPath.h"
 #include "UExportStatements.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
@@ -53,9 +54,6 @@ public:
   static QString FileNameOf(const QString& name, const QString& extension);
   // "1-100", "101-200", ... for the record number and the rows per folder.
   static QString CountFolderName(qint64 recordNo, int subCount);
-  // A column value as a relative folder path: "/" gives "_", "\" separates
-  // folder levels.
-  static QString FieldFolderName(const QString& value);
 
 protected:
   void BeforeRun() override;
@@ -120,5 +118,6 @@ private:
   bool FLargeObjects = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
+  TExportFolderPath FFolderPath;
   qint64 FRewritten = 0;
 };

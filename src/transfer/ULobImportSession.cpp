@@ -19,8 +19,9 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          LoadFolder == o->LoadFolder && Ext == o->Ext && ImportType == o->ImportType &&
          ExtType == o->ExtType && IncludeSubFolder == o->IncludeSubFolder &&
          IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
-         SkipExistingNames == o->SkipExistingNames && LargeObject == o->LargeObject &&
-         BatchCommit == o->BatchCommit && BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
+         FolderRelative == o->FolderRelative && SkipExistingNames == o->SkipExistingNames &&
+         LargeObject == o->LargeObject && BatchCommit == o->BatchCommit &&
+         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -44,6 +45,7 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   WriteOptionalBool(ini, s, QStringLiteral("BatchCommit"), BatchCommit);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
+  WriteOptionalBool(ini, s, QStringLiteral("FolderRelative"), FolderRelative);
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
@@ -51,6 +53,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const bool includeSubFolder = r.Boolean(QStringLiteral("IncludeSubFolder"));
   const bool hasFolderField = r.Boolean(QStringLiteral("HasFolderField"));
   const bool includeNameExt = r.Boolean(QStringLiteral("IncludeNameExt"));
+  const bool folderRelative = r.Boolean(QStringLiteral("FolderRelative"));
   const bool skipExistingNames = r.Boolean(QStringLiteral("SkipExistingNames"));
   const int largeObject = ReadLargeObject(r);
   const bool batchCommit = r.Boolean(QStringLiteral("BatchCommit"));
@@ -75,6 +78,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   NameField = r.Text(QStringLiteral("NameField"));
   HasFolderField = hasFolderField;
   FolderField = r.Text(QStringLiteral("FolderField"));
+  FolderRelative = folderRelative;
   IncludeNameExt = includeNameExt;
   ImportType = importType;
   ExtType = extType;

@@ -15,6 +15,11 @@ public:
   QString NameField;
   bool HasFolderField = false;
   QString FolderField;
+  // The folder column gets the folder below LoadFolder ("a/b", empty for
+  // files at the top) instead of the whole path (task key "FolderRelative";
+  // off unless set to 1), so stored values do not depend on where the tree
+  // was mounted.
+  bool FolderRelative = false;
   bool IncludeNameExt = false;
   int ImportType = 0; // 0 insert, 1 update
   int ExtType = 0;    // the dialog's choice; the importer reads Ext only

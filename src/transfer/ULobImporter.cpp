@@ -1,5 +1,6 @@
 #include "ULobImporter.h"
 
+#include <QFile>
 #include <libpq-fe.h>
 #include <utility>
 
@@ -198,6 +199,8 @@ void TLobImporter::ScanFolder() {
   FScanner->Folder = folder == QLatin1String("/") ? folder : folder + u'/';
   FScanner->Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
   FScanner->Recursive = s.IncludeSubFolder;
+  if (FNames)
+    FNames->SetRoot(s.FolderRelative ? QFile::encodeName(FScanner->Folder) : QByteArray());
   FScanner->Scan();
 }
 

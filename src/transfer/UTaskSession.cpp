@@ -91,6 +91,14 @@ void TTaskSession::WriteOptionalInteger(TMyIniFile& ini, const QString& section,
     ini.DeleteKey(section, key);
 }
 
+void TTaskSession::WriteOptionalText(TMyIniFile& ini, const QString& section, const QString& key,
+                                     const QString& value) {
+  if (!value.isEmpty())
+    ini.WriteString(section, key, value);
+  else if (ini.ValueExists(section, key))
+    ini.DeleteKey(section, key);
+}
+
 int TTaskSession::ReadLargeObject(const TTaskFileReader& reader) {
   const QString key = QStringLiteral("LargeObject");
   if (!reader.HasValue(key))

@@ -90,6 +90,8 @@ protected:
   static int ReadLargeObject(const TTaskFileReader& reader);
   static void WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
                                    int value, int def);
+  static void WriteOptionalText(TMyIniFile& ini, const QString& section, const QString& key,
+                                const QString& value);
 
 private:
   QString FLoadedFrom;

@@ -58,6 +58,8 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
 
   ConnectGuarded(ui->rgFromType, &TRadioGroup::itemClicked, this, [this] { rgFromTypeClick(); });
   ConnectGuarded(ui->rgExt, &TRadioGroup::itemClicked, this, [this] { rgExtClick(); });
+  ConnectGuarded(ui->rgSubFolders, &TRadioGroup::itemClicked, this,
+                 [this] { rgSubFoldersClick(); });
   ConnectGuarded(ui->btnShowLob, &QPushButton::clicked, this, [this] { btnShowLobClick(); });
   ConnectGuarded(ui->btnExport, &QPushButton::clicked, this, [this] { RunExport(); });
 }
@@ -131,6 +133,13 @@ void TLobExportForm::rgExtClick() {
   ui->edtExt->setEnabled(ui->rgExt->ItemIndex() == 1);
 }
 
+// A folder path and its prefix apply to sub-folders by field alone.
+void TLobExportForm::rgSubFoldersClick() {
+  const bool byField = ui->rgSubFolders->ItemIndex() == 2;
+  ui->chkSubFolderPath->setEnabled(byField);
+  ui->edtStripPrefix->setEnabled(byField);
+}
+
 void TLobExportForm::btnShowLobClick() {
   if (QueryMode()) {
     if (!QueryText().isEmpty())
@@ -158,6 +167,8 @@ void TLobExportForm::ControlsToSession() {
   s.UnloadFolder = ui->deSaveTo->FileName();
   s.SetSubFolderCreateType(ui->rgSubFolders->ItemIndex());
   s.SubCount = ui->seSubCount->value();
+  s.SubFolderPath = ui->chkSubFolderPath->isChecked();
+  s.StripPrefix = ui->edtStripPrefix->text();
   s.SkipSameSize = ui->chkSkipSameSize->isChecked();
   s.LargeObject = LargeObjectChoice();
 }
@@ -192,6 +203,9 @@ void TLobExportForm::SessionToControls() {
   ui->edtExt->setText(s.Ext);
   ui->deSaveTo->SetFileName(s.UnloadFolder);
   ui->seSubCount->setValue(s.SubCount);
+  ui->chkSubFolderPath->setChecked(s.SubFolderPath);
+  ui->edtStripPrefix->setText(s.StripPrefix);
+  rgSubFoldersClick();
   ui->chkSkipSameSize->setChecked(s.SkipSameSize);
   SetLargeObjectChoice(s.LargeObject);
 }

@@ -33,6 +33,7 @@ public:
   void cbTableChange() override;
   void rgFromTypeClick();
   void rgExtClick();
+  void rgSubFoldersClick();
   void btnShowLobClick();
 
   std::unique_ptr<Ui::TLobExportForm> ui;

@@ -59,6 +59,7 @@ void TLobImportForm::rgExtClick() {
 
 void TLobImportForm::chkFolderFieldClick() {
   ui->cbbFolderField->setEnabled(ui->chkFolderField->isChecked());
+  ui->chkFolderRelative->setEnabled(ui->chkFolderField->isChecked());
 }
 
 // Names are looked up only when rows are inserted.
@@ -83,6 +84,7 @@ void TLobImportForm::ControlsToSession() {
   s.IncludeNameExt = ui->chkIncludeNameExt->isChecked();
   s.HasFolderField = ui->chkFolderField->isChecked();
   s.FolderField = s.HasFolderField ? ui->cbbFolderField->currentText() : QString();
+  s.FolderRelative = s.HasFolderField && ui->chkFolderRelative->isChecked();
   s.ImportType = ui->rgImportType->ItemIndex();
   s.ExtType = ui->rgExt->ItemIndex();
   s.Ext = s.ExtType == 0 ? QString() : ui->edtExt->text();
@@ -114,6 +116,7 @@ void TLobImportForm::SessionToControls() {
   ui->chkIncludeSubFolder->setChecked(s.IncludeSubFolder);
   ui->chkIncludeNameExt->setChecked(s.IncludeNameExt);
   ui->chkFolderField->setChecked(s.HasFolderField);
+  ui->chkFolderRelative->setChecked(s.FolderRelative);
   chkFolderFieldClick();
   ui->chkSkipExistingNames->setChecked(s.SkipExistingNames);
   rgImportTypeClick();

@@ -125,6 +125,16 @@ const QStringList& TLobCmdLineProcessor::Keys() {
       QStringLiteral("postgres_port"),
       QStringLiteral("unicode"),
       QStringLiteral("postgres_unicode"),
+      QStringLiteral("service"),
+      QStringLiteral("postgres_service"),
+      QStringLiteral("sslmode"),
+      QStringLiteral("postgres_sslmode"),
+      QStringLiteral("sslrootcert"),
+      QStringLiteral("postgres_sslrootcert"),
+      QStringLiteral("sslcert"),
+      QStringLiteral("postgres_sslcert"),
+      QStringLiteral("sslkey"),
+      QStringLiteral("postgres_sslkey"),
       QStringLiteral("single"),
       QStringLiteral("singletransaction"),
   };
@@ -181,7 +191,8 @@ bool TLobCmdLineProcessor::CheckArguments() {
 bool TLobCmdLineProcessor::HasDBParams() const {
   for (int i = 0; i < Params.Count(); ++i) {
     const QString key = Params.Names(i).toLower();
-    if (key.contains(QLatin1String("database")) || key.contains(QLatin1String("server")))
+    if (key.contains(QLatin1String("database")) || key.contains(QLatin1String("server")) ||
+        key.contains(QLatin1String("service")))
       return true;
   }
   return false;
@@ -365,6 +376,16 @@ QString TLobCmdLineProcessor::UsageText() {
       "                 Without either, libpq's PGPASSWORD or ~/.pgpass (PGPASSFILE)\n"
       "                 is used. password=TEXT works too, but other users can read it\n"
       "                 in the process list while the program starts.\n"
+      "  service=NAME   log on with an entry of ~/.pg_service.conf (PGSERVICEFILE);\n"
+      "                 server=, port= and database= given as well win over it\n"
+      "  sslmode=MODE   TLS to the server: disable, allow, prefer (the default),\n"
+      "                 require, verify-ca or verify-full. Only verify-full checks\n"
+      "                 that the server's certificate is signed by sslrootcert= and\n"
+      "                 names the server; a server that fails it ends the run (1).\n"
+      "  sslrootcert=FILE  the CA certificate the server's certificate is checked\n"
+      "                 against (default ~/.postgresql/root.crt)\n"
+      "  sslcert=FILE sslkey=FILE  a client certificate and its key, for servers\n"
+      "                 that ask for one; the key must be readable by you only\n"
       "  -h, --help     show this text\n"
       "\n"
       "Task-file keys, off unless the task sets them:\n"
@@ -382,6 +403,30 @@ QString TLobCmdLineProcessor::UsageText() {
       "                       exactly which files were committed and which not).\n"
       "  The log's summary says how many files were skipped. Skips these keys ask\n"
       "  for are the job itself: a run that skipped only those still exits 0.\n"
+      "\n"
+      "Folder trees (a tree into a table and back as the same tree):\n"
+      "  FolderRelative=1     import: FolderField gets the folders below LoadFolder\n"
+      "                       (a/b, empty at the top) instead of the whole path\n"
+      "  SubFolderPath=1      export with SubFolderCreateType=2: the SubField value's\n"
+      "                       parts between / become nested folders (links are not\n"
+      "                       followed), and names keep every character a Linux\n"
+      "                       name can hold\n"
+      "  StripPrefix=PATH     export with SubFolderCreateType=2: these leading\n"
+      "                       folders are removed from every value; a value without\n"
+      "                       them fails its row\n"
+      "Logon keys of a task file's [SourceDB] section, besides Server, Port,\n"
+      "Database, Username and Password:\n"
+      "  Service, SSLMode, SSLRootCert, SSLCert, SSLKey   as the keys above\n"
+      "  UseSSH=1             through an SSH tunnel: SSHHost (a host or an alias of\n"
+      "                       ~/.ssh/config), SSHPort, SSHUserName, SSHPassword,\n"
+      "                       SSHAuth=password|key|agent|auto (auto: ssh-agent,\n"
+      "                       then key files, then the password), SSHKeyFile,\n"
+      "                       SSHKeyPassphrase, SSHJump=user@bastion:port (jump\n"
+      "                       hosts, comma-separated). Passwords and the passphrase\n"
+      "                       are written enciphered by the program (save the task\n"
+      "                       from its dialog), never in the clear. A run cannot\n"
+      "                       ask for a passphrase or accept an unknown host key:\n"
+      "                       log on once in the window to store the key.\n"
       "\n"
       "Large objects:\n"
       "  LargeObject=1|0      export and import: LobField refers to large objects\n"

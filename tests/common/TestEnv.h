@@ -53,6 +53,55 @@ struct TSshEnv {
   static QString KnownHostLine() { return Value("SSHKNOWNHOST"); }
 };
 
+// What the sshkeys fixture provides ("sshkeys.env"): two key-only servers,
+// the second a jump host, and the client keys.
+struct TSshKeyEnv {
+  static QString Value(const char* key) { return TTestEnv::Value("sshkeys.env", key); }
+  static QString Host() { return Value("KEYHOST"); }
+  static int Port() { return Value("KEYPORT").toInt(); }
+  static QString User() { return Value("KEYUSER"); }
+  static QString KnownHostLine() { return Value("KEYKNOWNHOST"); }
+  static QString KeySha256() { return Value("KEYSHA256"); }
+  static int JumpPort() { return Value("JUMPPORT").toInt(); }
+  static QString JumpKnownHostLine() { return Value("JUMPKNOWNHOST"); }
+  static QString JumpKeySha256() { return Value("JUMPSHA256"); }
+  // A client key file by name: "id_ed25519" (no passphrase),
+  // "id_ed25519_pass", "id_rsa_pem" (both with Passphrase()).
+  static QString Key(const QString& name) { return Value("KEYDIR") + u'/' + name; }
+  static QString Passphrase() { return Value("KEYPASSPHRASE"); }
+};
+
+#define SV_REQUIRE_SSHKEYS()                                                                       \
+  do {                                                                                             \
+    SV_REQUIRE_PG();                                                                               \
+    if (TSshKeyEnv::Port() == 0)                                                                   \
+      FAIL() << "the sshkeys fixture did not run (no sshkeys.env in "                              \
+             << qPrintable(TTestEnv::StateDir()) << ")";                                           \
+  } while (0)
+
+// What the pgtls fixture provides ("pgtls.env"): a cluster with TLS whose
+// certificate names "localhost" only.
+struct TPgTlsEnv {
+  static QString Value(const char* key) { return TTestEnv::Value("pgtls.env", key); }
+  static QString Host() { return Value("TLSHOST"); }
+  static int Port() { return Value("TLSPORT").toInt(); }
+  static QString User() { return Value("TLSUSER"); }
+  static QString Password() { return Value("TLSPASSWORD"); }
+  static QString CA() { return Value("TLSCA"); }
+  static QString WrongCA() { return Value("TLSWRONGCA"); }
+  // The role that logs on by its client certificate alone.
+  static QString CertUser() { return Value("TLSCERTUSER"); }
+  static QString ClientCert() { return Value("TLSCLIENTCERT"); }
+  static QString ClientKey() { return Value("TLSCLIENTKEY"); }
+};
+
+#define SV_REQUIRE_PGTLS()                                                                         \
+  do {                                                                                             \
+    if (TPgTlsEnv::Port() == 0)                                                                    \
+      FAIL() << "the pgtls fixture did not run (no pgtls.env in "                                  \
+             << qPrintable(TTestEnv::StateDir()) << ")";                                           \
+  } while (0)
+
 #define SV_REQUIRE_SSHD()                                                                          \
   do {                                                                                             \
     SV_REQUIRE_PG();                                                                               \

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <termios.h>
@@ -402,4 +403,97 @@ TEST(LogonOption, PasswordTypedAtATerminalIsNotEchoed) {
       << "the password was echoed";
   ::close(master);
   ::close(terminal);
+}
+
+TEST(LogonOption, TlsAndSshKeySettingsTravelWithTheLogon) {
+  TPostgresDBLogonOption o;
+  Fill(o);
+  o.SSLMode = "verify-full";
+  o.SSLRootCert = "/etc/ca.crt";
+  o.SSLCert = "/home/a/client.crt";
+  o.SSLKey = "/home/a/client.key";
+  o.Service = "sales";
+  o.UseSSH = true;
+  TSSHConnectionOption& ssh = *o.SSHOption();
+  ssh.SSHHost = "db-prod";
+  ssh.SSHPort = 22;
+  ssh.SSHAuth = "key";
+  ssh.SSHKeyFile = "/home/a/.ssh/id_ed25519";
+  ssh.SSHKeyPassphrase = "key phrase";
+  ssh.SSHJump = "admin@bastion:2222";
+  const QString task = TTestEnv::Home() + "/keys.elt";
+  const QString registryFile = TTestEnv::Home() + "/config/Quarnel/registry.ini";
+  struct {
+    const char* name;
+    bool savePassword;
+    QString expectedPassphrase;
+    std::function<void(TPostgresDBLogonOption&)> save, load;
+    QString file;
+  } cases[] = {
+      {"registry, passphrase saved", true, "key phrase",
+       [](TPostgresDBLogonOption& x) { x.SaveToRegistry("keys"); },
+       [](TPostgresDBLogonOption& x) { x.LoadFromRegistry("keys"); }, registryFile},
+      {"registry, passphrase not saved", false, "",
+       [](TPostgresDBLogonOption& x) { x.SaveToRegistry("keys2"); },
+       [](TPostgresDBLogonOption& x) { x.LoadFromRegistry("keys2"); }, registryFile},
+      // Unattended runs need the passphrase whatever the check box says.
+      {"task file", false, "key phrase",
+       [&](TPostgresDBLogonOption& x) { x.SaveToIni(task, "SourceDB"); },
+       [&](TPostgresDBLogonOption& x) { x.LoadFromIni(task, "SourceDB"); }, task},
+  };
+  for (auto& c : cases) {
+    ssh.SSHSavePassword = c.savePassword;
+    c.save(o);
+    const QString stored = ReadFile(c.file);
+    EXPECT_TRUE(stored.contains("SSHKeyPassphrase")) << c.name << ": " << qPrintable(c.file);
+    EXPECT_FALSE(stored.contains("key phrase")) << c.name << ": the passphrase is clear";
+    TPostgresDBLogonOption l;
+    c.load(l);
+    EXPECT_EQ(l.SSLMode, "verify-full") << c.name;
+    EXPECT_EQ(l.SSLRootCert, "/etc/ca.crt") << c.name;
+    EXPECT_EQ(l.SSLCert, "/home/a/client.crt") << c.name;
+    EXPECT_EQ(l.SSLKey, "/home/a/client.key") << c.name;
+    EXPECT_EQ(l.Service, "sales") << c.name;
+    EXPECT_EQ(l.SSHOption()->SSHAuth, "key") << c.name;
+    EXPECT_EQ(l.SSHOption()->SSHKeyFile, "/home/a/.ssh/id_ed25519") << c.name;
+    EXPECT_EQ(l.SSHOption()->SSHKeyPassphrase, c.expectedPassphrase) << c.name;
+    EXPECT_EQ(l.SSHOption()->SSHKeyPassphraseEncrypted, pfKeyFile) << c.name;
+    EXPECT_EQ(l.SSHOption()->SSHJump, "admin@bastion:2222") << c.name;
+  }
+  EXPECT_EQ(TMyIniFile(task).ReadString("SourceDB", "SSLMode", ""), "verify-full");
+
+  // Logons and task files from before these settings load with the old
+  // behaviour: password logon of the tunnel, libpq's default TLS.
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(QString(ListKey) + "\\old-ssh", true));
+  reg.WriteInteger("Port", 5432);
+  reg.WriteInteger("UseSSH", 1);
+  reg.WriteInteger("SSHPort", 22);
+  reg.WriteInteger("SSHSavePassword", 0);
+  TMyIniFile(task).WriteString("Old", "UseSSH", "1");
+  TPostgresDBLogonOption fromRegistry, fromIni;
+  fromRegistry.LoadFromRegistry("old-ssh");
+  fromIni.LoadFromIni(task, "Old");
+  for (TPostgresDBLogonOption* x : {&fromRegistry, &fromIni}) {
+    EXPECT_EQ(x->SSLMode, "prefer");
+    EXPECT_EQ(x->Service, "");
+    EXPECT_EQ(x->SSHOption()->SSHAuth, "password");
+    EXPECT_EQ(x->SSHOption()->SSHKeyFile, "");
+    EXPECT_EQ(x->SSHOption()->SSHJump, "");
+  }
+
+  // The command line takes the TLS keys and the service; the text of a logon
+  // names those that differ from the defaults.
+  TPostgresDBLogonOption p;
+  p.LoadFromParams(TStringList({"server=s", "sslmode=verify-ca", "postgres_sslrootcert=/ca",
+                                "sslcert=/c", "sslkey=/k", "service=svc"}));
+  EXPECT_EQ(p.SSLMode, "verify-ca");
+  EXPECT_EQ(p.SSLRootCert, "/ca");
+  EXPECT_EQ(p.SSLCert, "/c");
+  EXPECT_EQ(p.SSLKey, "/k");
+  EXPECT_EQ(p.Service, "svc");
+  EXPECT_TRUE(p.GetCommandLineText().endsWith(
+      " postgres_sslmode=\"verify-ca\" postgres_sslrootcert=\"/ca\" postgres_sslcert=\"/c\" "
+      "postgres_sslkey=\"/k\" postgres_service=\"svc\""))
+      << qPrintable(p.GetCommandLineText());
 }

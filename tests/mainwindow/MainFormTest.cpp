@@ -223,6 +223,8 @@ TEST_F(MainWindowTest, FirstShowLogsOnThroughTheDialog) {
 
 TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
   LogOn();
+  // The test cluster speaks no TLS; the status bar says so.
+  EXPECT_EQ(Find<QLabel>("lblConnectionSecurity")->text(), "Not encrypted (sslmode prefer)");
   Action("actNewSql")->trigger();
   SelectNode("Tables", "docs");
   Action("actEditData")->trigger();
@@ -236,6 +238,7 @@ TEST_F(MainWindowTest, LogoffClosesEveryWindowAndSwitchesBack) {
   Settle();
   EXPECT_FALSE(Factory->GetConnection()->IsOpen());
   EXPECT_EQ(Form->windowTitle(), "Sorvanto -- Not Logged On");
+  EXPECT_EQ(Find<QLabel>("lblConnectionSecurity")->text(), "");
   EXPECT_TRUE(QueryWindows().isEmpty());
   EXPECT_TRUE(Find<QMdiArea>("MDIArea")->subWindowList().isEmpty());
   EXPECT_EQ(Find<QTabBar>("pgcChild")->count(), 0);

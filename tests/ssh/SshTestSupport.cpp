@@ -2,12 +2,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
+#include <QThread>
 #include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "UException.h"
@@ -130,13 +134,85 @@ int ThreadCount() {
   return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-QString StartInWindowMode() {
-  // As a dialog logon sets it up: the user is asked about a new key.
-  auto tunnel = MakeTunnel();
-  tunnel->OnConfirmUnknownKey = [](const QString& question) {
-    return TMessageService::ConfirmOkCancel(question);
+QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make) {
+  // As a dialog logon sets it up: the user is asked about each new key.
+  auto tunnel = make();
+  tunnel->OnConfirmUnknownKey = [](const QString& title, const QString& question) {
+    return TMessageService::ConfirmOkCancel(question, nullptr, title);
   };
   const QString error = StartError(*tunnel);
   EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
   return error;
+}
+
+std::unique_ptr<TSSHConnection> MakeKeyTunnel(const QString& auth) {
+  auto tunnel = std::make_unique<TSSHConnection>();
+  tunnel->SetHostName(TSshKeyEnv::Host());
+  tunnel->SetPort(TSshKeyEnv::Port());
+  tunnel->SetUserName(TSshKeyEnv::User());
+  tunnel->SetAuthenticationKind(auth);
+  tunnel->SetDestPort(TTestEnv::PgPort());
+  tunnel->SetLocalPort(FreePortRange(20));
+  return tunnel;
+}
+
+void TrustKeyServers() {
+  QDir().mkpath(QFileInfo(TSSHConnection::KeyStorageFile()).path());
+  QFile f(TSSHConnection::KeyStorageFile());
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(TSshKeyEnv::KnownHostLine().toUtf8() + '\n');
+  f.write(TSshKeyEnv::JumpKnownHostLine().toUtf8() + '\n');
+}
+
+QString InstallKey(const QString& fixtureKey, const QString& name, int mode) {
+  const QString dir = TTestEnv::Home() + QStringLiteral("/.ssh");
+  QDir().mkpath(dir);
+  const QString target = dir + u'/' + (name.isEmpty() ? fixtureKey : name);
+  QFile::remove(target);
+  EXPECT_TRUE(QFile::copy(TSshKeyEnv::Key(fixtureKey), target)) << qPrintable(target);
+  EXPECT_EQ(::chmod(QFile::encodeName(target).constData(), mode_t(mode)), 0);
+  return target;
+}
+
+QList<int> ConnectedPorts() {
+  QSet<QByteArray> sockets;
+  for (const QFileInfo& fd :
+       QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+    if (fd.symLinkTarget().contains("socket:["))
+      sockets << fd.symLinkTarget().section('[', 1).section(']', 0, 0).toLatin1();
+  QList<int> ports;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    QFile f(QString::fromLatin1(table));
+    if (!f.open(QIODevice::ReadOnly))
+      continue;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+      const QList<QByteArray> cols = lines[i].simplified().split(' ');
+      // remote address, state 01 (established), inode
+      if (cols.size() > 9 && cols[3] == "01" && sockets.contains(cols[9]))
+        ports << cols[2].split(':').value(1).toInt(nullptr, 16);
+    }
+  }
+  return ports;
+}
+
+TSshAgent::TSshAgent(const QStringList& keys) : Socket(TTestEnv::Home() + "/agent.sock") {
+  QFile::remove(Socket);
+  Process.start("ssh-agent", {"-D", "-a", Socket});
+  for (int i = 0; i < 100 && !QFile::exists(Socket); ++i)
+    QThread::msleep(50);
+  EXPECT_TRUE(QFile::exists(Socket)) << "ssh-agent did not start";
+  qputenv("SSH_AUTH_SOCK", Socket.toUtf8());
+  for (const QString& key : keys) {
+    QProcess add;
+    add.start("ssh-add", {key});
+    add.waitForFinished(20000);
+    EXPECT_EQ(add.exitCode(), 0) << add.readAllStandardError().constData();
+  }
+}
+
+TSshAgent::~TSshAgent() {
+  qunsetenv("SSH_AUTH_SOCK");
+  Process.kill();
+  Process.waitForFinished(5000);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <libpq-fe.h>
 #include <memory>
 
@@ -36,6 +38,29 @@ QStringList ListeningAddresses(int port);
 int OpenFileCount();
 int ThreadCount();
 
-// Starts a new tunnel as the logon dialog of a window run would; returns the
-// error, empty when the tunnel runs.
-QString StartInWindowMode();
+// Starts a new tunnel (MakeTunnel's by default) as the logon dialog of a window
+// run would; returns the error, empty when the tunnel runs.
+QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make = [] {
+  return MakeTunnel();
+});
+
+// A tunnel to the key-only server of the sshkeys fixture, far end the
+// PostgreSQL fixture, logging on with auth ("key", "agent", "auto" ...).
+std::unique_ptr<TSSHConnection> MakeKeyTunnel(const QString& auth);
+// Stores the key-only server's and the jump host's keys as accepted.
+void TrustKeyServers();
+// A copy of one of the fixture's client keys in ~/.ssh under name, with
+// the given mode; returns its path.
+QString InstallKey(const QString& fixtureKey, const QString& name = QString(), int mode = 0600);
+// The ports this process's open TCP connections lead to: a tunnel through
+// a jump host holds a connection to the jump host only.
+QList<int> ConnectedPorts();
+
+// A real ssh-agent of this test process, with the given keys added; the
+// process's SSH_AUTH_SOCK names it while it lives.
+struct TSshAgent {
+  QProcess Process;
+  QString Socket;
+  explicit TSshAgent(const QStringList& keys);
+  ~TSshAgent();
+};

@@ -261,6 +261,8 @@ TEST(SshTunnel, UnknownKeyAcceptedInWindowModeIsRemembered) {
   EXPECT_EQ(boxes.Shown[0].Text, ExpectedQuestion());
   EXPECT_EQ(boxes.Shown[0].Kind, TMsgKind::Confirmation);
   EXPECT_EQ(boxes.Shown[0].Buttons, TMsgButtons::OKCancel);
+  EXPECT_EQ(boxes.Shown[0].Title,
+            QStringLiteral("SSH Host Key of [127.0.0.1]:%1").arg(TSshEnv::Port()));
   // Stored the way OpenSSH stores it, so ssh tools read the same file.
   const QStringList stored = ReadKnownHosts().trimmed().split(' ');
   const QStringList expected = TSshEnv::KnownHostLine().split(' ');

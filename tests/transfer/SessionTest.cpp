@@ -329,3 +329,43 @@ TEST(TaskSession, TheLargeObjectKeyIsWrittenOnlyWhenItForcesAChoice) {
         << "a task that forces nothing is written with the keys it had before";
   }
 }
+
+TEST(TaskSession, FolderTreeKeysAppearOnlyWhenSet) {
+  const QString i = TTestEnv::Home() + "/tree.ilt", e = TTestEnv::Home() + "/tree.elt";
+  TLobImportSession in;
+  TLobExportSession out;
+  out.Table = "docs";
+  out.SubFolderCreateType = 2;
+  in.SaveToFile(i);
+  out.SaveToFile(e);
+  for (const char* key : {"FolderRelative", "SubFolderPath", "StripPrefix"})
+    EXPECT_FALSE(Read(i).contains(key) || Read(e).contains(key)) << key;
+
+  in.FolderRelative = true;
+  out.SubFolderPath = true;
+  out.StripPrefix = "/usr/share/doc";
+  in.SaveToFile(i);
+  out.SaveToFile(e);
+  EXPECT_TRUE(Read(i).endsWith("FolderRelative=1\r\n")) << qPrintable(Read(i));
+  EXPECT_TRUE(Read(e).endsWith("SubFolderPath=1\r\nStripPrefix=/usr/share/doc\r\n"))
+      << qPrintable(Read(e));
+  TLobImportSession in2;
+  TLobExportSession out2;
+  in2.LoadFromFile(i);
+  out2.LoadFromFile(e);
+  EXPECT_TRUE(in2.FolderRelative && in2.SameAs(in) && in2.UnknownKeys.isEmpty());
+  EXPECT_TRUE(out2.SubFolderPath && out2.SameAs(out) && out2.UnknownKeys.isEmpty());
+  out2.StripPrefix = "/usr/share";
+  EXPECT_FALSE(out2.SameAs(out));
+
+  // Off again, the keys go: an old key must not turn them back on.
+  in.FolderRelative = false;
+  out.SubFolderPath = false;
+  out.StripPrefix.clear();
+  in.SaveToFile(i);
+  out.SaveToFile(e);
+  in2.LoadFromFile(i);
+  out2.LoadFromFile(e);
+  EXPECT_TRUE(in2.SameAs(in) && out2.SameAs(out));
+  EXPECT_FALSE(Read(i).contains("FolderRelative") || Read(e).contains("Prefix"));
+}

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -287,6 +288,41 @@ TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
   TMyIniFile(file).WriteString("Export", "UnloadFolder", cmdOut);
   EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
   EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
+}
+
+TEST_F(ExportFormTest, AFolderColumnComesBackAsNestedFolders) {
+  Exec("alter table " + Schema + ".t add column folder text");
+  Exec("insert into " + Schema +
+       ".t (name, folder, data) values ('a.txt', '/srv/in', 'alpha'), "
+       "('c.txt', '/srv/in/sub/x', 'gamma'), ('say \"hi\"?.txt', '/srv/in/a_b', 'delta')");
+  Open("t");
+  Click(ui->rgName, 0);
+  Choose(ui->cbNameField, "name");
+  Type(ui->edtExt, "");
+  Type(ui->deSaveTo, Out);
+  EXPECT_FALSE(ui->chkSubFolderPath->isEnabled()) << "only for sub-folders by field";
+  EXPECT_FALSE(ui->edtStripPrefix->isEnabled());
+  Click(ui->rgSubFolders, 2);
+  Choose(ui->cbSubFolderField, "folder");
+  Click(ui->chkSubFolderPath);
+  Type(ui->edtStripPrefix, "/srv/in");
+  Click(ui->btnExport);
+  EXPECT_EQ(FilesUnder(Out),
+            (std::map<QString, QByteArray>{
+                {"a.txt", "alpha"}, {"sub/x/c.txt", "gamma"}, {"a_b/say \"hi\"?.txt", "delta"}}));
+
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/tree.elt";
+  Form->Session().SaveToFile(file);
+  TLobExportForm again(Context());
+  ShowForm(&again);
+  again.FillSchemas();
+  again.LoadTask(file);
+  EXPECT_TRUE(again.ui->chkSubFolderPath->isChecked());
+  EXPECT_TRUE(again.ui->chkSubFolderPath->isEnabled());
+  EXPECT_EQ(again.ui->edtStripPrefix->text(), "/srv/in");
+  Click(again.ui->rgSubFolders, 0);
+  EXPECT_FALSE(again.ui->edtStripPrefix->isEnabled());
 }
 
 // A task's relative folder is the task file's, in the window as on the

@@ -255,6 +255,38 @@ TEST_F(ImportFormTest, OptionsFollowTheirSwitchesAndRoundTripThroughATask) {
   EXPECT_FALSE(again.ui->chkSkipExistingNames->isEnabled());
 }
 
+TEST_F(ImportFormTest, FoldersBelowLoadFromAreStoredWhenAsked) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Click(ui->chkIncludeSubFolder);
+  EXPECT_FALSE(ui->chkFolderRelative->isEnabled()) << "only with a folder field";
+  Click(ui->chkFolderField);
+  Choose(ui->cbbFolderField, "folder");
+  Click(ui->chkFolderRelative);
+  Type(ui->edtLoadFolder, in);
+  Click(ui->btnImport);
+  EXPECT_EQ(Rows("t"), "a.txt||616c706861\nb.dat||0001ff\nc.txt|sub|67616d6d61");
+
+  Form->ControlsToSession();
+  const QString file = TTestEnv::Home() + "/relative.ilt";
+  Form->Session().SaveToFile(file);
+  EXPECT_EQ(TMyIniFile(file).ReadString("Import", "FolderRelative", ""), "1");
+  TLobImportForm again(Context());
+  ShowForm(&again);
+  again.FillSchemas();
+  again.LoadTask(file);
+  EXPECT_TRUE(again.ui->chkFolderRelative->isChecked());
+  EXPECT_TRUE(again.ui->chkFolderRelative->isEnabled());
+
+  // Without a folder field there is no folder to make relative.
+  Click(ui->chkFolderField);
+  EXPECT_FALSE(ui->chkFolderRelative->isEnabled());
+  Form->ControlsToSession();
+  EXPECT_FALSE(Form->Session().FolderRelative);
+}
+
 TEST_F(ImportFormTest, ARunInBatchesImportsEveryFile) {
   const QString in = Files();
   Open("t");

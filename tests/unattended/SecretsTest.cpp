@@ -239,9 +239,8 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
   for (const QString& f : cores())
     QFile::remove(cwd + "/" + f);
 
-  // A job to run, so the arguments pass and the program waits for its
-  // password.
-  const QString script = Dir + "/nothing.sql";
+  // A job to run, or the command line is refused before the password is read.
+  const QString script = Dir + "/crash.sql";
   WriteFile(script, "select 1;\n");
   QProcess sorvanto;
   start(sorvanto, TTestEnv::Program(),

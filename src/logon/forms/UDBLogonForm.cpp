@@ -125,14 +125,57 @@ QString TDBLogonForm::GetSideName() const {
   return QString();
 }
 
+void TDBLogonForm::PromptForPassphrases() {
+  SSHConnection->OnAskPassphrase = [this](const QString& prompt, QString& passphrase) {
+    return TMessageService::InputSecret(QStringLiteral("SSH Key"), prompt, passphrase, this);
+  };
+}
+
+void TDBLogonForm::KeepPassphrase() {
+  TSSHConnectionOption* option = DBLogonOption->SSHOption();
+  if (SSHConnection->KeyPassphrase() == option->SSHKeyPassphrase)
+    return;
+  // Kept like the password: saved only when the user asked for that.
+  option->SSHKeyPassphrase = SSHConnection->KeyPassphrase();
+  SSHPassphraseKept(option->SSHKeyPassphrase);
+}
+
 void TDBLogonForm::DoConnect() {
   if (DBLogonOption->UseSSH) {
-    SSHConnection->SetDestPort(FConnection->Port());
-    SSHConnection->Start();
-    FConnection->SetServer(QStringLiteral("127.0.0.1"));
-    FConnection->SetPort(SSHConnection->LocalPort());
+    PromptForPassphrases();
+    SSHConnection->StartFor(*FConnection);
+    KeepPassphrase();
   }
   FConnection->Open();
+}
+
+void TDBLogonForm::TestSSHTunnel() {
+  SaveToOption(DBLogonOption);
+  DBLogonOption->ApplyTo(*FConnection, *SSHConnection);
+  SSHConnection->SetDestPort(FConnection->Port() > 0 ? FConnection->Port() : 5432);
+  PromptForPassphrases();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString error;
+  QString report;
+  try {
+    SSHConnection->Start();
+    KeepPassphrase();
+    report = QStringLiteral("The SSH tunnel works: 127.0.0.1:%1 leads to port %2 as %3 sees it "
+                            "(%4).\n\nHost keys, as ssh-keygen -l shows them:\n%5")
+                 .arg(SSHConnection->LocalPort())
+                 .arg(SSHConnection->DestPort())
+                 .arg(SSHConnection->Route().Target().Host, SSHConnection->Route().Text(),
+                      SSHConnection->HostKeys().join(u'\n'));
+  } catch (const std::exception& e) {
+    error = ExceptionMessage(e);
+  }
+  // The test leaves nothing open: a logon starts the tunnel afresh.
+  SSHConnection->Stop();
+  QApplication::restoreOverrideCursor();
+  if (error.isEmpty())
+    TMessageService::Information(report, this, QStringLiteral("SSH Tunnel"));
+  else
+    TMessageService::Error(error, this, QStringLiteral("SSH Tunnel"));
 }
 
 void TDBLogonForm::PerformLogon() {

@@ -43,6 +43,12 @@ protected:
   void LoadRecentLogon(const QString& name);
   void ConnectClick();
   void HelpClick();
+  // Opens the tunnel alone with the dialog's settings and tells where it
+  // went and the fingerprints of the servers' keys; closes it again.
+  void TestSSHTunnel();
+  // The passphrase of the tunnel's key, typed at the prompt, for the box
+  // that shows it.
+  virtual void SSHPassphraseKept(const QString& passphrase) {}
   template <class T> T* FindControl(const char* name);
 
   QLabel* lblConnect = nullptr;
@@ -50,6 +56,9 @@ protected:
   QPushButton* btnHelp = nullptr;
 
 private:
+  // The tunnel asks this dialog for a key's passphrase.
+  void PromptForPassphrases();
+  void KeepPassphrase();
   void BindCommonControls();
   void TryConnect();
   void PerformLogon();

@@ -2,11 +2,13 @@
 
 #include "ui_UPostgresLogonForm.h"
 
+#include "UBrowseEdit.h"
 #include "UDBObjectFactory.h"
 #include "UGuardedSlot.h"
 #include "UMessageService.h"
 #include "UPgConnection.h"
 #include "UPostgresDBLogonOption.h"
+#include "USSHOptionFrame.h"
 #include "UStringUtils.h"
 #include "UUniDBDictionary.h"
 
@@ -14,9 +16,28 @@ TPostgresLogonForm::TPostgresLogonForm(QObject* owner)
     : TDBLogonForm(qobject_cast<QWidget*>(owner)), ui(std::make_unique<Ui::PostgresLogonForm>()) {
   ui->setupUi(this);
   setObjectName(QStringLiteral("PostgresLogonForm"));
-  setFixedSize(394, 328);
+  setFixedSize(470, 470);
+  ui->pgcLogon->setCurrentIndex(0);
+  ui->cbbSSLMode->addItems(TPostgresDBLogonOption::SSLModes());
+  ui->cbbSSLMode->setCurrentText(QStringLiteral("prefer"));
+  for (TBrowseEdit* edit : {ui->edSSLRootCert, ui->edSSLCert, ui->edSSLKey}) {
+    edit->Kind = TBrowseEdit::TKind::OpenFile;
+    edit->Filter = QStringLiteral("Certificates and keys (*.crt *.pem *.key);;All files (*)");
+  }
+  ui->lblSSLHint->setText(
+      QStringLiteral("verify-full checks that the server's certificate is signed by the root "
+                     "certificate and names the server; verify-ca only checks the signature. "
+                     "Empty boxes: libpq's files in ~/.postgresql."));
+  // libpq reads the password file when the box is left empty.
+  const QString passFile = qEnvironmentVariable("PGPASSFILE");
+  ui->edPassword->setPlaceholderText(
+      QStringLiteral("empty: taken from %1")
+          .arg(passFile.isEmpty() ? QStringLiteral("~/.pgpass") : passFile));
   ConnectGuarded(ui->cbbDatabase, &TDropDownComboBox::dropDown, this,
                  &TPostgresLogonForm::cbbDatabaseDropDown);
+  ConnectGuarded(ui->frmSSH->TestButton(), &QPushButton::clicked, this,
+                 [this] { TestSSHTunnel(); });
+  connect(ui->edService, &QLineEdit::textChanged, this, &TPostgresLogonForm::UpdateServiceControls);
 }
 
 TPostgresLogonForm::~TPostgresLogonForm() = default;
@@ -27,8 +48,20 @@ void TPostgresLogonForm::ConnectionChanged(TPgConnection*) {
     ui->edServer->setText(QStringLiteral("localhost"));
 }
 
+void TPostgresLogonForm::UpdateServiceControls() {
+  // A service entry names the server, its port and the database.
+  const bool own = Trim(ui->edService->text()).isEmpty();
+  for (QWidget* w : std::initializer_list<QWidget*>{ui->lbServer, ui->edServer, ui->lblPort,
+                                                    ui->edtPort, ui->lbDatabase, ui->cbbDatabase})
+    w->setEnabled(own);
+}
+
+void TPostgresLogonForm::SSHPassphraseKept(const QString& passphrase) {
+  ui->frmSSH->SetKeyPassphrase(passphrase);
+}
+
 bool TPostgresLogonForm::ValidateInput() {
-  if (!ui->edServer->text().isEmpty())
+  if (!ui->edServer->text().isEmpty() || !Trim(ui->edService->text()).isEmpty())
     return true;
   TMessageService::Information(QStringLiteral("Please input Server."), this);
   if (ui->edServer->isEnabled() && ui->edServer->isVisible())
@@ -45,6 +78,13 @@ void TPostgresLogonForm::LoadFromOption(TDBLogonOption* option) {
   ui->edtPort->setValue(StrToIntDef(o->Port, 5432));
   ui->cbbDatabase->setCurrentText(o->Database);
   ui->chkUseUnicode->setChecked(TLogonOption::UseUnicodeAsBool(o->UseUnicode));
+  ui->edService->setText(o->Service);
+  ui->cbbSSLMode->setCurrentText(o->SSLMode);
+  ui->edSSLRootCert->setText(o->SSLRootCert);
+  ui->edSSLCert->setText(o->SSLCert);
+  ui->edSSLKey->setText(o->SSLKey);
+  ui->frmSSH->LoadFromOption(*o->SSHOption(), o->UseSSH);
+  UpdateServiceControls();
 }
 
 void TPostgresLogonForm::SaveToOption(TDBLogonOption* option) {
@@ -56,6 +96,18 @@ void TPostgresLogonForm::SaveToOption(TDBLogonOption* option) {
   o->SavePassword = ui->chkSavePassword->isChecked();
   o->Port = ui->edtPort->text();
   o->UseUnicode = ui->chkUseUnicode->isChecked() ? QStringLiteral("True") : QStringLiteral("False");
+  o->Service = Trim(ui->edService->text());
+  if (!o->Service.isEmpty()) {
+    // The entry's own values, not the boxes it greys out.
+    o->Server.clear();
+    o->Port = QStringLiteral("0");
+    o->Database.clear();
+  }
+  o->SSLMode = ui->cbbSSLMode->currentText();
+  o->SSLRootCert = Trim(ui->edSSLRootCert->text());
+  o->SSLCert = Trim(ui->edSSLCert->text());
+  o->SSLKey = Trim(ui->edSSLKey->text());
+  o->UseSSH = ui->frmSSH->SaveToOption(*o->SSHOption());
 }
 
 void TPostgresLogonForm::LoadDatabaseList() {

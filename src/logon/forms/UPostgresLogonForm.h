@@ -26,8 +26,10 @@ protected:
   bool ValidateInput() override;
   void LoadFromOption(TDBLogonOption* option) override;
   void SaveToOption(TDBLogonOption* option) override;
+  void SSHPassphraseKept(const QString& passphrase) override;
 
 private:
+  void UpdateServiceControls();
   void LoadDatabaseList();
   std::unique_ptr<Ui::PostgresLogonForm> ui;
 };

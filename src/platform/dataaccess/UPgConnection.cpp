@@ -85,11 +85,25 @@ void TPgConnection::Open() {
       values.push_back(value.toUtf8());
     }
   };
-  add("host", FServer);
+  add("service", FService);
+  if (!FTlsHostName.isEmpty() && !FServer.isEmpty()) {
+    // Dial the address, check the certificate against the name.
+    add("host", FTlsHostName);
+    add("hostaddr", FServer);
+  } else {
+    add("host", FServer);
+  }
   add("port", FPort > 0 ? QString::number(FPort) : QString());
   add("user", FUsername);
   add("password", FPassword);
-  add("dbname", FDatabase.isEmpty() ? QStringLiteral("postgres") : FDatabase);
+  // A service entry names its own database.
+  add("dbname",
+      !FDatabase.isEmpty() || !FService.isEmpty() ? FDatabase : QStringLiteral("postgres"));
+  if (FSSLMode.compare(QLatin1String("prefer"), Qt::CaseInsensitive) != 0)
+    add("sslmode", FSSLMode);
+  add("sslrootcert", FSSLRootCert);
+  add("sslcert", FSSLCert);
+  add("sslkey", FSSLKey);
   add("connect_timeout", FConnectTimeout > 0 ? QString::number(FConnectTimeout) : QString());
   add("application_name", QStringLiteral("Sorvanto"));
   add("client_encoding", !FInitialEncoding.isEmpty() ? FInitialEncoding
@@ -110,6 +124,8 @@ void TPgConnection::Open() {
     throw error;
   }
   PQsetNoticeReceiver(FConn, LogNotice, nullptr);
+  if (!FService.isEmpty())
+    TakeServiceValues();
   if (AfterConnect)
     AfterConnect(*this);
 }
@@ -127,6 +143,61 @@ void TPgConnection::Close() {
 
 bool TPgConnection::IsOpen() const {
   return FConn && PQstatus(FConn) == CONNECTION_OK;
+}
+
+void TPgConnection::TakeServiceValues() {
+  // What the entry supplied, so names, captions and sibling connections
+  // show and reach the same server.
+  if (FServer.isEmpty())
+    FServer = QString::fromUtf8(PQhost(FConn));
+  if (FPort <= 0)
+    FPort = QByteArray(PQport(FConn)).toInt();
+  if (FUsername.isEmpty())
+    FUsername = QString::fromUtf8(PQuser(FConn));
+  if (FDatabase.isEmpty())
+    FDatabase = QString::fromUtf8(PQdb(FConn));
+}
+
+bool TPgConnection::IsEncrypted() const {
+  return IsOpen() && PQsslInUse(FConn);
+}
+
+QString TPgConnection::SslAttribute(const char* name) const {
+  const char* value = IsEncrypted() ? PQsslAttribute(FConn, name) : nullptr;
+  return value ? QString::fromUtf8(value) : QString();
+}
+
+QString TPgConnection::EffectiveSSLMode() const {
+  if (!IsOpen())
+    return QString();
+  QString mode;
+  if (PQconninfoOption* options = PQconninfo(FConn)) {
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+      if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
+        mode = QString::fromUtf8(o->val);
+    PQconninfoFree(options);
+  }
+  return mode;
+}
+
+QString TPgConnection::SecurityText() const {
+  if (!IsOpen())
+    return QString();
+  const QString mode = EffectiveSSLMode();
+  if (!IsEncrypted()) {
+    if (QByteArray(PQhost(FConn)).startsWith('/'))
+      return QStringLiteral("Local socket, no TLS");
+    return QStringLiteral("Not encrypted (sslmode %1)").arg(mode);
+  }
+  QString check;
+  if (mode == QLatin1String("verify-full"))
+    check = QStringLiteral("server certificate verified (verify-full)");
+  else if (mode == QLatin1String("verify-ca"))
+    check = QStringLiteral("server certificate checked against the CA, host name not (verify-ca)");
+  else
+    check = QStringLiteral("server certificate not checked (sslmode %1)").arg(mode);
+  return QStringLiteral("TLS %1, %2, %3")
+      .arg(SslAttribute("protocol"), SslAttribute("cipher"), check);
 }
 
 QString TPgConnection::ServerVersion() const {
@@ -283,6 +354,12 @@ std::unique_ptr<TPgConnection> TPgConnection::OpenSibling() const {
   c->FDatabase = FDatabase;
   c->FProviderName = FProviderName;
   c->FConnectTimeout = FConnectTimeout;
+  c->FSSLMode = FSSLMode;
+  c->FSSLRootCert = FSSLRootCert;
+  c->FSSLCert = FSSLCert;
+  c->FSSLKey = FSSLKey;
+  c->FService = FService;
+  c->FTlsHostName = FTlsHostName;
   c->FOptions = FOptions;
   c->FInitialEncoding = ClientEncoding();
   QString timeZone, searchPath;

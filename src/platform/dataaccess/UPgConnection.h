@@ -51,6 +51,39 @@ public:
   int ConnectTimeout() const { return FConnectTimeout; }
   void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
 
+  // TLS as libpq's sslmode and certificate files. An empty value, and the
+  // mode "prefer" (libpq's own default), are not passed, so PGSSLMODE or a
+  // service entry that asks for more is never weakened.
+  QString SSLMode() const { return FSSLMode; }
+  void SetSSLMode(const QString& v) { FSSLMode = v; }
+  QString SSLRootCert() const { return FSSLRootCert; }
+  void SetSSLRootCert(const QString& v) { FSSLRootCert = v; }
+  QString SSLCert() const { return FSSLCert; }
+  void SetSSLCert(const QString& v) { FSSLCert = v; }
+  QString SSLKey() const { return FSSLKey; }
+  void SetSSLKey(const QString& v) { FSSLKey = v; }
+  // A named entry of the service file (~/.pg_service.conf, PGSERVICEFILE).
+  // Its values apply where the logon leaves one empty (port 0 counts as
+  // empty); an open connection reports the values it used.
+  QString Service() const { return FService; }
+  void SetService(const QString& v) { FService = v; }
+  // The host name a server certificate must carry while Server is the
+  // numeric address actually dialled (the local end of an SSH tunnel).
+  QString TlsHostName() const { return FTlsHostName; }
+  void SetTlsHostName(const QString& v) { FTlsHostName = v; }
+
+  // While open: whether TLS protects the connection, and how.
+  bool IsEncrypted() const;
+  // libpq's TLS facts by name ("protocol", "cipher", "key_bits"); empty
+  // while closed or not encrypted.
+  QString SslAttribute(const char* name) const;
+  // The sslmode in force, wherever it came from; empty while closed.
+  QString EffectiveSSLMode() const;
+  // One line for the status bar and the support information, e.g. "TLS
+  // TLSv1.3, TLS_AES_256_GCM_SHA384, server certificate verified
+  // (verify-full)"; empty while closed.
+  QString SecurityText() const;
+
   // Provider options by name, as text. "UseUnicode" ("True"/"False"): the
   // client encoding is UTF8 and character columns are of the wide kinds.
   QString SpecificOption(const QString& name) const { return FOptions.Value(name); }
@@ -117,11 +150,14 @@ public:
   TPgResultPtr Complete(PGresult* first);
 
 private:
+  void TakeServiceValues();
+
   QString FUsername, FPassword, FServer, FDatabase;
   int FPort = 5432;
   bool FLoginPrompt = false;
   QString FProviderName = QStringLiteral("PostgreSQL");
   int FConnectTimeout = 15;
+  QString FSSLMode, FSSLRootCert, FSSLCert, FSSLKey, FService, FTlsHostName;
   TStringList FOptions;
   QString FInitialEncoding; // set on siblings: the encoding of the original
   pg_conn* FConn = nullptr;

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -90,6 +91,40 @@ bool TSshForwarder::Listen(int port) {
 void TSshForwarder::Start(ssh_session session, const QString& destHost, int destPort) {
   if (FListenFd < 0)
     throw Exception(QStringLiteral("The SSH tunnel has no listening port."));
+  StartThread(session, destHost, destPort);
+}
+
+int TSshForwarder::OpenPipe(ssh_session session, const QString& destHost, int destPort) {
+  if (FListenFd >= 0 || FThread.joinable())
+    throw Exception(QStringLiteral("The SSH relay already runs."));
+  const QByteArray host = destHost.toUtf8();
+  auto link = std::make_unique<TLink>();
+  link->Channel = ssh_channel_new(session);
+  if (!link->Channel || ssh_channel_open_forward(link->Channel, host.constData(), destPort,
+                                                 "127.0.0.1", 0) != SSH_OK) {
+    const QString error = QString::fromUtf8(ssh_get_error(session));
+    CloseLink(*link);
+    throw Exception(QStringLiteral("The SSH server could not open a connection to %1:%2: %3")
+                        .arg(destHost)
+                        .arg(destPort)
+                        .arg(error));
+  }
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    const int error = errno;
+    CloseLink(*link);
+    throw Exception(
+        QStringLiteral("Can not create the SSH relay's socket pair: %1").arg(SystemError(error)));
+  }
+  const int flags = ::fcntl(ends[0], F_GETFL);
+  ::fcntl(ends[0], F_SETFL, flags | O_NONBLOCK);
+  link->Fd = ends[0];
+  FLinks.push_back(std::move(link));
+  StartThread(session, destHost, destPort);
+  return ends[1];
+}
+
+void TSshForwarder::StartThread(ssh_session session, const QString& destHost, int destPort) {
   if (FThread.joinable())
     throw Exception(QStringLiteral("The SSH tunnel already runs."));
   FSession = session;
@@ -117,6 +152,10 @@ void TSshForwarder::Stop() {
     ::close(FListenFd);
     FListenFd = -1;
   }
+  // Links a relay that never ran still holds.
+  for (auto& link : FLinks)
+    CloseLink(*link);
+  FLinks.clear();
   FRunning = false;
   FSession = nullptr;
 }
@@ -132,7 +171,7 @@ void TSshForwarder::SetError(const QString& error) {
 }
 
 void TSshForwarder::Run() {
-  std::vector<std::unique_ptr<TLink>> links;
+  std::vector<std::unique_ptr<TLink>>& links = FLinks;
   // The event drives the session's own socket, so packets that concern no
   // channel (keep-alives, disconnects) are handled while nothing is relayed.
   ssh_event event = ssh_event_new();
@@ -178,7 +217,7 @@ void TSshForwarder::Run() {
       if (fds[3 + i].revents & (POLLERR | POLLHUP))
         links[i]->ClientGone = true;
     if (ready > 0 && (fds[1].revents & POLLIN))
-      AcceptAll(links);
+      AcceptAll();
 
     progress = false;
     for (auto it = links.begin(); it != links.end();) {
@@ -199,12 +238,13 @@ void TSshForwarder::Run() {
   }
   // Nobody can use the port once the relay is gone: close it at once so
   // clients are refused rather than left waiting.
-  ::close(FListenFd);
+  if (FListenFd >= 0)
+    ::close(FListenFd);
   FListenFd = -1;
   FRunning = false;
 }
 
-void TSshForwarder::AcceptAll(std::vector<std::unique_ptr<TLink>>& links) {
+void TSshForwarder::AcceptAll() {
   for (;;) {
     sockaddr_in peer{};
     socklen_t peerLength = sizeof peer;
@@ -232,7 +272,7 @@ void TSshForwarder::AcceptAll(std::vector<std::unique_ptr<TLink>>& links) {
       CloseLink(*link);
       continue;
     }
-    links.push_back(std::move(link));
+    FLinks.push_back(std::move(link));
   }
 }
 

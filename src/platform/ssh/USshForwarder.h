@@ -25,6 +25,12 @@ public:
   bool Listen(int port);
   // Starts relaying; the session must stay open until Stop returns.
   void Start(ssh_session session, const QString& destHost, int destPort);
+  // Instead of a listening port, one connection: opens a channel to
+  // destHost:destPort as the SSH server resolves it and relays it to a
+  // socket pair, whose other end is returned (the caller owns it). This is
+  // how a session reaches the next server through a jump host. Throws when
+  // the server cannot open the channel.
+  int OpenPipe(ssh_session session, const QString& destHost, int destPort);
   // Ends every relayed connection, closes the port and joins the thread.
   void Stop();
   // True while the relay runs; false after Stop or when the session is lost.
@@ -37,7 +43,8 @@ private:
   enum class TPump { Open, Done };
 
   void Run();
-  void AcceptAll(std::vector<std::unique_ptr<TLink>>& links);
+  void AcceptAll();
+  void StartThread(ssh_session session, const QString& destHost, int destPort);
   TPump Pump(TLink& link, bool& progress);
   static void CloseLink(TLink& link);
   void SetError(const QString& error);
@@ -48,6 +55,8 @@ private:
   ssh_session FSession = nullptr;
   QByteArray FDestHost;
   int FDestPort = 0;
+  // Owned by the relay thread while it runs.
+  std::vector<std::unique_ptr<TLink>> FLinks;
   std::thread FThread;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FStopRequested{false};

@@ -1,6 +1,9 @@
 #include "USshSession.h"
 
 #include <QFile>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "UException.h"
 #include "USshKeyInfo.h"
@@ -15,12 +18,28 @@ struct TKeyHolder {
 } // namespace
 
 TSshSession::TSshSession(const QString& host, int port, const QString& user,
-                         const QString& knownHostsFile, int timeoutSeconds)
+                         const QString& knownHostsFile, int timeoutSeconds, int socketFd)
     : FHost(host.toLower()), FPort(port > 0 ? port : 22), FUser(user),
       FKnownHostsFile(knownHostsFile) {
   FSession = ssh_new();
-  if (!FSession)
+  if (!FSession) {
+    if (socketFd >= 0)
+      ::close(socketFd);
     throw Exception(QStringLiteral("Can not create an SSH session."));
+  }
+  if (socketFd >= 0) {
+    // libssh closes a socket it was given when connecting fails, but not
+    // after a session that worked; a second handle of our own tells at the
+    // end whether the given one is still this socket and open.
+    FGivenFd = socketFd;
+    FOwnFd = ::fcntl(socketFd, F_DUPFD_CLOEXEC, 0);
+    if (FOwnFd < 0 || ssh_options_set(FSession, SSH_OPTIONS_FD, &socketFd) < 0) {
+      ssh_free(FSession);
+      FSession = nullptr;
+      CloseSocket();
+      throw Exception(QStringLiteral("Can not set up the SSH session for %1.").arg(Address()));
+    }
+  }
   const QByteArray hostUtf8 = FHost.toUtf8();
   const QByteArray userUtf8 = FUser.toUtf8();
   const QByteArray knownHosts = FKnownHostsFile.toUtf8();
@@ -28,9 +47,10 @@ TSshSession::TSshSession(const QString& host, int port, const QString& user,
   long timeout = timeoutSeconds;
   int yes = 1;
   bool no = false;
-  // Only our own settings count: no ~/.ssh/config (which could redirect the
-  // host or add a proxy command) and no system-wide key list, so the keys the
-  // user accepted in this program are the only ones trusted.
+  // Only the settings given count: libssh reads no ~/.ssh/config (the
+  // caller resolves the parts of it that apply, and a proxy command from it
+  // never runs) and no system-wide key list, so the keys the user accepted
+  // in this program are the only ones trusted.
   if (ssh_options_set(FSession, SSH_OPTIONS_PROCESS_CONFIG, &no) < 0 ||
       ssh_options_set(FSession, SSH_OPTIONS_HOST, hostUtf8.constData()) < 0 ||
       ssh_options_set(FSession, SSH_OPTIONS_PORT, &portValue) < 0 ||
@@ -51,6 +71,23 @@ TSshSession::TSshSession(const QString& host, int port, const QString& user,
 TSshSession::~TSshSession() {
   Disconnect();
   ssh_free(FSession);
+  CloseSocket();
+}
+
+void TSshSession::CloseSocket() {
+  if (FOwnFd < 0) {
+    if (FGivenFd >= 0)
+      ::close(FGivenFd);
+    FGivenFd = -1;
+    return;
+  }
+  struct stat own {
+  }, given{};
+  if (::fstat(FOwnFd, &own) == 0 && ::fstat(FGivenFd, &given) == 0 && own.st_dev == given.st_dev &&
+      own.st_ino == given.st_ino)
+    ::close(FGivenFd);
+  ::close(FOwnFd);
+  FOwnFd = FGivenFd = -1;
 }
 
 QString TSshSession::Address() const {
@@ -128,6 +165,18 @@ void TSshSession::AcceptHostKey() {
   if (ssh_session_update_known_hosts(FSession) != SSH_OK)
     throw Exception(QStringLiteral("Can not store the host key of SSH server %1 in %2: %3")
                         .arg(Address(), FKnownHostsFile, LibraryError()));
+}
+
+bool TSshSession::AuthenticateNone() {
+  const int rc = ssh_userauth_none(FSession, nullptr);
+  if (rc == SSH_AUTH_ERROR)
+    throw Exception(QStringLiteral("SSH logon of user \"%1\" on %2 failed: %3")
+                        .arg(FUser, Address(), LibraryError()));
+  return rc == SSH_AUTH_SUCCESS;
+}
+
+int TSshSession::AuthMethods() {
+  return ssh_userauth_list(FSession, nullptr);
 }
 
 void TSshSession::AuthenticatePassword(const QString& password) {

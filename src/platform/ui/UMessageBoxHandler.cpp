@@ -62,13 +62,27 @@ TMsgResult TMessageBoxHandler::Show(QWidget* parent, const TMsgRequest& r) {
   }
 }
 
-bool TMessageBoxHandler::Input(QWidget* parent, const QString& caption, const QString& prompt,
-                               QString& value) {
+namespace {
+
+bool Ask(QWidget* parent, const QString& caption, const QString& prompt, QString& value,
+         QLineEdit::EchoMode echo) {
   bool ok = false;
-  QString v = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &ok);
+  QString v = QInputDialog::getText(parent, caption, prompt, echo, value, &ok);
   if (ok)
     value = v;
   return ok;
+}
+
+} // namespace
+
+bool TMessageBoxHandler::Input(QWidget* parent, const QString& caption, const QString& prompt,
+                               QString& value) {
+  return Ask(parent, caption, prompt, value, QLineEdit::Normal);
+}
+
+bool TMessageBoxHandler::InputSecret(QWidget* parent, const QString& caption, const QString& prompt,
+                                     QString& value) {
+  return Ask(parent, caption, prompt, value, QLineEdit::Password);
 }
 
 QString TMessageBoxHandler::FileBox(QWidget* parent, const TFileRequest& r) {

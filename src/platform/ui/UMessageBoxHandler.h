@@ -9,6 +9,8 @@ public:
   TMsgResult Show(QWidget* parent, const TMsgRequest& request) override;
   bool Input(QWidget* parent, const QString& caption, const QString& prompt,
              QString& value) override;
+  bool InputSecret(QWidget* parent, const QString& caption, const QString& prompt,
+                   QString& value) override;
   QString FileBox(QWidget* parent, const TFileRequest& request) override;
 
   // Makes these boxes the message service's standard handler.

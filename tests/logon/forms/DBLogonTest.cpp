@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "LogonDialogFixture.h"
 #include "TScriptedMessageHandler.h"
 #include "TestEnv.h"
 #include "UDBLogon.h"
@@ -28,56 +29,6 @@
 #include "URegistry.h"
 #include "USSHConnection.h"
 #include "UStringList.h"
-
-namespace {
-
-class DBLogonTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    RegisterPostgresClasses();
-    RegisterPostgresFormClasses();
-    Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
-    Logon = Factory->GetDBLogon();
-  }
-
-  // Runs the modal dialog; act drives it and may leave it open, then it is
-  // cancelled.
-  bool RunDialog(const std::function<void(TPostgresLogonForm*)>& act) {
-    QTimer::singleShot(0, [&] {
-      auto* form = qobject_cast<TPostgresLogonForm*>(QApplication::activeModalWidget());
-      if (!form) {
-        ADD_FAILURE() << "the logon dialog is not showing";
-        return;
-      }
-      act(form);
-      if (form->isVisible())
-        form->reject();
-    });
-    return Logon->LogonWithDialog();
-  }
-
-  static void Fill(TPostgresLogonForm* f, const QString& password, const QString& db = "postgres") {
-    f->findChild<QLineEdit*>("edServer")->setText(TTestEnv::PgHost());
-    f->findChild<QSpinBox*>("edtPort")->setValue(TTestEnv::PgPort());
-    f->findChild<QLineEdit*>("edUsername")->setText(TTestEnv::PgUser());
-    f->findChild<QLineEdit*>("edPassword")->setText(password);
-    f->findChild<QComboBox*>("cbbDatabase")->setCurrentText(db);
-  }
-
-  static void Click(TPostgresLogonForm* f, const char* button) {
-    QTest::mouseClick(f->findChild<QPushButton*>(button), Qt::LeftButton);
-  }
-
-  QString LogonName() const {
-    return QString("postgres@127.0.0.1:%1:postgres").arg(TTestEnv::PgPort());
-  }
-
-  TScriptedMessageHandler Boxes;
-  std::unique_ptr<TDBObjectFactory> Factory;
-  TDBLogon* Logon = nullptr;
-};
-
-} // namespace
 
 TEST_F(DBLogonTest, FirstStartShowsTheDefaults) {
   SV_REQUIRE_PG();
@@ -369,6 +320,10 @@ TEST_F(DBLogonTest, LogonsThroughTheTunnel) {
   EXPECT_TRUE(RunDialog([&](TPostgresLogonForm* f) { Click(f, "btnConnect"); }))
       << qPrintable(Boxes.Texts().join("\n"));
   int local = Logon->Tunnel()->LocalPort();
+  EXPECT_EQ(Logon->SecurityText(),
+            QString("Encrypted by the SSH tunnel to %1@127.0.0.1:%2; no TLS to the server")
+                .arg(TSshEnv::User())
+                .arg(TSshEnv::Port()));
   EXPECT_EQ(Logon->Connection()->Server(), "127.0.0.1");
   EXPECT_EQ(Logon->Connection()->Port(), local);
   QString name = QString("postgres@127.0.0.1:%1:postgres").arg(local);
