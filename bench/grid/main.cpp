@@ -26,6 +26,7 @@
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
 #include "UPostgresFormClassInit.h"
+#include "USqlForm.h"
 #include "UStringList.h"
 
 namespace {
@@ -140,6 +141,10 @@ int RunScenario(const QString& table) {
   auto* area = form.findChild<QMdiArea*>(QStringLiteral("MDIArea"));
   QTableView* grid = area->currentSubWindow()->findChild<QTableView*>(QStringLiteral("grdData"));
   QAbstractItemModel* model = grid->model();
+  // The statement runs off the window's thread: the rows come when it ends.
+  auto* query = qobject_cast<TSqlForm*>(area->currentSubWindow()->widget());
+  while (query && query->Running())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   Pump();
   grid->viewport()->repaint();
   const qint64 firstRows = t.elapsed();

@@ -17,6 +17,8 @@ class TPgConnection;
 class TPgDataSource;
 class TPgQuery;
 class TPgScript;
+class TSqlRunner;
+struct TSqlRunOutcome;
 
 // The query window: an SQL editor over a grid of the rows a select returns,
 // or a message pane for what other statements did.
@@ -64,6 +66,15 @@ public:
   void OnTextClick(const QModelIndex& index);
   void OnBinaryClick(const QModelIndex& index);
 
+  // A statement runs (off the window's thread).
+  bool Running() const;
+  // Before the window closes or the connection goes: a running statement
+  // is asked about, then cancelled. False when the user lets it run.
+  bool QueryStopRun();
+  // The same in two steps, so a Cancel in another window can still keep
+  // every statement running: the question, then the cancel.
+  bool ConfirmStopRun();
+  void StopRun();
   // Whether the grid or the message pane is showing.
   bool GridShown() const;
   QString MessageText() const;
@@ -79,6 +90,7 @@ public:
   std::unique_ptr<TGridFieldEditor> StringEditor;
   std::unique_ptr<TGridFieldEditor> BinaryEditor;
   std::unique_ptr<TGridFieldEditor> LobFieldEditor;
+  std::unique_ptr<TSqlRunner> Runner;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -91,8 +103,9 @@ private:
   void AddMessage(const QString& line);
   void AddError(const QString& message);
   void OpenQuery(const QString& text);
-  // True when the last statement left rows in the dataset.
-  bool ExecuteScript(const QString& text);
+  void QueryOpened(const TSqlRunOutcome& outcome);
+  void ExecuteScript(const QString& text);
+  void ScriptDone(const TSqlRunOutcome& outcome);
   void ArrangeColumns();
   QStringList ColumnNames() const;
   // Keeps the widths the user gave the columns of the result shown.

@@ -1,6 +1,10 @@
 #include "ULobObjectFactory.h"
 
+#include "ULobExportSession.h"
+#include "ULobExportVerifier.h"
 #include "ULobExporter.h"
+#include "ULobImportSession.h"
+#include "ULobImportVerifier.h"
 #include "ULobImporter.h"
 
 QString TLobObjectFactory::GetLobCellMarker(TFieldType fieldType) {
@@ -21,4 +25,12 @@ std::unique_ptr<TLobExporter> TLobObjectFactory::CreateExporter() {
   auto exporter = std::make_unique<TLobExporter>(FDBFactory);
   Equip(*exporter);
   return exporter;
+}
+
+std::unique_ptr<TLobVerifier> TLobObjectFactory::CreateVerifier(const TTaskSession& kind) {
+  if (dynamic_cast<const TLobExportSession*>(&kind))
+    return std::make_unique<TLobExportVerifier>();
+  if (dynamic_cast<const TLobImportSession*>(&kind))
+    return std::make_unique<TLobImportVerifier>();
+  return nullptr;
 }

@@ -9,6 +9,8 @@
 class TDBObjectFactory;
 class TLobConverter;
 class TLobExporter;
+class TLobVerifier;
+class TTaskSession;
 
 // Gives the rest of the program its LOB converters. The application object
 // owns one and hands it the database object factory the converters work on.
@@ -26,6 +28,9 @@ public:
   // The importer of files into a LOB column (a TLobImporter).
   virtual std::unique_ptr<TLobConverter> CreateImporter();
   std::unique_ptr<TLobExporter> CreateExporter();
+  // The check of a folder against a column for tasks of the session's
+  // kind; none for a kind that has no such check.
+  std::unique_ptr<TLobVerifier> CreateVerifier(const TTaskSession& kind);
 
 private:
   // Hands the converter what this factory was given.

@@ -165,6 +165,35 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   TExceptionStat::Stop();
 }
 
+// A Stop in the middle of a 64 MiB file is heard between its pieces: the
+// run ends within a second and the file leaves no row.
+TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
+  const QString in = TTestEnv::Home() + "/big";
+  QDir().mkpath(in);
+  for (auto [name, size] : std::initializer_list<std::pair<const char*, qint64>>{
+           {"a.txt", 5}, {"b.dat", 64 << 20}, {"c.txt", 5}}) {
+    QFile f(in + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+  }
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Type(ui->edtLoadFolder, in);
+  const TStopSeen seen = StopInSecondRecord(ui->btnImport, ui->btnStop, ui->pgcOutput->lblMessage);
+  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+      << seen.StatusAtStop << ": in the second file";
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
+  // Told as a stop, not as a failed file.
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("b.dat"))
+      << ui->pgcOutput->memOutput->toPlainText();
+}
+
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
   TLobImportSession task;
   task.Schema = Schema;
@@ -313,3 +342,53 @@ TEST_F(ImportFormTest, ARunInBatchesImportsEveryFile) {
 }
 
 } // namespace
+
+// The content-type column and the checks of the folder, as a user clicks
+// them: each file's type goes into the chosen column, Verify finds a file
+// changed since, and "Verify when done" a file the table lacks.
+TEST_F(ImportFormTest, ContentTypesAndTheChecksOfTheFolder) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Click(ui->chkIncludeSubFolder);
+  Type(ui->edtLoadFolder, in);
+  EXPECT_EQ(ui->cbContentTypeField->currentText(), "") << "no column unless one is chosen";
+  Choose(ui->cbContentTypeField, "folder");
+  Click(ui->btnImport);
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(name || '=' || folder, ',' order by name) from " +
+                           Schema + ".t"),
+            "a.txt=text/plain,b.dat=application/octet-stream,c.txt=text/plain");
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(LastBox());
+
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information);
+  EXPECT_EQ(LastBox(), "The folder and the column hold the same bytes.");
+  QFile a(in + "/a.txt");
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.write("alphA");
+  a.close();
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 2);
+  EXPECT_EQ(LastBox(), "1 rows have a file that differs from their value.\n\nThe Log page lists "
+                       "what differs.");
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith("Row \"a.txt\"\nThe file " + in +
+                                                                 "/a.txt differs"))
+      << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+
+  // Checked after a run into the other table, which then lacks b.dat.
+  Choose(ui->cbTable, "t2");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkVerify);
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "txt");
+  Click(ui->btnImport);
+  ASSERT_EQ(Boxes.Shown.size(), 3);
+  EXPECT_EQ(LastBox(), "The folder and the column hold the same bytes.")
+      << "a file the task does not take is no extra file";
+
+  Form->ControlsToSession();
+  EXPECT_EQ(Form->Session().ContentTypeField, "");
+  EXPECT_TRUE(Form->Session().Verify);
+}
