@@ -223,10 +223,12 @@ void TLobImporter::ConvertOneRecord() {
     ConvertCurrentRecord();
   } catch (const std::exception& e) {
     // A lost connection is no failure of this file: the run ends, saying
-    // what became of every file.
+    // what became of every file. Nor is a file given up for a stop.
     CheckConnection(RecordIndex);
-    ++Status()->Errors;
-    HandleError(ErrorContext(e), e);
+    if (!RecordAbandoned()) {
+      ++Status()->Errors;
+      HandleError(ErrorContext(e), e);
+    }
   }
   CheckConnection();
   if (BatchFull())
