@@ -11,6 +11,7 @@
 #include "UPgError.h"
 #include "UPgMemorySource.h"
 #include "UPgRowUpdater.h"
+#include "UPgRowWriter.h"
 #include "UPgSqlScanner.h"
 #include "UPgStatementPlan.h"
 #include "UPgStreamSource.h"
@@ -125,6 +126,7 @@ void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
   FSource = std::move(source);
   CreateFields(FSource->Columns());
   FState = dsBrowse;
+  FRowMap.Clear();
   FCurrent = FSource->RowCount() > 0 ? 0 : -1;
   FBof = true;
   FEof = FCurrent < 0;
@@ -148,6 +150,7 @@ void TPgQuery::Close() {
   FLazy.clear();
   FLazyRow = -1;
   FPosted.clear();
+  FRowMap.Clear();
   FLargeObjects.Clear();
   FOrigin.reset();
   FSource.reset();
@@ -234,15 +237,15 @@ void TPgQuery::CheckBidirectional() const {
 }
 
 bool TPgQuery::IsEmpty() const {
-  return !Active() || FSource->RowCount() == 0;
+  return !Active() || ShownRows() == 0;
 }
 
 bool TPgQuery::Reach(qint64 row) {
-  while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
+  while (row >= ShownRows() && !FSource->FetchedAll()) {
     if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
       break;
   }
-  return row < FSource->RowCount();
+  return row < ShownRows();
 }
 
 void TPgQuery::MovedTo(qint64 row) {
@@ -262,7 +265,7 @@ void TPgQuery::First() {
   if (FUniDirectional && FCurrent > 0)
     CheckBidirectional();
   FBof = true;
-  FEof = FSource->RowCount() == 0;
+  FEof = ShownRows() == 0;
   MovedTo(FEof ? -1 : 0);
 }
 
@@ -300,7 +303,7 @@ void TPgQuery::Last() {
   FSource->Fetch(-1);
   FBof = false;
   FEof = true;
-  MovedTo(FSource->RowCount() - 1);
+  MovedTo(ShownRows() - 1);
 }
 
 void TPgQuery::SetRecNo(qint64 recNo) {
@@ -324,9 +327,9 @@ qint64 TPgQuery::RecordCount() const {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
     if (FTotal >= 0)
-      return FTotal;
+      return FTotal + FRowMap.Growth();
   }
-  return FSource->RowCount();
+  return ShownRows();
 }
 
 bool TPgQuery::CanFetchMore() const {
@@ -342,14 +345,17 @@ int TPgQuery::FetchMore() {
   return got;
 }
 
-TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
-  if (!Active() || row < 0 || row >= FSource->RowCount())
+TPgValue TPgQuery::RowValue(qint64 position, int column, bool whole) {
+  if (!Active() || position < 0 || position >= ShownRows())
     return TPgValue();
+  // From here on the row is named by its id, which inserts and deletes
+  // around it do not change.
+  const qint64 row = FRowMap.IdAt(position);
   TPgValue v;
   auto posted = FPosted.find(row);
   if (posted != FPosted.end())
     v = posted->second[column].View();
-  else if (FSource->Holds(row))
+  else if (!TPgRowMap::IsInserted(row) && FSource->Holds(row))
     v = FSource->Value(row, column);
   else
     return TPgValue();
@@ -390,7 +396,7 @@ TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
 }
 
 TPgValue TPgQuery::FieldValue(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.View();
@@ -399,7 +405,7 @@ TPgValue TPgQuery::FieldValue(int column) {
 }
 
 bool TPgQuery::FieldIsNull(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.Null;
@@ -408,7 +414,7 @@ bool TPgQuery::FieldIsNull(int column) {
 }
 
 qint64 TPgQuery::FieldSize(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.Data.size();
@@ -417,7 +423,7 @@ qint64 TPgQuery::FieldSize(int column) {
 }
 
 bool TPgQuery::FieldIsLargeObject(int column) {
-  if (!FLargeObjects.Has(column) || (FState == dsEdit && FEdits.count(column)))
+  if (!FLargeObjects.Has(column) || (Editing() && FEdits.count(column)))
     return false;
   return !RowValue(FCurrent, column, false).Null;
 }
@@ -473,21 +479,23 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   if (v.Null)
     return 0;
   if (FLargeObjects.Has(column))
-    return FLargeObjects.Size(*FConnection, recNo - 1, column, quint32(v.AsLargeInt(Session())));
+    return FLargeObjects.Size(*FConnection, FRowMap.IdAt(recNo - 1), column,
+                              quint32(v.AsLargeInt(Session())));
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();
   return raw.data() ? raw.size() : v.Length;
 }
 
-TPgValue TPgQuery::PreviewValue(qint64 row, int column) {
+TPgValue TPgQuery::PreviewValue(qint64 position, int column) {
   const int at = FColumns[column].PreviewIndex;
-  if (at < 0 || !Active() || row < 0 || row >= FSource->RowCount())
+  if (at < 0 || !Active() || position < 0 || position >= ShownRows())
     return TPgValue();
+  const qint64 row = FRowMap.IdAt(position);
   auto posted = FPosted.find(row);
   if (posted != FPosted.end())
     return at < int(posted->second.size()) ? posted->second[at].View() : TPgValue();
-  return FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
+  return !TPgRowMap::IsInserted(row) && FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
 }
 
 QString TPgQuery::CellPreview(qint64 recNo, int column) {
@@ -551,19 +559,20 @@ bool TPgQuery::IsFieldReadOnly(int column) {
 
 void TPgQuery::Edit() {
   CheckActive();
-  if (FState == dsEdit)
+  if (Editing())
     return;
   const QString reason = ReadOnlyReason();
   if (!reason.isEmpty())
     throw Exception(reason);
-  if (FCurrent < 0 || !FSource->Holds(FCurrent))
+  const qint64 id = FCurrent < 0 || FCurrent >= ShownRows() ? -1 : FRowMap.IdAt(FCurrent);
+  if (id < 0 || !(FPosted.count(id) || (!TPgRowMap::IsInserted(id) && FSource->Holds(id))))
     throw Exception(QStringLiteral("Cannot modify an empty result."));
   FState = dsEdit;
   Notify(deUpdateState);
 }
 
 void TPgQuery::SetFieldValue(int column, TPgOwnedValue value) {
-  if (FState != dsEdit)
+  if (!Editing())
     throw Exception(NotEditing);
   if (IsFieldReadOnly(column))
     throw Exception(QStringLiteral("Field '%1' cannot be modified").arg(FColumns[column].Name));
@@ -578,63 +587,156 @@ void TPgQuery::SetFieldValue(int column, TPgOwnedValue value) {
   Notify(deFieldChange, FFields[column].get());
 }
 
-void TPgQuery::Post() {
-  CheckActive();
-  if (FState != dsEdit)
-    throw Exception(NotEditing);
-  Notify(deUpdateRecord);
-  if (!FEdits.empty()) {
-    try {
-      const TPgResultOrigin& origin = Origin();
+std::vector<TPgValue> TPgQuery::ReadValues(qint64 row) {
+  std::vector<TPgValue> values;
+  for (int i = 0; i < int(FColumns.size()); ++i)
+    values.push_back(RowValue(row, i, false));
+  return values;
+}
+
+void TPgQuery::KeepPosted(qint64 id, const TPgResultOrigin& origin, const pg_result* r) {
+  const qint64 position = FRowMap.PositionOf(id);
+  std::vector<TPgOwnedValue> row;
+  for (int i = 0; i < int(FColumns.size()); ++i)
+    row.push_back(TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
+                                          ? RowValue(position, i, false)
+                                          : TPgValue::FromResult(r, 0, i)));
+  // The starts of lazy text values follow, as the row source holds them.
+  for (int i = 0; i < int(FColumns.size()); ++i)
+    if (const int at = FColumns[i].PreviewIndex; at >= 0) {
+      row.resize(qMax(row.size(), size_t(at + 1)));
+      row[at] =
+          TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty() ? PreviewValue(position, i)
+                                                              : TPgValue::FromResult(r, 0, at));
+    }
+  FPosted[id] = std::move(row);
+}
+
+bool TPgQuery::WriteRow() {
+  try {
+    const TPgResultOrigin& origin = Origin();
+    const qint64 id = FRowMap.IdAt(FCurrent);
+    // New objects and the row that names them are one transaction.
+    std::optional<TPgTransactionScope> scope;
+    std::map<int, TPgOwnedValue> stored;
+    std::vector<std::pair<int, TPgValue>> changes;
+    for (const auto& [column, value] : FEdits) {
+      if (FLargeObjects.Has(column) && !value.Null) {
+        if (!scope)
+          scope.emplace(*FConnection);
+        TPgOwnedValue ref;
+        ref.Null = false;
+        ref.Oid = PgOid::Oid;
+        ref.Data = QByteArray::number(TPgLargeObjectCells::WriteNew(*FConnection, value.Data));
+        changes.emplace_back(column, stored.emplace(column, std::move(ref)).first->second.View());
+      } else {
+        changes.emplace_back(column, value.View());
+      }
+    }
+    TPgResultPtr r;
+    if (FState == dsInsert) {
+      r = TPgRowWriter::Insert(*FConnection, origin, FColumns, changes);
+    } else {
+      const std::vector<TPgValue> read = ReadValues(FCurrent);
       std::vector<TPgValue> key;
       for (int k : origin.KeyColumns)
-        key.push_back(RowValue(FCurrent, k, false));
-      // New objects and the row that names them are one transaction.
-      std::optional<TPgTransactionScope> scope;
-      std::map<int, TPgOwnedValue> stored;
-      std::vector<std::pair<int, TPgValue>> changes;
-      for (const auto& [column, value] : FEdits) {
-        if (FLargeObjects.Has(column) && !value.Null) {
-          if (!scope)
-            scope.emplace(*FConnection);
-          TPgOwnedValue ref;
-          ref.Null = false;
-          ref.Oid = PgOid::Oid;
-          ref.Data = QByteArray::number(TPgLargeObjectCells::WriteNew(*FConnection, value.Data));
-          changes.emplace_back(column, stored.emplace(column, std::move(ref)).first->second.View());
-        } else {
-          changes.emplace_back(column, value.View());
-        }
-      }
-      TPgResultPtr r = TPgRowUpdater::Update(*FConnection, origin, FColumns, key, changes);
-      if (scope)
-        scope->Commit();
-      FLargeObjects.Forget(FCurrent);
-      std::vector<TPgOwnedValue> row;
-      for (int i = 0; i < int(FColumns.size()); ++i)
-        row.push_back(TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
-                                              ? RowValue(FCurrent, i, false)
-                                              : TPgValue::FromResult(r.get(), 0, i)));
-      // The starts of lazy text values follow, as the row source holds them.
-      for (int i = 0; i < int(FColumns.size()); ++i)
-        if (const int at = FColumns[i].PreviewIndex; at >= 0) {
-          row.resize(qMax(row.size(), size_t(at + 1)));
-          row[at] = TPgOwnedValue::Copy(origin.SourceNames[i].isEmpty()
-                                            ? PreviewValue(FCurrent, i)
-                                            : TPgValue::FromResult(r.get(), 0, at));
-        }
-      FPosted[FCurrent] = std::move(row);
-    } catch (const Exception& e) {
-      TUpdateAction action = uaFail;
-      if (OnUpdateError)
-        OnUpdateError(*this, e, action);
-      if (action == uaFail)
-        throw;
-      Cancel();
-      return;
+        key.push_back(read[k]);
+      r = TPgRowUpdater::Update(*FConnection, origin, FColumns, key, changes, read);
     }
+    if (scope)
+      scope->Commit();
+    FLargeObjects.Forget(id);
+    KeepPosted(id, origin, r.get());
+    return true;
+  } catch (const Exception& e) {
+    TUpdateAction action = uaFail;
+    if (OnUpdateError)
+      OnUpdateError(*this, e, action);
+    if (action == uaFail)
+      throw;
+    Cancel();
+    return false;
   }
+}
+
+void TPgQuery::Post() {
+  CheckActive();
+  if (!Editing())
+    throw Exception(NotEditing);
+  Notify(deUpdateRecord);
+  // A new row is inserted even with no value typed: the table's defaults
+  // make it.
+  if ((!FEdits.empty() || FState == dsInsert) && !WriteRow())
+    return;
   LeaveEdit(AfterPost);
+}
+
+void TPgQuery::Insert() {
+  CheckActive();
+  CheckBrowseMode();
+  const QString reason = ReadOnlyReason();
+  if (!reason.isEmpty())
+    throw Exception(reason);
+  const qint64 at = qMax<qint64>(FCurrent, 0);
+  FRowMap.Insert(at, FSource->RowCount());
+  FEdits.clear();
+  FState = dsInsert;
+  FBof = FEof = false;
+  FCurrent = at;
+  FLazy.clear();
+  FLazyRow = -1;
+  Notify(deDataSetChange);
+  Notify(deUpdateState);
+}
+
+void TPgQuery::Delete() {
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  Cancel();
+  const QString reason = ReadOnlyReason();
+  if (!reason.isEmpty())
+    throw Exception(reason);
+  if (IsEmpty() || FCurrent < 0)
+    throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+  TPgRowWriter::Delete(*FConnection, Origin(), FColumns, ReadValues(FCurrent));
+  DropCurrent();
+}
+
+void TPgQuery::DropCurrent() {
+  const qint64 id = FRowMap.IdAt(FCurrent);
+  FRowMap.Remove(FCurrent);
+  FPosted.erase(id);
+  FLargeObjects.Forget(id);
+  FLazy.clear();
+  FLazyRow = -1;
+  // The next row takes its place; the last row's place goes to the one
+  // before it.
+  if (FCurrent >= ShownRows())
+    Reach(FCurrent);
+  FCurrent = qMin(FCurrent, ShownRows() - 1);
+  FBof = FCurrent <= 0;
+  FEof = FCurrent < 0;
+  Notify(deDataSetChange);
+  if (AfterScroll)
+    AfterScroll(*this);
+}
+
+void TPgQuery::Refresh() {
+  CheckActive();
+  CheckBidirectional();
+  if (FSQL.isEmpty())
+    throw Exception(QStringLiteral("The rows cannot be read again: no statement gave them."));
+  Cancel();
+  const qint64 recNo = RecNo();
+  Close();
+  Open();
+  if (recNo > 1)
+    SetRecNo(recNo);
+  if (FCurrent < 0 && ShownRows() > 0)
+    Last();
 }
 
 void TPgQuery::SetLargeObjectColumn(int column) {
@@ -647,6 +749,16 @@ void TPgQuery::SetLargeObjectColumn(int column) {
 }
 
 void TPgQuery::Cancel() {
+  if (FState == dsInsert) {
+    // The new row was never written: it goes again.
+    FEdits.clear();
+    FState = dsBrowse;
+    DropCurrent();
+    Notify(deUpdateState);
+    if (AfterCancel)
+      AfterCancel(*this);
+    return;
+  }
   if (FState == dsEdit)
     LeaveEdit(AfterCancel);
 }
@@ -663,7 +775,7 @@ void TPgQuery::LeaveEdit(const std::function<void(TPgQuery&)>& after) {
 }
 
 void TPgQuery::CheckBrowseMode() {
-  if (FState != dsEdit)
+  if (!Editing())
     return;
   Notify(deUpdateRecord);
   if (Modified())

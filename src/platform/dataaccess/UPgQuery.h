@@ -13,6 +13,7 @@
 #include "UPgParam.h"
 #include "UPgResult.h"
 #include "UPgResultOrigin.h"
+#include "UPgRowMap.h"
 #include "UPgRowSource.h"
 #include "UPgValue.h"
 
@@ -23,7 +24,7 @@ class TPgConnection;
 class TPgDataSource;
 class TPgSession;
 
-enum TDataSetState { dsInactive, dsBrowse, dsEdit };
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TDataEvent {
   deFieldChange,
   deRecordChange,
@@ -143,9 +144,21 @@ public:
   QString CellPreview(qint64 recNo, int column);
 
   TDataSetState State() const { return FState; }
+  bool Editing() const { return FState == dsEdit || FState == dsInsert; }
   bool CanModify();
   QString ReadOnlyReason();
   void Edit();
+  // A new, empty row before the current one (at the end of an empty
+  // result); Post inserts it into the table, Cancel drops it.
+  void Insert();
+  // Deletes the current row from the table (an unposted new row is only
+  // dropped). Fails, and keeps the row, when the table no longer holds it
+  // as it was read.
+  void Delete();
+  // Runs the statement again and goes back to the same row number.
+  void Refresh();
+  // Rows a script returned have no statement of their own to run again.
+  bool CanRefresh() const { return Active() && !FSQL.isEmpty() && !FUniDirectional; }
   void Post();
   void Cancel();
   bool Modified() const { return !FEdits.empty(); }
@@ -198,6 +211,16 @@ private:
   const TPgResultOrigin& Origin();
   void Notify(TDataEvent event, TPgField* field = nullptr);
   void LeaveEdit(const std::function<void(TPgQuery&)>& after);
+  // Rows shown: read from the source, less deleted, plus inserted.
+  qint64 ShownRows() const { return FRowMap.Count(FSource->RowCount()); }
+  // The values of a row as the rows carry them, one per column.
+  std::vector<TPgValue> ReadValues(qint64 row);
+  void PostInsert(const TPgResultOrigin& origin);
+  void KeepPosted(qint64 id, const TPgResultOrigin& origin, const pg_result* r);
+  // Writes the edited row; false when OnUpdateError dropped the edit.
+  bool WriteRow();
+  // The current row is gone (deleted, or a new row cancelled).
+  void DropCurrent();
 
   TPgConnection* FConnection = nullptr;
   QString FSQL;
@@ -229,4 +252,5 @@ private:
   std::map<int, TPgLazyValue> FLazy; // whole values of the current row
   std::vector<TPgDataSource*> FDataSources;
   TPgLargeObjectCells FLargeObjects;
+  TPgRowMap FRowMap;
 };
