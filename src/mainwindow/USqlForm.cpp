@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "UCaption.h"
 #include "UDataGridDelegate.h"
@@ -18,6 +19,7 @@
 #include "UDialogFactory.h"
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UGridEditing.h"
 #include "UGuard.h"
 #include "UImages.h"
 #include "UMessageService.h"
@@ -28,6 +30,7 @@
 #include "UPgQuery.h"
 #include "UPgScript.h"
 #include "UQsci.h"
+#include "URowCountPanel.h"
 #include "UStringUtils.h"
 #include "UWindowLayout.h"
 #include "ui_USqlForm.h"
@@ -64,10 +67,10 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
     action = eaAbort;
   };
   DataSetSql->OnUpdateError = [this](TPgQuery&, const Exception& e, TUpdateAction& action) {
-    AddError(e.Message());
-    // The message pane sits behind the grid; the status bar shows it too.
-    SqlStatusPanel->setText(e.Message());
-    action = uaAbort;
+    AddEditError(e.Message());
+    // The row stays in edit, so nothing typed is lost; the user corrects
+    // it, refreshes or cancels.
+    action = uaKeep;
   };
   DataSetSql->AfterExecute = [this](TPgQuery&, qint64 rows) {
     if (rows > 0)
@@ -109,6 +112,8 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
     GuardedCall([&] {
       if (IsStringFieldType(kind))
         OnTextClick(index);
+      else if (IsLobFieldType(kind))
+        OpenFieldEditor(LobFieldEditor.get(), index);
       else
         OnBinaryClick(index);
     });
@@ -118,6 +123,11 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->grdData->verticalHeader()->setDefaultSectionSize(ui->grdData->fontMetrics().height() + 6);
   ui->grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ui->dbnvgr1->SetDataSet(DataSetSql.get());
+  GridEditing = new TGridEditing(ui->grdData, GridModel, ui->dbnvgr1,
+                                 [this](const QString& message) { AddEditError(message); });
+  RowCountPanel = new TRowCountPanel(GridModel, ui->SqlStatusBar);
+  RowCountPanel->OnError = [this](const QString& message) { AddEditError(message); };
+  ui->SqlStatusBar->addPermanentWidget(RowCountPanel);
   ConnectGuarded(ui->grdData, &QAbstractItemView::clicked, this, &TSqlForm::grdDataCellClick);
   ConnectGuarded(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
                  [this](const QModelIndex& current) { GridRowChanged(current); });
@@ -265,6 +275,14 @@ void TSqlForm::AddError(const QString& message) {
   SetMessageColor(true);
 }
 
+void TSqlForm::AddEditError(const QString& message) {
+  AddError(message);
+  // The message pane shows below the grid, which stays; the status bar
+  // says it too.
+  ui->pnlInfo->setVisible(true);
+  SqlStatusPanel->setText(message);
+}
+
 QStringList TSqlForm::ColumnNames() const {
   QStringList names;
   for (int c = 0; c < GridModel->columnCount(); ++c)
@@ -406,6 +424,9 @@ void TSqlForm::GridRowChanged(const QModelIndex& current) {
   FFollowing = true;
   GuardedCall([&] { DataSetSql->SetRecNo(current.row() + 1); });
   FFollowing = false;
+  // A row that could not be posted keeps the grid on it.
+  if (DataSetSql->Active() && DataSetSql->RecNo() != current.row() + 1)
+    QTimer::singleShot(0, this, [this] { FollowDataSet(); });
 }
 
 void TSqlForm::FollowDataSet() {
@@ -428,6 +449,11 @@ void TSqlForm::OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& inde
     return;
   const int row = index.row();
   DataSetSql->SetRecNo(row + 1);
+  // The editor starts from the stored row: what was typed into the row is
+  // posted first (a new row is inserted), and stays typed when that fails.
+  GridEditing->CommitEditor();
+  if (DataSetSql->Editing())
+    DataSetSql->Post();
   editor->SetDataField(DataSetSql->Fields(index.column())->FieldName());
   editor->SetDataSource(dsQuery.get());
   editor->SetReadOnly(!DataSetSql->CanModify());
@@ -453,7 +479,9 @@ void TSqlForm::OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& inde
 }
 
 void TSqlForm::grdDataCellClick(const QModelIndex& index) {
-  if (index.isValid() && GridModel->ColumnKind(index.column()) == TGridColumnKind::Image)
+  // Short text is edited in place; its "..." button opens the editor.
+  if (index.isValid() && GridModel->ColumnKind(index.column()) == TGridColumnKind::Image &&
+      !GridModel->EditsInPlace(index.row(), index.column()))
     OpenFieldEditor(LobFieldEditor.get(), index);
 }
 

@@ -1,6 +1,7 @@
 #include "UFieldEditForm.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include "UMessageService.h"
 #include "UPgDataLink.h"
 #include "UPgDataSource.h"
+#include "UPgField.h"
 #include "UPgQuery.h"
 
 TFieldEditForm::TFieldEditForm(QWidget* owner) : QDialog(owner) {}
@@ -42,10 +44,7 @@ bool TFieldEditForm::Execute() {
   if (TPgQuery* q = FDataLink->DataSet(); q && q->Active())
     q->Cancel();
   AttachSelectedViewer();
-  QString caption = QStringLiteral("Column: ") + FDataLink->FieldName();
-  if (FDataLink->ReadOnly())
-    caption += QStringLiteral("  (ReadOnly)");
-  SetCaption(this, caption);
+  UpdateCaption();
   UpdateLoadAction();
   UpdateNavigation();
   if (parentWidget()) {
@@ -66,6 +65,25 @@ bool TFieldEditForm::Execute() {
     viewer->PostEdits();
   AskSaveChanges();
   return true;
+}
+
+void TFieldEditForm::UpdateCaption() {
+  QString caption = QStringLiteral("Column: ") + FDataLink->FieldName();
+  if (FDataLink->ReadOnly())
+    caption += QStringLiteral("  (ReadOnly)");
+  // Which row, and what the value is, without reading it.
+  TPgQuery* q = FDataLink->DataSet();
+  if (q && q->Active()) {
+    const QString key = q->RowKeyText();
+    if (!key.isEmpty())
+      caption += QStringLiteral("  [") + key + u']';
+  }
+  if (const TPgField* field = FDataLink->Field())
+    caption += field->IsNull() ? QStringLiteral("  NULL")
+                               : QStringLiteral("  ") + QLocale().toString(field->DataSize()) +
+                                     (field->DataSize() == 1 ? QStringLiteral(" byte")
+                                                             : QStringLiteral(" bytes"));
+  SetCaption(this, caption);
 }
 
 void TFieldEditForm::AttachSelectedViewer() {
@@ -137,6 +155,7 @@ void TFieldEditForm::MoveTo(void (*step)(TPgDataLink*)) {
     viewer->Detach();
   step(FDataLink);
   AttachSelectedViewer();
+  UpdateCaption();
   update();
   UpdateNavigation();
 }

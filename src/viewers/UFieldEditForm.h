@@ -29,6 +29,9 @@ public:
   // nothing, without a data source.
   bool Execute();
   void AttachSelectedViewer();
+  // "Column: " and the field's name, "  (ReadOnly)" when it is, then the
+  // row's key and the value's size or NULL.
+  void UpdateCaption();
   void RebindSearchActions();
   void UpdateNavigation();
   // Posts or cancels a pending edit as the user answers.

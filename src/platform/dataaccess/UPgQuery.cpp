@@ -1,6 +1,7 @@
 #include "UPgQuery.h"
 
 #include <QIODevice>
+#include <QStringList>
 #include <optional>
 
 #include "UException.h"
@@ -649,14 +650,51 @@ bool TPgQuery::WriteRow() {
     KeepPosted(id, origin, r.get());
     return true;
   } catch (const Exception& e) {
-    TUpdateAction action = uaFail;
-    if (OnUpdateError)
-      OnUpdateError(*this, e, action);
-    if (action == uaFail)
+    if (!UpdateFailed(e))
       throw;
-    Cancel();
     return false;
   }
+}
+
+bool TPgQuery::UpdateFailed(const Exception& e) {
+  if (dynamic_cast<const EAbort*>(&e))
+    return false;
+  TUpdateAction action = uaFail;
+  if (OnUpdateError)
+    OnUpdateError(*this, e, action);
+  if (action == uaKeep)
+    throw EAbort();
+  if (action == uaFail)
+    return false;
+  Cancel();
+  return true;
+}
+
+QString TPgQuery::RowKeyText() {
+  if (!CanModify() || FState == dsInsert || FCurrent < 0 || IsEmpty())
+    return QString();
+  QStringList parts;
+  for (int k : Origin().KeyColumns)
+    parts << FColumns[k].Name + QStringLiteral(" = ") +
+                 RowValue(FCurrent, k, false).AsString(Session());
+  return parts.join(QStringLiteral(", "));
+}
+
+qint64 TPgQuery::CountAllRows() {
+  CheckActive();
+  if (FSQL.isEmpty() || FSource->FetchedAll())
+    return ShownRows();
+  TPgBindings b;
+  b.AddParams(FParams, FConnection->Session());
+  const QString before = FCountError;
+  FCountError.clear();
+  CountRows(EncodedSql(), b);
+  if (!FCountError.isEmpty()) {
+    const QString error = FCountError;
+    FCountError = before;
+    throw EPgError(error);
+  }
+  return FTotal + FRowMap.Growth();
 }
 
 void TPgQuery::Post() {
@@ -701,7 +739,13 @@ void TPgQuery::Delete() {
     throw Exception(reason);
   if (IsEmpty() || FCurrent < 0)
     throw Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
-  TPgRowWriter::Delete(*FConnection, Origin(), FColumns, ReadValues(FCurrent));
+  try {
+    TPgRowWriter::Delete(*FConnection, Origin(), FColumns, ReadValues(FCurrent));
+  } catch (const Exception& e) {
+    if (UpdateFailed(e))
+      return;
+    throw;
+  }
   DropCurrent();
 }
 

@@ -33,9 +33,10 @@ enum TDataEvent {
   deUpdateRecord,
   deUpdateState
 };
-// What a failed Post does after OnUpdateError: raise the error, or drop the
-// edit quietly.
-enum TUpdateAction { uaFail, uaAbort };
+// What a failed Post or Delete does after OnUpdateError: raise the error,
+// drop the edit quietly, or keep the row as it is and end the command
+// quietly (EAbort) because the handler has shown the error.
+enum TUpdateAction { uaFail, uaAbort, uaKeep };
 
 // A statement and its rows: the layer's dataset. How rows are read is chosen
 // before Open:
@@ -162,6 +163,14 @@ public:
   void Post();
   void Cancel();
   bool Modified() const { return !FEdits.empty(); }
+  // The column holds a value typed since the edit began.
+  bool FieldChanged(int column) const { return FEdits.count(column) != 0; }
+  // The current row's key as "column = value, ..."; empty when the result
+  // has no key or the row is new.
+  QString RowKeyText();
+  // Counts the rows of the whole result on the server (the rows fetched
+  // stay as they are); rows inserted and deleted here are counted in.
+  qint64 CountAllRows();
   // Before moving: posts a changed row, drops an unchanged edit.
   void CheckBrowseMode();
 
@@ -219,6 +228,9 @@ private:
   void KeepPosted(qint64 id, const TPgResultOrigin& origin, const pg_result* r);
   // Writes the edited row; false when OnUpdateError dropped the edit.
   bool WriteRow();
+  // Hands a failed write to OnUpdateError and does what it says; true when
+  // the edit was dropped.
+  bool UpdateFailed(const Exception& e);
   // The current row is gone (deleted, or a new row cancelled).
   void DropCurrent();
 
