@@ -16,6 +16,11 @@
 
 namespace {
 
+// A boolean as the rows give it: binary values read "True", text ones "t".
+bool IsTrueText(const QString& text) {
+  return text == QLatin1String("True") || text == QLatin1String("t");
+}
+
 bool IsByteFieldType(TFieldType kind) {
   return kind == ftBytes || kind == ftVarBytes;
 }
@@ -218,7 +223,7 @@ QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
     if (null || blank)
       return Qt::Unchecked;
     return (typed ? FDataSet->Fields(column)->AsBoolean()
-                  : FDataSet->CellText(recNo, column) == QLatin1String("t"))
+                  : IsTrueText(FDataSet->CellText(recNo, column)))
                ? Qt::Checked
                : Qt::Unchecked;
   default:
