@@ -11,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
@@ -236,31 +237,29 @@ bool TExtDBViewForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TExtDBViewForm::btnExeClick() {
-  const QString program = feProgram->Text();
-  if (program.isEmpty())
+  const QString command = feProgram->Text().trimmed();
+  // Without a program, the desktop's own application for the file's type.
+  const QString launcher =
+      command.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("xdg-open")) : QString();
+  if (command.isEmpty() && launcher.isEmpty()) {
+    TMessageService::Warning(
+        QStringLiteral("Cannot open the value: no program is given in \"Execute with\", and no "
+                       "launcher (xdg-open) is installed to open it with the desktop's "
+                       "application."),
+        this);
     return;
-  const QString extension = edtExt->text();
-  if (FMode == QLatin1String("system")) {
-    if (OpenCommand(extension).isEmpty()) {
-      TMessageService::Information(
-          QStringLiteral("The desktop has no application for \"%1\" files.").arg(extension), this);
-      return;
-    }
-    const QString fileName = WriteTempFile(QStringLiteral("temp") + extension);
-    FTempFile = fileName;
-    if (!TOpenWithLauncher::Instance()->OpenDocument(fileName))
-      TMessageService::Information(
-          QStringLiteral("The desktop cannot open \"%1\": no launcher (xdg-open) is installed.")
-              .arg(fileName),
-          this);
-  } else if (FMode == QLatin1String("select")) {
-    const QString fileName = WriteTempFile(
-        extension.isEmpty() ? QStringLiteral("temp.tmp") : QStringLiteral("temp") + extension);
-    FTempFile = fileName;
-    // The file is one argument, whatever blanks its path holds.
-    if (!TOpenWithLauncher::Instance()->StartProgram(program, {fileName}))
-      TMessageService::Information(QStringLiteral("Cannot start \"%1\".").arg(program), this);
   }
+  const QString extension = edtExt->text();
+  const QString fileName = WriteTempFile(extension.isEmpty() ? QStringLiteral("temp.tmp")
+                                                             : QStringLiteral("temp") + extension);
+  FTempFile = fileName;
+  QString program = launcher;
+  QStringList arguments{fileName};
+  if (!command.isEmpty())
+    TOpenWithLauncher::CommandFor(command, fileName, program, arguments);
+  QString error;
+  if (!TOpenWithLauncher::Instance()->StartProgram(program, arguments, error))
+    TMessageService::Warning(QStringLiteral("Cannot start \"%1\": %2.").arg(program, error), this);
 }
 
 void TExtDBViewForm::btnClearClick() {

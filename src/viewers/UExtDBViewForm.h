@@ -14,8 +14,9 @@ class QTemporaryDir;
 class TPathChooser;
 
 // The Open With tab: writes the value to a temporary file and opens it
-// with the desktop's application for an extension ("system") or with a
-// program the user picked ("select"). Nothing is read back.
+// with the program in "Execute with" (picked by the user, or the desktop's
+// application for an extension), or with the desktop's launcher when none
+// is given. Nothing is read back.
 class TExtDBViewForm : public TDBViewForm {
   Q_OBJECT
 public:

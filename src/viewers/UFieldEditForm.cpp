@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
+#include <utility>
 
 #include "UCaption.h"
 #include "UDBViewForm.h"
@@ -140,17 +141,51 @@ void TFieldEditForm::UpdateNavigation() {
     FNextAction->setEnabled(active && !q->Eof());
 }
 
-void TFieldEditForm::AskSaveChanges() {
+TMsgResult TFieldEditForm::SaveQuestion() {
+  return TMessageService::AskSaveChanges(QStringLiteral("Save Changes?"), this,
+                                         QStringLiteral("Save"));
+}
+
+bool TFieldEditForm::AskSaveChanges() {
+  const bool answered = std::exchange(FSaveOnClose, false);
   if (!FDataLink || !FDataLink->Editing())
-    return;
-  if (TMessageService::ConfirmYesNo(QStringLiteral("Save Changes?"), this, QStringLiteral("Save")))
+    return true;
+  switch (answered ? TMsgResult::Save : SaveQuestion()) {
+  case TMsgResult::Save:
     FDataLink->DataSet()->Post();
-  else
+    return true;
+  case TMsgResult::Discard:
     FDataLink->DataSet()->Cancel();
+    return true;
+  default:
+    return false;
+  }
+}
+
+void TFieldEditForm::done(int result) {
+  FSaveOnClose = false;
+  if (FDataLink && FDataLink->DataSource()) {
+    if (TDBViewForm* viewer = CurrentViewer())
+      viewer->PostEdits();
+    if (FDataLink->Editing()) {
+      switch (SaveQuestion()) {
+      case TMsgResult::Save:
+        FSaveOnClose = true;
+        break;
+      case TMsgResult::Discard:
+        FDataLink->DataSet()->Cancel();
+        break;
+      default:
+        return;
+      }
+    }
+  }
+  QDialog::done(result);
 }
 
 void TFieldEditForm::MoveTo(void (*step)(TPgDataLink*)) {
-  AskSaveChanges();
+  if (!AskSaveChanges())
+    return;
   if (TDBViewForm* viewer = CurrentViewer())
     viewer->Detach();
   step(FDataLink);

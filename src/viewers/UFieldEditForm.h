@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "UMessageService.h"
+
 class QAction;
 class QTabWidget;
 class QToolButton;
@@ -34,8 +36,9 @@ public:
   void UpdateCaption();
   void RebindSearchActions();
   void UpdateNavigation();
-  // Posts or cancels a pending edit as the user answers.
-  void AskSaveChanges();
+  // Posts or cancels a pending edit as the user answers; false, leaving
+  // the edit as it is, when the answer is Cancel.
+  bool AskSaveChanges();
   void PriorExecute();
   void NextExecute();
   // The page control's change handler; the tab being left is done with
@@ -48,6 +51,9 @@ protected:
   virtual void UpdateLoadAction() {}
   // Moves to another record: step is the dataset's Prior or Next.
   void MoveTo(void (*step)(TPgDataLink*));
+  // Close, Esc and the window's own close all end here: a pending edit is
+  // asked about while the window is still open, so Cancel can keep it open.
+  void done(int result) override;
 
   TPgDataLink* FDataLink = nullptr;
   QAction* FPriorAction = nullptr;
@@ -64,4 +70,8 @@ private:
   // on when it reports a change.
   int FShownPage = -1;
   QAction* FBound[3] = {};
+  // Save was answered at closing; the edit is posted once the window is
+  // gone, where a failure reaches the caller.
+  bool FSaveOnClose = false;
+  TMsgResult SaveQuestion();
 };

@@ -24,6 +24,10 @@ bool WithModal(const std::function<void()>& trigger, const std::function<void(QW
     act(modal);
     if (modal->isVisible())
       modal->close();
+    // A window that refused to close (a question answered Cancel) must not
+    // leave the test waiting for ever.
+    if (modal->isVisible())
+      modal->hide();
   });
   poll.start();
   trigger();

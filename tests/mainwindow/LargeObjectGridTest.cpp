@@ -117,7 +117,7 @@ TEST_F(LargeObjectGridTest, LoadingAFileWritesANewObject) {
     content[i] = char((i * 7 + i / 4093) & 0xFF);
   const QString objects = Psql("select count(*) from pg_largeobject_metadata");
 
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save};
   ASSERT_TRUE(ClickCell(f, 0, [&](QWidget* w) {
     AnswerWithFile("scan.bin", content);
     QTest::mouseClick(In<QToolButton>(w, "tbOpen"), Qt::LeftButton);
@@ -138,7 +138,7 @@ TEST_F(LargeObjectGridTest, LoadingAFileWritesANewObject) {
        "raise exception 'refused'; end $$;"
        "create trigger lob_docs_refuse before update on lob_docs for each row "
        "execute function lob_docs_refuse()");
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save};
   ClickCell(f, 1, [&](QWidget* w) {
     AnswerWithFile("other.bin", "other bytes");
     QTest::mouseClick(In<QToolButton>(w, "tbOpen"), Qt::LeftButton);

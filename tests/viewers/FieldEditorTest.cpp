@@ -3,6 +3,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QtTest/QTest>
+#include <functional>
 
 #include "UBinaryEditor.h"
 #include "UDrumlett.h"
@@ -170,7 +171,7 @@ TEST_F(FieldEditorTest, PriorAndNextFollowTheDataset) {
 }
 
 // "Save Changes?" comes once per changed record, when it is left and when
-// the window closes; Yes writes the row, No drops the edit.
+// the window closes; Save writes the row, Discard drops the edit.
 TEST_F(FieldEditorTest, ChangedRecordsAskOnceBeforeTheyAreLeft) {
   Connect();
   for (int id = 1; id <= 3; ++id)
@@ -178,21 +179,21 @@ TEST_F(FieldEditorTest, ChangedRecordsAskOnceBeforeTheyAreLeft) {
   OpenQuery();
   TDrumlett editor(nullptr);
   Bind(editor, "memo");
-  Boxes.Answers = {TMsgResult::Yes, TMsgResult::No};
+  Boxes.Answers = {TMsgResult::Save, TMsgResult::Discard};
   ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
     auto* memo = In<QPlainTextEdit>(w, "DBMemo");
     auto* next = In<QToolButton>(w, "tbNext");
     memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo, " changed");
-    QTest::mouseClick(next, Qt::LeftButton); // row 1 changed: asked, Yes
+    QTest::mouseClick(next, Qt::LeftButton); // row 1 changed: asked, Save
     QTest::mouseClick(next, Qt::LeftButton); // row 2 unchanged: not asked
     memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(memo, " dropped");
-  })); // closing with row 3 changed: asked, No
+  })); // closing with row 3 changed: asked, Discard
   EXPECT_EQ(Count(Boxes.Texts(), "Save Changes?"), 2) << Boxes.Texts().join('|').toStdString();
   ASSERT_FALSE(Boxes.Shown.isEmpty());
   EXPECT_EQ(Boxes.Shown[0].Title, "Save");
-  EXPECT_EQ(Boxes.Shown[0].Buttons, TMsgButtons::YesNo);
+  EXPECT_EQ(Boxes.Shown[0].Buttons, TMsgButtons::SaveDiscardCancel);
   EXPECT_EQ(
       Stored(QStringLiteral("select string_agg(memo, '|' order by id) from %1.t").arg(Schema)),
       "row 1 changed|row 2|row 3");
@@ -202,6 +203,66 @@ TEST_F(FieldEditorTest, ChangedRecordsAskOnceBeforeTheyAreLeft) {
   Boxes.Shown.clear();
   ASSERT_TRUE(RunEditor(editor, [](QWidget*) {}));
   EXPECT_TRUE(Boxes.Shown.isEmpty());
+}
+
+// Cancel leaves everything as it was: the window stays open on the same
+// record with the typed text, and nothing reaches the server. The edit
+// then goes on to be saved or dropped as usual.
+TEST_F(FieldEditorTest, CancelKeepsTheWindowAndTheEdit) {
+  const QString sql = QStringLiteral("select md5(string_agg(memo, '|' order by id)) from %1.t");
+  const struct {
+    const char* What;
+    std::function<void(QWidget*)> Leave;
+    TMsgResult Then;
+    const char* Stored;
+  } cases[] = {
+      {"Esc", [](QWidget* w) { QTest::keyClick(In<QPlainTextEdit>(w, "DBMemo"), Qt::Key_Escape); },
+       TMsgResult::Discard, "row 1|row 2"},
+      {"window close", [](QWidget* w) { w->close(); }, TMsgResult::Save, "row 1 typed|row 2"},
+      {"Next", [](QWidget* w) { QTest::mouseClick(In<QToolButton>(w, "tbNext"), Qt::LeftButton); },
+       TMsgResult::Discard, "row 1|row 2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    // The last case's connection lets go of its table first.
+    Source.reset();
+    Query.reset();
+    Connection.reset();
+    Connect();
+    InsertRow(1, "row 1", "b");
+    InsertRow(2, "row 2", "b");
+    OpenQuery();
+    const QString before = Stored(sql.arg(Schema));
+    TDrumlett editor(nullptr);
+    Bind(editor, "memo");
+    Boxes.Shown.clear();
+    Boxes.Answers = {TMsgResult::Cancel};
+    bool open = false;
+    QString shown, storedMeanwhile;
+    int record = 0;
+    ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) {
+      auto* memo = In<QPlainTextEdit>(w, "DBMemo");
+      memo->setFocus();
+      memo->moveCursor(QTextCursor::End);
+      QTest::keyClicks(memo, " typed");
+      c.Leave(w);
+      open = w->isVisible();
+      shown = memo->toPlainText();
+      record = Query->RecNo();
+      storedMeanwhile = Stored(sql.arg(Schema));
+      Boxes.Answers = {c.Then};
+    }));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(shown, "row 1 typed");
+    EXPECT_EQ(record, 1);
+    EXPECT_EQ(storedMeanwhile, before);
+    EXPECT_EQ(Boxes.Texts(), QStringList({"Save Changes?", "Save Changes?"}))
+        << "asked again when the window finally closes";
+    EXPECT_EQ(
+        Stored(QStringLiteral("select string_agg(memo, '|' order by id) from %1.t").arg(Schema)),
+        c.Stored);
+    EXPECT_EQ(Query->State(), dsBrowse);
+  }
 }
 
 // The search items work only for the Text tab; switching tabs keeps the

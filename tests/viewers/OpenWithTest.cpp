@@ -18,21 +18,42 @@
 
 namespace {
 
-// Records what would be started.
-class TRecordingLauncher : public TOpenWithLauncher {
+// A real program: writes its arguments and the MD5 of its last one to out,
+// in one step, so that a reader never sees half of it.
+void WriteProgram(const QString& path, const QString& out) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write(("#!/bin/sh\nPATH=/usr/bin:/bin\nfor a; do last=$a; done\n"
+           "{ printf '%s\\n' \"$@\"; md5sum < \"$last\" | cut -d' ' -f1; } > '" +
+           out + ".part'\nmv '" + out + ".part' '" + out + "'\n")
+              .toUtf8());
+  f.close();
+  f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+}
+
+// What the program wrote, once it has run.
+QStringList ProgramOutput(const QString& out) {
+  if (!QTest::qWaitFor([&] { return QFileInfo::exists(out); }, 10000))
+    return {"(the program did not run)"};
+  QFile f(out);
+  f.open(QIODevice::ReadOnly);
+  QStringList lines = QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  f.close();
+  f.remove();
+  return lines;
+}
+
+// PATH as a test sets it, restored afterwards.
+class TPathGuard {
 public:
-  TRecordingLauncher() { SetInstance(this); }
-  ~TRecordingLauncher() override { SetInstance(nullptr); }
-  bool OpenDocument(const QString& fileName) override {
-    Calls << "open " + fileName;
-    return Result;
+  explicit TPathGuard(const QString& path) : FSaved(qgetenv("PATH")) {
+    qputenv("PATH", QFile::encodeName(path));
   }
-  bool StartProgram(const QString& program, const QStringList& arguments) override {
-    Calls << "start " + program + " | " + arguments.join(" | ");
-    return Result;
-  }
-  QStringList Calls;
-  bool Result = true;
+  ~TPathGuard() { qputenv("PATH", FSaved); }
+
+private:
+  QByteArray FSaved;
 };
 
 class OpenWithTest : public ViewerTest {
@@ -41,8 +62,11 @@ protected:
     ViewerTest::SetUp();
     // A desktop with one application for PDF files, and one whose entry
     // has no command.
-    WriteFile("data/applications/sv-viewer.desktop",
-              "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/sv-viewer %f\n");
+    WriteFile(
+        "data/applications/sv-viewer.desktop",
+        ("[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + Viewer() + " --view %f %i\n")
+            .toUtf8());
+    WriteProgram(Viewer(), Out());
     WriteFile("data/applications/sv-broken.desktop",
               "[Desktop Entry]\nType=Application\nName=Broken\n");
     WriteFile("config/mimeapps.list", "[Default Applications]\napplication/pdf=sv-viewer.desktop\n"
@@ -57,8 +81,9 @@ protected:
     Link.SetDataSource(nullptr);
     ViewerTest::TearDown();
   }
+  static QString Viewer() { return TTestEnv::Home() + "/bin/sv-viewer"; }
+  static QString Out() { return TTestEnv::Home() + "/program-out"; }
   TPgDataLink Link;
-  TRecordingLauncher Launcher;
 };
 
 } // namespace
@@ -72,10 +97,6 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   EXPECT_TRUE(QFileInfo(folder).isDir()) << "the default folder is made";
   EXPECT_EQ(viewer.Label1->text(), "File extention");
 
-  // Nothing chosen: Open does nothing.
-  QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
-  EXPECT_TRUE(Launcher.Calls.isEmpty());
-
   QTest::mouseClick(viewer.btnGet, Qt::LeftButton);
   EXPECT_FALSE(viewer.btnGet->isEnabled());
   const QList<QListWidgetItem*> pdf = viewer.ListBox1->findItems("(.pdf)", Qt::MatchEndsWith);
@@ -88,7 +109,7 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   QTest::mouseDClick(viewer.ListBox1->viewport(), Qt::LeftButton, {},
                      viewer.ListBox1->visualItemRect(pdf.first()).center());
   EXPECT_EQ(viewer.edtExt->text(), ".pdf");
-  EXPECT_EQ(viewer.feProgram->Text(), "/usr/bin/sv-viewer %f");
+  EXPECT_EQ(viewer.feProgram->Text(), Viewer() + " --view %f %i");
   EXPECT_EQ(viewer.Mode(), "system");
 
   // A link someone placed under the old fixed name is never written
@@ -100,7 +121,8 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
   const QString privateFolder = QFileInfo(pdfFile).absolutePath();
   EXPECT_EQ(QFileInfo(privateFolder).absolutePath(), folder);
   EXPECT_EQ(QFileInfo(pdfFile).fileName(), "temp.pdf");
-  EXPECT_EQ(Launcher.Calls, QStringList{"open " + pdfFile});
+  // The desktop's command runs, the file in place of its field code.
+  EXPECT_EQ(ProgramOutput(Out()), QStringList({"--view", pdfFile, Md5("%PDF-1.4 bytes")}));
   EXPECT_EQ(ReadFile(pdfFile), "%PDF-1.4 bytes");
   EXPECT_EQ(ReadFile(target), "keep");
   const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
@@ -112,24 +134,21 @@ TEST_F(OpenWithTest, OpensTheValueAsAFileOfItsOwn) {
 
   // A picked program: the file is its one argument, blanks and all; no
   // extension makes temp.tmp.
-  Boxes.FileAnswers = {"/opt/my tools/view er"};
+  const QString picked = TTestEnv::Home() + "/my tools/view er";
+  WriteProgram(picked, Out());
+  Boxes.FileAnswers = {picked};
   QTest::mouseClick(viewer.feProgram->Button, Qt::LeftButton);
   EXPECT_EQ(viewer.Mode(), "select");
   viewer.edtExt->clear();
   QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
   const QString tmpFile = privateFolder + "/temp.tmp";
-  EXPECT_EQ(Launcher.Calls.value(1), "start /opt/my tools/view er | " + tmpFile);
+  EXPECT_EQ(ProgramOutput(Out()), QStringList({tmpFile, Md5("%PDF-1.4 bytes")}));
   EXPECT_TRUE(QFileInfo::exists(tmpFile));
 
   // Clear deletes the last file only.
   QTest::mouseClick(viewer.btnClear, Qt::LeftButton);
   EXPECT_FALSE(QFileInfo::exists(tmpFile));
   EXPECT_TRUE(QFileInfo::exists(pdfFile));
-
-  // A program that cannot start, or a desktop that cannot open, is said.
-  Launcher.Result = false;
-  QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
-  EXPECT_EQ(Boxes.Texts().value(0), "Cannot start \"/opt/my tools/view er\".");
 
   // An extension cannot lead the file out of its folder.
   viewer.edtExt->setText("/../../escaped");
@@ -178,13 +197,63 @@ TEST_F(OpenWithTest, TempFolderAndFormatListCarryOver) {
   EXPECT_EQ(second.ListBox1->count(), TExtDBViewForm::FormatList().size());
   EXPECT_GT(second.ListBox1->count(), 0);
 
-  // A desktop without a launcher: said in a message.
-  Launcher.Result = false;
-  second.edtExt->setText(".pdf");
+  // The desktop's application, as the list offers it.
   second.ListBox1->setCurrentItem(second.ListBox1->findItems("(.pdf)", Qt::MatchEndsWith).first());
   second.ListBox1DblClick();
   QTest::mouseClick(second.btnExe, Qt::LeftButton);
-  EXPECT_EQ(Boxes.Texts().value(0), "The desktop cannot open \"" + second.TempFile() +
-                                        "\": no launcher (xdg-open) is installed.");
+  EXPECT_EQ(ProgramOutput(Out()).value(0), "--view");
   EXPECT_TRUE(second.TempFile().startsWith(chosen + "/sorvanto-")) << "in the chosen folder";
+}
+
+// A program that cannot be started is named, with the reason; the value
+// is still written, for the user to open some other way.
+TEST_F(OpenWithTest, AProgramThatCannotStartIsSaid) {
+  const QString plain = WriteFile("bin/not-a-program", "just text");
+  const struct {
+    QString Command;
+    QString Message;
+  } cases[] = {
+      {"sv-no-such-program --x", "Cannot start \"sv-no-such-program\": there is no such program "
+                                 "on the PATH."},
+      {"/nowhere/viewer %f", "Cannot start \"/nowhere/viewer\": the file does not exist."},
+      {plain, "Cannot start \"" + plain + "\": the file is not an executable program."},
+      {TTestEnv::Home(),
+       "Cannot start \"" + TTestEnv::Home() + "\": the file is not an executable program."},
+  };
+  TExtDBViewForm viewer;
+  viewer.Attach(&Link);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command.toStdString());
+    Boxes.Shown.clear();
+    viewer.feProgram->SetText(c.Command);
+    QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
+    EXPECT_EQ(Boxes.Texts(), QStringList{c.Message});
+    EXPECT_EQ(ReadFile(viewer.TempFile()), "%PDF-1.4 bytes");
+  }
+}
+
+// With "Execute with" empty the desktop's launcher opens the file; without
+// one, the user is told that nothing can open it.
+TEST_F(OpenWithTest, NoProgramUsesTheDesktopLauncher) {
+  const QString withLauncher = TTestEnv::Home() + "/with-launcher";
+  const QString withoutLauncher = TTestEnv::Home() + "/without-launcher";
+  WriteProgram(withLauncher + "/xdg-open", Out());
+  QDir().mkpath(withoutLauncher);
+  TExtDBViewForm viewer;
+  viewer.Attach(&Link);
+  viewer.edtExt->setText(".pdf");
+  {
+    const TPathGuard path(withLauncher);
+    QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
+    EXPECT_TRUE(Boxes.Shown.isEmpty()) << Boxes.Texts().join('|').toStdString();
+    EXPECT_EQ(ProgramOutput(Out()), QStringList({viewer.TempFile(), Md5("%PDF-1.4 bytes")}));
+  }
+  {
+    const TPathGuard path(withoutLauncher);
+    QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
+    EXPECT_EQ(Boxes.Texts(),
+              QStringList{"Cannot open the value: no program is given in \"Execute with\", and "
+                          "no launcher (xdg-open) is installed to open it with the desktop's "
+                          "application."});
+  }
 }

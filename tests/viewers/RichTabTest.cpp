@@ -39,7 +39,7 @@ TEST_F(RichTabTest, WhatTheTabCannotWriteStaysAsItIs) {
     OpenQuery();
     const QString before = Stored(QStringLiteral("select md5(memo) from %1.t").arg(Schema));
     Boxes.Shown.clear();
-    Boxes.Answers = {TMsgResult::Yes};
+    Boxes.Answers = {TMsgResult::Save};
     TDrumlett editor(nullptr);
     Bind(editor, "memo");
     QString notice;

@@ -50,7 +50,7 @@ TEST_F(TextTabTest, ValuesThatAreNotTextStayAsTheyAre) {
     const QString before = StoredMd5(c.Column);
     ASSERT_EQ(before, Md5(c.Value));
     Boxes.Shown.clear();
-    Boxes.Answers = {TMsgResult::Yes};
+    Boxes.Answers = {TMsgResult::Save};
     TDrumlett editor(nullptr);
     Bind(editor, c.Column);
     bool readOnly = false, noticeShown = false;
@@ -167,7 +167,7 @@ TEST_F(TextTabTest, ReplaceAndReplaceAll) {
   InsertRow(1, "cat Cat concat cat", "b");
   InsertRow(2, "cat Cat concat cat", "b");
   OpenQuery();
-  Boxes.Answers = {TMsgResult::Yes, TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save, TMsgResult::Save};
   QStringList statuses;
   TDrumlett editor(nullptr);
   Bind(editor, "memo");

@@ -106,7 +106,7 @@ TEST_F(ViewersTest, TextSavesAndLoadsLines) {
                                                           "a\0\xe9\0\n\0b\0",
                                                           10));
   Boxes.FileAnswers = {saved, utf16};
-  Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::OK, TMsgResult::Save};
   OnTab("memo", "Text", [&](QWidget* w) {
     auto* memo = In<QPlainTextEdit>(w, "DBMemo");
     QTest::keyClicks(memo, "unsaved ");
@@ -208,7 +208,7 @@ TEST_F(ViewersTest, RichEditsAreStoredAsRtf) {
   InsertRow(1, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Plain \\b bold\\b0\\par}", "b");
   InsertRow(2, "not rtf at all", "b");
   OpenQuery();
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save};
   QString nextTab;
   OnTab("memo", "Rich", [&](QWidget* w) {
     auto* rich = In<QTextEdit>(w, "DBRichEdit");
@@ -302,7 +302,7 @@ TEST_F(ViewersTest, ImageFitsSavesAndLoads) {
   const QByteArray jpeg = PictureBytes("JPEG", QSize(30, 60));
   const QString loaded = WriteFile("picture-in.jpg", jpeg);
   Boxes.FileAnswers = {saved, loaded};
-  Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::OK, TMsgResult::Save};
   OnTab("blob", "Image", [&](QWidget* w) {
     w->resize(800, 600);
     auto* image = In<QLabel>(w, "DBImage");
@@ -396,7 +396,7 @@ TEST_F(ViewersTest, PdfShowsFromMemory) {
   QFile::remove(drumlett + "/temp.pdf");
   const QString loaded = WriteFile("in.pdf", PdfBytes());
   Boxes.FileAnswers = {loaded};
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save};
   OnTab("blob", "PDF", [&](QWidget* w) {
     TPdfDBViewForm* pdf = Viewer<TPdfDBViewForm>(w);
     QTRY_COMPARE(pdf->Document()->status(), QPdfDocument::Status::Ready);
@@ -436,7 +436,7 @@ TEST_F(ViewersTest, EveryTabSavesAndLoadsTheValue) {
     const QString loaded = WriteFile("load-" + c.Tab, content);
     Boxes.FileRequests.clear();
     Boxes.FileAnswers = {saved, loaded};
-    Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+    Boxes.Answers = {TMsgResult::OK, TMsgResult::Save};
     const QByteArray before = Stored(QStringLiteral("select memo from %1.t").arg(Schema)).toUtf8();
     OnTab("memo", c.Tab, [&](QWidget* w) {
       Click(w, "tbSave");

@@ -73,7 +73,7 @@ TEST_F(XmlEditTest, EditingActionsWriteBack) {
             "</BookList>",
             "b");
   OpenQuery();
-  Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::OK, TMsgResult::Save};
   OnXml([&](QWidget*, TXmlForm* f) {
     QTreeWidget* tree = f->stXmlTree;
     ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -174,7 +174,7 @@ TEST_F(XmlEditTest, DisplayOptions) {
   Connect();
   InsertRow(1, "<r><leaf>1</leaf><node k=\"v\"><leaf2/></node></r>", "b");
   OpenQuery();
-  Boxes.Answers = {TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::Save};
   OnXml([&](QWidget*, TXmlForm* f) {
     In<QAction>(f, "actHideSingle")->trigger();
     In<QAction>(f, "actSingleAsAttributes")->trigger();
@@ -313,7 +313,7 @@ TEST_F(XmlEditTest, AnEditKeepsTheRestOfTheDocument) {
     InsertRow(1, inBlob ? "m" : stored, inBlob ? bytes : QByteArray("b"));
     OpenQuery();
     Boxes.Shown.clear();
-    Boxes.Answers = {TMsgResult::Yes};
+    Boxes.Answers = {TMsgResult::Save};
     OnXml(
         [&](QWidget*, TXmlForm* f) {
           ASSERT_NE(f->Document().RootElement(), nullptr)
@@ -347,7 +347,7 @@ TEST_F(XmlEditTest, FileMenuCommands) {
   const QString saved = TTestEnv::Home() + "/saved.xml";
   const QString opened = WriteFile("open.xml", "<opened>\n <z/>\n</opened>");
   Boxes.FileAnswers = {saved, opened};
-  Boxes.Answers = {TMsgResult::OK, TMsgResult::Yes, TMsgResult::Yes};
+  Boxes.Answers = {TMsgResult::OK, TMsgResult::Save, TMsgResult::Save};
   bool closed = false;
   OnXml([&](QWidget* w, TXmlForm* f) {
     QMenu* file = f->mnuMain->findChildren<QMenu*>().value(0);
@@ -357,7 +357,7 @@ TEST_F(XmlEditTest, FileMenuCommands) {
     f->actSaveAs->trigger();
     f->actOpen->trigger();
     EXPECT_EQ(f->Document().RootElement()->Name, "opened") << "the file shows at once";
-    QTest::mouseClick(In<QToolButton>(w, "tbNext"), Qt::LeftButton); // Save Changes? Yes
+    QTest::mouseClick(In<QToolButton>(w, "tbNext"), Qt::LeftButton); // Save Changes? Save
     ClickTab(w, "Xml");
     EXPECT_EQ(f->Document().RootElement(), nullptr) << "an empty value";
     f->actNew->trigger();
