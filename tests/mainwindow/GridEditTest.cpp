@@ -82,7 +82,7 @@ TEST_F(GridEditTest, AddsARowAndLoadsAFileIntoItsLargeObject) {
   for (int i = 0; i < content.size(); ++i)
     content[i] = char((i * 7919) >> 3);
   AnswerWithFile("report.pdf", content);
-  Boxes.Answers << TMsgResult::Yes; // Save Changes?
+  Boxes.Answers << TMsgResult::Save; // Save Changes?
   const QRect body = Grid->visualRect(f->GridModel->index(0, 2));
   ASSERT_TRUE(
       WithModal([&] { QTest::mouseClick(Grid->viewport(), Qt::LeftButton, {}, body.center()); },
