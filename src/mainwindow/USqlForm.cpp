@@ -405,12 +405,16 @@ void TSqlForm::ArrangeColumns() {
   }
   for (int c = 0; c < GridModel->columnCount(); ++c) {
     if (GridModel->ColumnKind(c) == TGridColumnKind::Image && !GridModel->ShowsLobText(c)) {
-      grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
+      // Room for the picture and, beside it, the NULL mark.
+      const int nullMark = grid->fontMetrics().horizontalAdvance(QStringLiteral("NULL")) + 36;
+      grid->setColumnWidth(c, qMax(nullMark, grid->horizontalHeader()->sectionSizeHint(c)));
       continue;
     }
     grid->resizeColumnToContents(c);
     int width = grid->columnWidth(c);
-    if (GridModel->ColumnKind(c) == TGridColumnKind::Button)
+    const TFieldType kind = DataSetSql->Fields(c)->DataType();
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Button ||
+        (IsTextLobFieldType(kind) && !DataSetSql->IsLargeObjectColumn(c)))
       width += TDataGridDelegate::ButtonRect(QRect(0, 0, 100, 20)).width();
     grid->setColumnWidth(c, qMin(width, MaxColumnWidth));
   }

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
         // As a user adds a document: a row, then its name typed in place.
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(2, 1));
-        QTest::keyClick(grid, Qt::Key_Insert);
+        if (auto* insert = form.findChild<QToolButton*>(QStringLiteral("nbInsert")))
+          QTest::mouseClick(insert, Qt::LeftButton);
         grid->setCurrentIndex(grid->model()->index(2, 1));
         QTest::keyClick(grid, Qt::Key_F2);
         if (QWidget* editor = grid->window()->focusWidget())
