@@ -25,6 +25,7 @@
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "USqlForm.h"
 #include "UStringList.h"
 
 namespace {
@@ -138,6 +139,10 @@ int RunScenario(const QString& table) {
   auto* area = form.findChild<QMdiArea*>(QStringLiteral("MDIArea"));
   QTableView* grid = area->currentSubWindow()->findChild<QTableView*>(QStringLiteral("grdData"));
   QAbstractItemModel* model = grid->model();
+  // The statement runs off the window's thread: the rows come when it ends.
+  auto* query = qobject_cast<TSqlForm*>(area->currentSubWindow()->widget());
+  while (query && query->Running())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   Pump();
   grid->viewport()->repaint();
   const qint64 firstRows = t.elapsed();

@@ -121,8 +121,13 @@ int RunScenario(int id, bool object = false) {
   qint64 lines = 0;
   QString tab;
   QElapsedTimer t;
-  QTimer::singleShot(0, [&] {
+  // The window once it shows (a large value is read before it does).
+  QTimer shown;
+  QObject::connect(&shown, &QTimer::timeout, [&] {
     TFieldEditForm* window = editor.Form();
+    if (!window->isVisible())
+      return;
+    shown.stop();
     auto* hex = window->findChild<THexView*>(QStringLiteral("HexEditor"));
     hex->viewport()->repaint();
     if (object) {
@@ -135,6 +140,7 @@ int RunScenario(int id, bool object = false) {
     tab = pages->tabText(pages->currentIndex());
     window->close();
   });
+  shown.start(1);
   t.start();
   editor.Execute();
   const qint64 totalMs = t.elapsed();
@@ -164,8 +170,12 @@ int RunSave(const QString& file) {
   qint64 lines = 0;
   QString tab;
   QElapsedTimer t;
-  QTimer::singleShot(0, [&] {
+  QTimer shown;
+  QObject::connect(&shown, &QTimer::timeout, [&] {
     TFieldEditForm* window = editor.Form();
+    if (!window->isVisible())
+      return;
+    shown.stop();
     auto* hex = window->findChild<THexView*>(QStringLiteral("HexEditor"));
     query.Edit();
     query.FieldByName(QStringLiteral("body"))->LoadFromFile(file);
@@ -177,6 +187,7 @@ int RunSave(const QString& file) {
     tab = pages->tabText(pages->currentIndex());
     window->close();
   });
+  shown.start(1);
   t.start();
   editor.Execute();
   const qint64 totalMs = t.elapsed();

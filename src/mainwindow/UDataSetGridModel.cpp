@@ -149,6 +149,10 @@ TGridColumnKind TDataSetGridModel::ColumnKind(int column) const {
 qint64 TDataSetGridModel::LobSize(int row, int column) const {
   if (!FDataSet->IsLargeObjectColumn(column))
     return FDataSet->CellSize(row + 1, column);
+  // While another window's statement or a large value being read holds
+  // the connection, the size waits: the grid is painted again afterwards.
+  if (const TPgConnection* c = FDataSet->Connection(); c && c->BackgroundRun())
+    return 0;
   // Read from the server when first shown; a failure shows as no value
   // rather than breaking the painting of the grid.
   try {
@@ -392,7 +396,8 @@ void TDataSetGridModel::SetNull(const QModelIndex& index) {
 }
 
 bool TDataSetGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && FHeld == 0 && !FFetchFailed && FDataSet->CanFetchMore();
+  return !parent.isValid() && FHeld == 0 && !FFetchFailed && FDataSet->CanFetchMore() &&
+         !FDataSet->FetchBusy();
 }
 
 void TDataSetGridModel::fetchMore(const QModelIndex& parent) {

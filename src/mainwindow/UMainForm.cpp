@@ -146,6 +146,16 @@ bool TMainForm::CloseChildren() {
     }
     asked << form;
   }
+  // Running statements are asked about the same way, and cancelled only
+  // once no answer can keep the windows open.
+  for (TSqlForm* form : asked)
+    if (!form->ConfirmStopRun()) {
+      for (TSqlForm* f : asked)
+        f->KeepChanges();
+      return false;
+    }
+  for (TSqlForm* form : asked)
+    form->StopRun();
   FormManager->CloseAll();
   return ui->MDIArea->subWindowList().isEmpty() || OpenChildren().isEmpty();
 }
@@ -298,8 +308,9 @@ void TMainForm::actLogonExecute() {
 }
 
 void TMainForm::actLogoffExecute() {
-  // The windows go first: their unsaved SQL is asked about while a Cancel
-  // can still keep the logon and every window as they are.
+  // The windows go first: their unsaved SQL and their running statements
+  // are asked about while a Cancel can still keep the logon and every
+  // window as they are.
   if (!CloseChildren())
     return;
   if (!DBFacade->Logoff())

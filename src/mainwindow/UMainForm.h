@@ -85,7 +85,8 @@ public:
   TDBDictionary* Dictionary = nullptr;
   std::unique_ptr<TDBObjectView> ObjectView;
 
-  // Asks every query window with unsaved SQL (Save, Discard or Cancel), then
+  // Asks every query window with unsaved SQL (Save, Discard or Cancel) and
+  // every one whose statement still runs (which is then cancelled), then
   // closes them all. False, with every window still open, after a Cancel.
   bool CloseChildren();
 

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -31,6 +30,7 @@
 #include "UPgScript.h"
 #include "UQsci.h"
 #include "URowCountPanel.h"
+#include "USqlRunner.h"
 #include "UStringUtils.h"
 #include "UWindowLayout.h"
 #include "ui_USqlForm.h"
@@ -38,6 +38,10 @@
 namespace {
 
 const QString SqlFilter = QStringLiteral("Sql file (*.sql)");
+
+QString CancelledText() {
+  return QStringLiteral("Cancelled by the user.");
+}
 // Columns are sized to their contents up to this width.
 constexpr int MaxColumnWidth = 320;
 
@@ -161,6 +165,11 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   separator->setSeparator(true);
   ui->edtSql->addActions({separator, ui->actRunSql, ui->actClear});
 
+  // Statements run off the window's thread; meanwhile the text and the
+  // commands that would change it or run another statement wait.
+  Runner = std::make_unique<TSqlRunner>(this, ui->edtSql, ui->tbRun, SqlStatusPanel,
+                                        QList<QObject*>{ui->actRunSql, ui->actClear, ui->tbLoad});
+
   ConnectGuarded(ui->actRunSql, &QAction::triggered, this, &TSqlForm::actRunSqlExecute);
   ConnectGuarded(ui->actClear, &QAction::triggered, this, &TSqlForm::actClearExecute);
   ConnectGuarded(ui->btnWrap, &QToolButton::clicked, this, &TSqlForm::btnWrapClick);
@@ -177,6 +186,8 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
 }
 
 TSqlForm::~TSqlForm() {
+  // A statement still running ends first: it uses the window's connection.
+  Runner.reset();
   // The editors and the grid must let go of the dataset before it goes.
   for (auto* editor : {StringEditor.get(), BinaryEditor.get(), LobFieldEditor.get()})
     editor->SetDataSource(nullptr);
@@ -193,6 +204,12 @@ void TSqlForm::showEvent(QShowEvent* event) {
 
 void TSqlForm::closeEvent(QCloseEvent* event) {
   if (!FDiscarded && !QuerySave()) {
+    event->ignore();
+    return;
+  }
+  if (!QueryStopRun()) {
+    // The window stays: a Discard given for its text no longer holds.
+    KeepChanges();
     event->ignore();
     return;
   }
@@ -283,6 +300,22 @@ void TSqlForm::AddEditError(const QString& message) {
   SqlStatusPanel->setText(message);
 }
 
+bool TSqlForm::Running() const {
+  return Runner->Running();
+}
+
+bool TSqlForm::QueryStopRun() {
+  return Runner->QueryStop(Caption(this));
+}
+
+bool TSqlForm::ConfirmStopRun() {
+  return Runner->ConfirmStop(Caption(this));
+}
+
+void TSqlForm::StopRun() {
+  Runner->Stop();
+}
+
 QStringList TSqlForm::ColumnNames() const {
   QStringList names;
   for (int c = 0; c < GridModel->columnCount(); ++c)
@@ -301,13 +334,16 @@ void TSqlForm::KeepColumnWidths() {
 }
 
 void TSqlForm::actRunSqlExecute() {
+  if (Runner->Running())
+    return;
   KeepColumnWidths();
-  // Columns sized by the run itself are not the user's widths.
+  // Columns sized by the run itself, from here until its rows are
+  // arranged, are not the user's widths.
   FArranging = true;
-  struct TDone {
-    bool& Arranging;
-    ~TDone() { Arranging = false; }
-  } done{FArranging};
+  struct TStarted {
+    TSqlForm* Form;
+    ~TStarted() { Form->FArranging = Form->Running(); }
+  } started{this};
   const QString text = RunText();
   SqlStatusPanel->clear();
   ui->memInfo->clear();
@@ -316,24 +352,9 @@ void TSqlForm::actRunSqlExecute() {
   if (Trim(text).startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
     ShowGrid(true);
     OpenQuery(text);
-    if (DataSetSql->Active())
-      ArrangeColumns();
     return;
   }
-  QElapsedTimer timer;
-  timer.start();
-  if (ExecuteScript(text)) {
-    // The rows come from the one run: running the text again would repeat
-    // what it changed (a "with ... delete ... returning" and the like).
-    ShowGrid(true);
-    ShowReadOnlyReason();
-    ArrangeColumns();
-    return;
-  }
-  ShowGrid(false);
-  const double seconds = timer.elapsed() / 1000.0;
-  AddMessage(QLocale::system().toString(seconds, 'g', QLocale::FloatingPointShortest) +
-             QStringLiteral(" seconds. "));
+  ExecuteScript(text);
 }
 
 void TSqlForm::OpenQuery(const QString& text) {
@@ -342,19 +363,21 @@ void TSqlForm::OpenQuery(const QString& text) {
   DataSetSql->SetSQL(QString());
   if (sql.endsWith(u';'))
     sql.chop(1);
-  {
-    TWaitCursor wait(ui->edtSql);
-    GridModel->BeginUpdate();
-    try {
-      DataSetSql->SetSQL(sql);
-      DataSetSql->Open();
-    } catch (const std::exception& e) {
-      ShowGrid(false);
-      AddError(ExceptionMessage(e));
-    }
-    GridModel->EndUpdate();
+  Runner->Open(DataSetSql.get(), sql, [this](const TSqlRunOutcome& o) { QueryOpened(o); });
+}
+
+void TSqlForm::QueryOpened(const TSqlRunOutcome& outcome) {
+  if (outcome.Cancelled || !outcome.Error.isEmpty()) {
+    ShowGrid(false);
+    if (outcome.Cancelled)
+      AddMessage(CancelledText());
+    else
+      AddError(outcome.Error);
   }
   ShowReadOnlyReason();
+  if (DataSetSql->Active())
+    ArrangeColumns();
+  FArranging = false;
 }
 
 void TSqlForm::ShowReadOnlyReason() {
@@ -363,14 +386,33 @@ void TSqlForm::ShowReadOnlyReason() {
     SqlStatusPanel->setText(DataSetSql->ReadOnlyReason());
 }
 
-bool TSqlForm::ExecuteScript(const QString& text) {
-  TWaitCursor wait(ui->edtSql);
+void TSqlForm::ExecuteScript(const QString& text) {
   ShowGrid(false);
   DataSetSql->Close();
   DataSetSql->SetSQL(QString());
   ScriptSql->SetSQL(text);
-  ScriptSql->Execute();
-  return ScriptSql->LastStatementReturnedRows() && DataSetSql->Active();
+  Runner->Execute(ScriptSql.get(), [this](const TSqlRunOutcome& o) { ScriptDone(o); });
+}
+
+void TSqlForm::ScriptDone(const TSqlRunOutcome& outcome) {
+  if (!outcome.Error.isEmpty())
+    AddError(outcome.Error);
+  if (outcome.Cancelled)
+    AddMessage(CancelledText());
+  else if (outcome.Rows && DataSetSql->Active()) {
+    // The rows come from the one run: running the text again would repeat
+    // what it changed (a "with ... delete ... returning" and the like).
+    ShowGrid(true);
+    ShowReadOnlyReason();
+    ArrangeColumns();
+    FArranging = false;
+    return;
+  }
+  FArranging = false;
+  ShowGrid(false);
+  const double seconds = outcome.ElapsedMs / 1000.0;
+  AddMessage(QLocale::system().toString(seconds, 'g', QLocale::FloatingPointShortest) +
+             QStringLiteral(" seconds. "));
 }
 
 QString TSqlForm::CaptionBase() const {

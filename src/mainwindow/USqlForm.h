@@ -19,6 +19,8 @@ class TPgConnection;
 class TPgDataSource;
 class TPgQuery;
 class TPgScript;
+class TSqlRunner;
+struct TSqlRunOutcome;
 
 // The query window: an SQL editor over a grid of the rows a select returns,
 // or a message pane for what other statements did.
@@ -66,6 +68,15 @@ public:
   void OnTextClick(const QModelIndex& index);
   void OnBinaryClick(const QModelIndex& index);
 
+  // A statement runs (off the window's thread).
+  bool Running() const;
+  // Before the window closes or the connection goes: a running statement
+  // is asked about, then cancelled. False when the user lets it run.
+  bool QueryStopRun();
+  // The same in two steps, so a Cancel in another window can still keep
+  // every statement running: the question, then the cancel.
+  bool ConfirmStopRun();
+  void StopRun();
   // Whether the grid or the message pane is showing.
   bool GridShown() const;
   QString MessageText() const;
@@ -83,6 +94,7 @@ public:
   std::unique_ptr<TGridFieldEditor> StringEditor;
   std::unique_ptr<TGridFieldEditor> BinaryEditor;
   std::unique_ptr<TGridFieldEditor> LobFieldEditor;
+  std::unique_ptr<TSqlRunner> Runner;
 
 protected:
   void showEvent(QShowEvent* event) override;
@@ -97,8 +109,9 @@ private:
   // A failed edit: red in the message pane, which shows below the grid.
   void AddEditError(const QString& message);
   void OpenQuery(const QString& text);
-  // True when the last statement left rows in the dataset.
-  bool ExecuteScript(const QString& text);
+  void QueryOpened(const TSqlRunOutcome& outcome);
+  void ExecuteScript(const QString& text);
+  void ScriptDone(const TSqlRunOutcome& outcome);
   void ArrangeColumns();
   QStringList ColumnNames() const;
   // Keeps the widths the user gave the columns of the result shown.

@@ -37,7 +37,13 @@ bool TIterativeConverter::Execute() {
           FStatus->Stopped = Stopped;
           break;
         }
+        FAbandoned = false;
         ConvertOneRecord();
+        if (FAbandoned) {
+          // Given up for a stop: that record and those after it are undone.
+          FStatus->Stopped = true;
+          break;
+        }
         DoAfterConvertSome();
         Next();
       }
@@ -83,6 +89,10 @@ bool TIterativeConverter::ShouldStop() {
 void TIterativeConverter::DoAfterConvertSome() {
   FStatus->Converted = std::max<qint64>(0, RecordNo() - FStatus->Errors);
   TConvertStatus::Fire(FStatus->OnProgress);
+  PumpEvents();
+}
+
+void TIterativeConverter::PumpEvents() {
   // Lets the dialog repaint and handle its Stop button between records. A
   // pump after each of many small records would cost more than the records
   // themselves, so pending events wait at most PumpInterval milliseconds.
@@ -90,6 +100,14 @@ void TIterativeConverter::DoAfterConvertSome() {
     QCoreApplication::processEvents();
     FPumpClock.start();
   }
+}
+
+bool TIterativeConverter::ContinueRecord() {
+  if (!Stopped)
+    PumpEvents();
+  if (Stopped)
+    FAbandoned = true;
+  return !Stopped;
 }
 
 void TIterativeConverter::HandleError(const QString& context, const std::exception& e) {

@@ -55,7 +55,15 @@ protected:
   // Counts the record, reports progress and lets pending window events
   // through (the first record's at once, then at most every PumpInterval ms).
   void DoAfterConvertSome();
+  void PumpEvents();
   static constexpr int PumpInterval = 10;
+  // Inside the work of one record, between the slices or pieces of a large
+  // value: lets pending window events through as between records and tells
+  // whether the record goes on. False once a stop was asked for: the record
+  // is then given up, leaves nothing behind, and counts neither as
+  // converted nor as failed (the run ends before the next).
+  bool ContinueRecord();
+  bool RecordAbandoned() const { return FAbandoned; }
   // Reports a failed record; only the first five of a run reach the log.
   void HandleError(const QString& context, const std::exception& e);
   void HandleError(const QString& context, const QString& message);
@@ -64,6 +72,7 @@ private:
   std::unique_ptr<TConvertStatus> FStatus;
   bool FRunning = false;
   bool FRunFailed = false;
+  bool FAbandoned = false;
   double FRunStartTick = 0;
   QElapsedTimer FPumpClock;
 };

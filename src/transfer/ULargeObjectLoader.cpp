@@ -1,5 +1,7 @@
 #include "ULargeObjectLoader.h"
 
+#include "UException.h"
+#include "ULobSliceReader.h"
 #include "UPgLargeObject.h"
 #include "URegularFile.h"
 
@@ -20,6 +22,8 @@ quint32 TLargeObjectLoader::Load(TPgConnection& conn, TRegularFile& file) {
       break;
     lo.Write(FPiece.constData(), n);
     done += n;
+    if (KeepGoing && !KeepGoing())
+      throw Exception(TLobSliceReader::StoppedText());
   }
   file.CheckWholeRead(done);
   lo.Close();

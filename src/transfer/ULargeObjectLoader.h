@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 class TPgConnection;
 class TRegularFile;
@@ -14,6 +15,9 @@ public:
   TLargeObjectLoader();
 
   qint64 PieceSize;
+  // Asked after each piece; false gives the file up (a stop of the run):
+  // Load throws, and the caller's rollback takes the object.
+  std::function<bool()> KeepGoing;
 
   // The new object's oid; throws, and the caller rolls back.
   quint32 Load(TPgConnection& conn, TRegularFile& file);

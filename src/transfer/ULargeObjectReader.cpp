@@ -2,6 +2,7 @@
 
 #include "UException.h"
 #include "UExportFiles.h"
+#include "ULobSliceReader.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
 #include "UPgSnapshot.h"
@@ -55,6 +56,8 @@ QString TLargeObjectReader::WritePieces(quint32 oid, int fd) {
     const QString error = TExportFiles::WriteAll(fd, FPiece.constData(), n);
     if (!error.isEmpty())
       return error;
+    if (KeepGoing && !KeepGoing())
+      return TLobSliceReader::StoppedText();
   }
   lo.Close();
   return QString();

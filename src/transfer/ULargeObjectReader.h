@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TPgConnection;
@@ -18,6 +19,9 @@ public:
   TLargeObjectReader& operator=(const TLargeObjectReader&) = delete;
 
   qint64 PieceSize;
+  // Asked after each piece; false gives the object up (a stop of the run),
+  // and Write returns TLobSliceReader::StoppedText.
+  std::function<bool()> KeepGoing;
 
   // The objects as of the snapshot of that id exported by conn; the second
   // connection is opened on the first object only.

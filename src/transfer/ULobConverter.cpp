@@ -131,6 +131,8 @@ void TLobConverter::ConvertOneRecord() {
   try {
     ConvertCurrentRecord();
   } catch (const std::exception& e) {
+    if (RecordAbandoned())
+      return;
     ++Status()->Errors;
     HandleError(ErrorContext(e), e);
   }

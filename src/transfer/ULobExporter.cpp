@@ -71,6 +71,8 @@ void TLobExporter::BeforeRun() {
   FMissingObjects = 0;
   Slices.End();
   Objects.End();
+  // Stop is heard between the slices or pieces of a large value too.
+  Slices.KeepGoing = Objects.KeepGoing = [this] { return ContinueRecord(); };
   TPgQuery* q = DBQuery();
   FLargeObjects = IsLargeObjectColumn();
   if (FLargeObjects) {

@@ -133,6 +133,7 @@ void TLobImporter::ProbeColumns() {
   if (FLargeObjects) {
     FLobAsText = false;
     FObjectLoader = std::make_unique<TLargeObjectLoader>();
+    FObjectLoader->KeepGoing = [this] { return ContinueRecord(); };
   } else {
     CheckLobType(q->Fields(0));
   }
@@ -141,6 +142,8 @@ void TLobImporter::ProbeColumns() {
         q->Connection(), q->Fields(0)->TypeOid(),
         QStringLiteral("select ") + catalog->QuoteName(s.LobField) + QStringLiteral(" from ") +
             catalog->QualifiedName(s.Schema, s.Table));
+  if (FStreamLoader)
+    FStreamLoader->KeepGoing = [this] { return ContinueRecord(); };
   q->Close();
   DetectedFormat.clear();
 }

@@ -63,11 +63,14 @@ QString TLobSliceReader::WriteSlices(const QString& tableOid, const QString& cti
     b.AddText(ctid.toLatin1());
   });
   slices.SliceSize = SliceSize;
+  slices.SliceTime = SliceTime;
   slices.SliceStatement = FSliceStatement;
   return slices.Read(length, [&](const char* data, qint64 n) {
     const QString error = TExportFiles::WriteAll(fd, data, n);
     if (error.isEmpty() && OnSlice)
       OnSlice();
+    if (error.isEmpty() && KeepGoing && !KeepGoing())
+      return StoppedText();
     return error;
   });
 }

@@ -23,9 +23,16 @@ public:
   // Bytes asked for per statement (more for a value the server keeps
   // compressed).
   qint64 SliceSize = 8 << 20;
+  // Slices take about this many milliseconds each, at most SliceSize, so a
+  // Stop heard between two of them takes effect soon on a slow network too.
+  int SliceTime = 250;
   // Called after each slice is written (for tests: a connection that dies
   // in the middle of a value).
   std::function<void()> OnSlice;
+  // Asked after each slice; false gives the value up (a stop of the run),
+  // and Write returns StoppedText.
+  std::function<bool()> KeepGoing;
+  static QString StoppedText() { return QStringLiteral("Stopped by the user."); }
 
   // The values of column (quoted) of table (qualified) in the snapshot of
   // that id exported by conn. The second connection is opened on the first

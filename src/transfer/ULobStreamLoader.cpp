@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "UException.h"
+#include "ULobSliceReader.h"
 #include "UPgConnection.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
@@ -109,6 +110,8 @@ void TLobStreamLoader::Load(TRegularFile& file) {
         break;
       FConnection->PutCopyData(piece.data(), n);
       done += n;
+      if (KeepGoing && !KeepGoing())
+        throw Exception(TLobSliceReader::StoppedText());
     }
     file.CheckWholeRead(done);
     QByteArray tail;

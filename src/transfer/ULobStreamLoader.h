@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class TPgConnection;
@@ -21,6 +22,10 @@ public:
   // lobSource selects the LOB column (its rows are not read).
   TLobStreamLoader(TPgConnection* connection, quint32 lobTypeOid, QString lobSource);
   ~TLobStreamLoader();
+
+  // Asked after each piece of the file; false gives the file up (a stop of
+  // the run): the COPY is abandoned, so no row takes any of it.
+  std::function<bool()> KeepGoing;
 
   // Types whose binary COPY form we can write from the file's bytes.
   static bool CanStream(quint32 lobTypeOid);

@@ -19,6 +19,7 @@ public:
   void Attach(TPgDataLink* link) override;
   void Detach() override;
   void LoadValueFromFile() override;
+  bool ReadsWholeValue() const override { return false; }
 
   THexView* HexEditor;
 

@@ -27,6 +27,9 @@ public:
   virtual void LoadValueFromFile();
   virtual void PostEdits();
   virtual void ChooseFont();
+  // Whether Attach takes the whole value into memory; a viewer that reads
+  // only what it shows says no, so a large object is not read for it.
+  virtual bool ReadsWholeValue() const { return true; }
 
   // The tab caption.
   QString Caption() const { return windowTitle(); }

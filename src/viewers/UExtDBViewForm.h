@@ -22,6 +22,8 @@ class TExtDBViewForm : public TDBViewForm {
 public:
   explicit TExtDBViewForm(QWidget* parent = nullptr);
   ~TExtDBViewForm() override;
+  // The value goes to a file only when the user opens it.
+  bool ReadsWholeValue() const override { return false; }
 
   // The registry key and value of the chosen temp folder.
   static const char* const TempFolderKey;

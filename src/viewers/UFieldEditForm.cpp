@@ -19,6 +19,7 @@
 #include "UPgDataSource.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UValueReadProgress.h"
 
 TFieldEditForm::TFieldEditForm(QWidget* owner) : QDialog(owner) {}
 
@@ -44,7 +45,8 @@ bool TFieldEditForm::Execute() {
     return false;
   if (TPgQuery* q = FDataLink->DataSet(); q && q->Active())
     q->Cancel();
-  AttachSelectedViewer();
+  if (!AttachSelectedViewer())
+    return false;
   UpdateCaption();
   UpdateLoadAction();
   UpdateNavigation();
@@ -87,14 +89,28 @@ void TFieldEditForm::UpdateCaption() {
   SetCaption(this, caption);
 }
 
-void TFieldEditForm::AttachSelectedViewer() {
+bool TFieldEditForm::ReadValue(TDBViewForm* viewer) {
+  if (!FDataLink)
+    return true;
+  QWidget* over = isVisible() ? this : parentWidget();
+  return TValueReadProgress::Read(FDataLink->Field(), viewer && viewer->ReadsWholeValue(), over);
+}
+
+bool TFieldEditForm::AttachSelectedViewer() {
   if (TDBViewForm* viewer = CurrentViewer())
     viewer->Detach();
+  // Choosing the tab looks at the value: one the rows carry only the
+  // length of is read first.
+  if (!ReadValue(nullptr))
+    return false;
   FSelector->SelectViewer();
   FShownPage = FPageControl->currentIndex();
+  if (!ReadValue(CurrentViewer()))
+    return false;
   if (TDBViewForm* viewer = CurrentViewer())
     viewer->Attach(FDataLink);
   RebindSearchActions();
+  return true;
 }
 
 void TFieldEditForm::RebindSearchActions() {
@@ -189,7 +205,10 @@ void TFieldEditForm::MoveTo(void (*step)(TPgDataLink*)) {
   if (TDBViewForm* viewer = CurrentViewer())
     viewer->Detach();
   step(FDataLink);
-  AttachSelectedViewer();
+  if (!AttachSelectedViewer()) {
+    reject();
+    return;
+  }
   UpdateCaption();
   update();
   UpdateNavigation();
@@ -209,13 +228,9 @@ void TFieldEditForm::PageChanged(int index) {
   if (left >= 0 && left != index)
     FSelector->LeavePage(left);
   FShownPage = index;
-  try {
-    if (TDBViewForm* viewer = CurrentViewer())
-      viewer->Attach(FDataLink);
-  } catch (const std::exception& e) {
-    // A viewer that cannot take the value (a large object too big to hold)
-    // lets go of it, and the tab that showed it comes back. That is a limit
-    // of the tab, not a fault: a plain message, no error report.
+  // The tab that was shown comes back when the new one cannot show the
+  // value.
+  const auto back = [&] {
     if (TDBViewForm* viewer = CurrentViewer())
       viewer->Detach();
     if (left >= 0 && left != index) {
@@ -226,6 +241,20 @@ void TFieldEditForm::PageChanged(int index) {
         viewer->Attach(FDataLink);
     }
     RebindSearchActions();
+  };
+  try {
+    if (TDBViewForm* viewer = CurrentViewer()) {
+      if (!ReadValue(viewer)) {
+        back();
+        return;
+      }
+      viewer->Attach(FDataLink);
+    }
+  } catch (const std::exception& e) {
+    // A viewer that cannot take the value (a large object too big to hold)
+    // lets go of it. That is a limit of the tab, not a fault: a plain
+    // message, no error report.
+    back();
     const QString message = ExceptionMessage(e);
     TLog::GetGlobalLogger()->Error(message);
     TMessageService::Error(message, this);

@@ -30,7 +30,9 @@ public:
   // Shows the window modally over the current record; false, showing
   // nothing, without a data source.
   bool Execute();
-  void AttachSelectedViewer();
+  // False when the user cancelled reading the record's large value: no
+  // viewer shows it then.
+  bool AttachSelectedViewer();
   // "Column: " and the field's name, "  (ReadOnly)" when it is, then the
   // row's key and the value's size or NULL.
   void UpdateCaption();
@@ -49,8 +51,13 @@ protected:
   // The caller sets the link's read-only flag after handing the link over,
   // so what depends on it is set again each time the window is shown.
   virtual void UpdateLoadAction() {}
-  // Moves to another record: step is the dataset's Prior or Next.
+  // Moves to another record: step is the dataset's Prior or Next. A
+  // cancelled reading of the new record's value closes the window.
   void MoveTo(void (*step)(TPgDataLink*));
+  // Reads the record's value before a viewer takes it when it is large and
+  // not in memory, with progress and Cancel; the object of a large-object
+  // cell only for a viewer that takes it whole. False when cancelled.
+  bool ReadValue(TDBViewForm* viewer);
   // Close, Esc and the window's own close all end here: a pending edit is
   // asked about while the window is still open, so Cancel can keep it open.
   void done(int result) override;

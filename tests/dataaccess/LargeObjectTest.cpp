@@ -173,3 +173,37 @@ TEST(PgLargeObject, CellsAreReadInRangesAndStreamedWithoutHoldingTheObject) {
   EXPECT_EQ(doc->ReadRange(0, 10), QByteArray());
   EXPECT_TRUE(idle());
 }
+
+// A grid asks the sizes of the objects of the rows it shows, which are read
+// together: each is the object's own, objects that do not exist read as
+// empty, and a user's transaction on the connection stays as it was.
+TEST(PgLargeObject, SizesOfTheRowsShownAreReadTogether) {
+  SV_REQUIRE_PG();
+  auto c = OpenTestConnection();
+  const QString schema = FreshSchema(*c, "lo_sizes");
+  c->ExecSQL(QString("create table %1.d (id int primary key, doc oid)").arg(schema));
+  const qint64 sizes[] = {0, 1, 5000, 70000};
+  for (int i = 0; i < 4; ++i)
+    c->ExecSQL(QString("insert into %1.d values (%2, lo_from_bytea(0, "
+                       "decode(repeat('ab', %3), 'hex')))")
+                   .arg(schema)
+                   .arg(i + 1)
+                   .arg(sizes[i]));
+  c->ExecSQL(QString("insert into %1.d values (5, 4000000000), (6, null)").arg(schema));
+  for (const bool inTransaction : {false, true}) {
+    if (inTransaction)
+      c->ExecSimple("begin");
+    TPgQuery q(c.get());
+    q.SetFetchAll(false);
+    q.SetSQL(QString("select id, doc from %1.d order by id").arg(schema));
+    q.Open();
+    q.SetLargeObjectColumn(1);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(q.CellSize(i + 1, 1), sizes[i]) << i;
+    EXPECT_EQ(q.CellSize(5, 1), 0) << "no such object";
+    EXPECT_EQ(q.CellSize(6, 1), 0) << "NULL";
+    EXPECT_EQ(PQtransactionStatus(c->Handle()), inTransaction ? PQTRANS_INTRANS : PQTRANS_IDLE);
+    if (inTransaction)
+      c->ExecSimple("commit");
+  }
+}

@@ -420,7 +420,9 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
       << "the Window menu lists it: " << qPrintable(listed.join("|"));
   EXPECT_TRUE(Action("WindowCascade1")->isEnabled());
   In<QAction>(opened, "actRunSql")->trigger();
-  EXPECT_EQ(opened->GridModel->index(0, 0).data().toString(), "a[1]");
+  WaitForStatement(opened);
+  EXPECT_EQ(opened->GridModel->index(0, 0).data().toString(), "a[1]")
+      << qPrintable(opened->MessageText());
   EXPECT_EQ(opened->GridModel->index(0, 1).data().toString(), "2");
 
   EXPECT_EQ(opened->windowTitle(), "in.sql - select 'a[1]' as s, (array[1,2])[2] as second")

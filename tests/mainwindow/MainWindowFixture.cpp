@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -66,6 +67,9 @@ bool MainWindowTest::LogonFromParams() {
 }
 
 void MainWindowTest::Settle() {
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* form = qobject_cast<TSqlForm*>(w))
+      WaitForStatement(form);
   for (int i = 0; i < 3; ++i) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
@@ -132,6 +136,16 @@ void MainWindowTest::ChooseSchema(const QString& schema) {
 void MainWindowTest::Run(TSqlForm* form, const QString& text) {
   In<QsciScintilla>(form, "edtSql")->setText(text);
   In<QAction>(form, "actRunSql")->trigger();
+  WaitForStatement(form);
+}
+
+void MainWindowTest::WaitForStatement(TSqlForm* form) {
+  QPointer<TSqlForm> alive(form);
+  QElapsedTimer t;
+  t.start();
+  while (alive && alive->Running() && t.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(!alive || !alive->Running()) << "the statement did not end";
 }
 
 QString MainWindowTest::AnswerWithFile(const QString& name, const QByteArray& content) {

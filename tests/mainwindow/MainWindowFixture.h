@@ -46,14 +46,17 @@ protected:
   // Selects a tree node by its path of captions below the root.
   void SelectNode(const QString& folder, const QString& name = QString());
   void ChooseSchema(const QString& schema);
-  // Runs the editor's text (or the selected part: from, length) in a window.
+  // Runs the editor's text in a window and waits for its statement to end.
   static void Run(TSqlForm* form, const QString& text);
+  // Lets the event loop run until the window's statement has ended.
+  static void WaitForStatement(TSqlForm* form);
   // Triggers something that opens a modal window; act runs on that window,
   // which is closed afterwards when act left it open. False when none came.
   static bool WithModal(const std::function<void()>& trigger,
                         const std::function<void(QWidget*)>& act) {
     return ::WithModal(trigger, act);
   }
+  // Handles what is pending, statements that run included.
   static void Settle();
   // Writes a file in the test's home and queues it as the next file box's
   // answer; returns its path.

@@ -73,6 +73,7 @@ TEST_F(SqlFormTest, SelectsFillTheGrid) {
   In<QsciScintilla>(f, "edtSql")->setText("select 1 as a;\nselect 2 as b");
   In<QsciScintilla>(f, "edtSql")->setSelection(1, 0, 1, 13);
   In<QAction>(f, "actRunSql")->trigger();
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"b"});
 
   // A failing query: its message in red, the grid hidden.
@@ -102,6 +103,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
 
   QTest::keyClicks(editor, "select 1 as one");
   QTest::keyClick(editor, Qt::Key_F8);
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"one"});
 
   struct TCase {
@@ -118,6 +120,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
       QTest::mouseClick(In<QToolButton>(f, "tbRun"), Qt::LeftButton);
     else
       QTest::keyClick(editor, Qt::Key_F8);
+    WaitForStatement(f);
     EXPECT_TRUE(f->GridShown()) << qPrintable(c.Typed) << ": " << qPrintable(f->MessageText());
     EXPECT_EQ(Headers(f), QStringList{c.Header}) << qPrintable(c.Typed);
   }
@@ -125,6 +128,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
   // A statement that is not a select, typed the same way, reports what it did.
   typeOver("update counters set n = 7 where id <= 2");
   QTest::keyClick(editor, Qt::Key_F5);
+  WaitForStatement(f);
   EXPECT_EQ(MessageLines(f).value(0), "2 Affected") << qPrintable(f->MessageText());
   EXPECT_EQ(Psql("select sum(n) from counters"), "14");
 
@@ -135,6 +139,7 @@ TEST_F(SqlFormTest, TypedStatementsRunAfterSelectAll) {
   QTest::keyClick(editor, Qt::Key_Home);
   QTest::keyClick(editor, Qt::Key_End, Qt::ShiftModifier);
   QTest::keyClick(editor, Qt::Key_F8);
+  WaitForStatement(f);
   EXPECT_EQ(Headers(f), QStringList{"six"});
 }
 
@@ -192,6 +197,7 @@ TEST_F(SqlFormTest, SqlTextKeepsItsBrackets) {
   EXPECT_EQ(f->Sql(), "select (array[1,2])[2] as second");
   EXPECT_EQ(Boxes.FileRequests.last().Filter, "Sql file (*.sql)");
   In<QAction>(f, "actRunSql")->trigger();
+  WaitForStatement(f);
   EXPECT_EQ(Column(f, 0), QStringList{"2"});
 
   In<QAction>(f, "actClear")->trigger();
@@ -429,10 +435,12 @@ TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {
   ASSERT_NE(f, nullptr);
   Run(f, "select * from many order by id");
   TDataSetGridModel* m = f->GridModel;
-  EXPECT_EQ(m->rowCount(), 15) << "the first batch only";
+  // Batches of 15, as many as the grid has room for.
+  const int first = m->rowCount();
+  EXPECT_TRUE(first > 0 && first % 15 == 0 && first < 100) << first;
   ASSERT_TRUE(m->canFetchMore(QModelIndex()));
   m->fetchMore(QModelIndex());
-  EXPECT_EQ(m->rowCount(), 30);
+  EXPECT_EQ(m->rowCount(), first + 15);
   // The navigator's Last reads the rest, and the grid follows.
   In<TDBNavigator>(f, "dbnvgr1")->nbLast->click();
   EXPECT_EQ(m->rowCount(), 100);
@@ -474,6 +482,7 @@ TEST_F(SqlFormTest, TheCaptionFollowsTheStatementThatRan) {
     if (c.SelectLine >= 0)
       editor->setSelection(c.SelectLine, 0, c.SelectLine, editor->text(c.SelectLine).size());
     QTest::keyClick(editor, Qt::Key_F5);
+    WaitForStatement(f);
     EXPECT_EQ(f->windowTitle(), c.Caption) << qPrintable(c.Text);
   }
 }

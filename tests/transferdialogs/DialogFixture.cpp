@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "UDebugHelper.h"
 
@@ -125,6 +127,32 @@ private:
 void DialogTest::WatchLabel(QLabel* label, QStringList& texts,
                             const std::function<void(const QString&)>& onText) {
   label->installEventFilter(new TPaintWatcher(label, texts, onText));
+}
+
+DialogTest::TStopSeen DialogTest::StopInSecondRecord(QAbstractButton* run, QAbstractButton* stop,
+                                                     QLabel* status) {
+  TStopSeen seen;
+  QElapsedTimer sinceStop;
+  QTimer pumps;
+  int pumped = 0;
+  QObject::connect(&pumps, &QTimer::timeout, [&] {
+    if (++pumped < 3 || sinceStop.isValid())
+      return;
+    seen.StatusAtStop = status->text();
+    sinceStop.start();
+    QTest::mouseClick(stop, Qt::LeftButton);
+  });
+  auto* watcher = new TPaintWatcher(status, seen.Status, [&](const QString& text) {
+    if (text.startsWith("1 records /") && !pumps.isActive())
+      pumps.start(0);
+  });
+  status->installEventFilter(watcher);
+  Click(run);
+  if (sinceStop.isValid())
+    seen.StopToEndMs = sinceStop.elapsed();
+  // It refers to this call's locals.
+  delete watcher;
+  return seen;
 }
 
 int DialogTest::RunProgram(const QString& task, const QString& log) {

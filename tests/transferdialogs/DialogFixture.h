@@ -48,6 +48,18 @@ protected:
   static void WatchLabel(QLabel* label, QStringList& texts,
                          const std::function<void(const QString&)>& onText = {});
 
+  // What StopInSecondRecord saw: the status line as Stop was clicked and
+  // the time from the click to the end of the run (-1: never clicked).
+  struct TStopSeen {
+    QStringList Status;
+    QString StatusAtStop;
+    qint64 StopToEndMs = -1;
+  };
+  // Clicks run, then stop from inside the second record, between the
+  // slices or pieces of its value (the run's own event pumps), once the
+  // status line counts the first record done. Returns when the run ended.
+  static TStopSeen StopInSecondRecord(QAbstractButton* run, QAbstractButton* stop, QLabel* status);
+
   // Shows a dialog as the active window.
   static void ShowForm(QWidget* form);
   // Clicks the run button and expects the input error, with the focus moved

@@ -220,6 +220,33 @@ TEST_F(ExportFormTest, AFailedRecordIsLoggedAndNoticed) {
   EXPECT_TRUE(log.last().startsWith("2 records,")) << log.last();
 }
 
+// A Stop in the middle of a 100 MiB value is heard between its slices: the
+// run ends within a second and leaves no file, partial or whole, for it.
+TEST_F(ExportFormTest, StopDuringALargeValueEndsWithinASecondAndLeavesNoFile) {
+  Exec("alter table " + Schema + ".t alter column data set storage external");
+  Exec("insert into " + Schema +
+       ".t values (1, 'a', 'bin', 'first'), "
+       "(2, 'b', 'bin', convert_to(repeat('0123456789abcdef', 100 * 65536), 'UTF8')), "
+       "(3, 'c', 'bin', 'last')");
+  ChooseSerialExport();
+  // The pumps inside the second row come between its slices.
+  const TStopSeen seen = StopInSecondRecord(ui->btnExport, ui->btnStop, ui->pgcOutput->lblMessage);
+  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+      << seen.StatusAtStop << ": in the second row";
+  const auto files = FilesUnder(Out);
+  ASSERT_EQ(files.size(), 1u) << "no file for the stopped row, no temporary one either";
+  EXPECT_EQ(files.begin()->first, "1.bin");
+  // Told as a stop, not as a failed row.
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("Serial: 2"))
+      << ui->pgcOutput->memOutput->toPlainText();
+  EXPECT_FALSE(ui->btnStop->isEnabled());
+}
+
 // Closing the dialog during a run stops the run and then closes it; a run
 // that fails as a whole is one line of the log.
 TEST_F(ExportFormTest, CloseDuringARunAndAFailedRun) {

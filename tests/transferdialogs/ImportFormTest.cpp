@@ -165,6 +165,35 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   TExceptionStat::Stop();
 }
 
+// A Stop in the middle of a 64 MiB file is heard between its pieces: the
+// run ends within a second and the file leaves no row.
+TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
+  const QString in = TTestEnv::Home() + "/big";
+  QDir().mkpath(in);
+  for (auto [name, size] : std::initializer_list<std::pair<const char*, qint64>>{
+           {"a.txt", 5}, {"b.dat", 64 << 20}, {"c.txt", 5}}) {
+    QFile f(in + "/" + name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(size, 'x'));
+  }
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Type(ui->edtLoadFolder, in);
+  const TStopSeen seen = StopInSecondRecord(ui->btnImport, ui->btnStop, ui->pgcOutput->lblMessage);
+  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+      << seen.StatusAtStop << ": in the second file";
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
+  // Told as a stop, not as a failed file.
+  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
+      << ui->pgcOutput->lblMessage->text();
+  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("b.dat"))
+      << ui->pgcOutput->memOutput->toPlainText();
+}
+
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {
   TLobImportSession task;
   task.Schema = Schema;

@@ -7,6 +7,7 @@
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UPgBackgroundRun.h"
 #include "UPgError.h"
 #include "UPgParam.h"
 #include "UPgSqlScanner.h"
@@ -131,6 +132,14 @@ void TPgConnection::Open() {
 }
 
 void TPgConnection::Close() {
+  if (TPgBackgroundRun* run = FRun) {
+    // Never closed under a statement of another thread: that run ends
+    // first (its owner should have ended it before).
+    if (run != TPgBackgroundRun::Current())
+      run->CancelAndWait();
+    if (FRun)
+      FRun.load()->Forget(*this);
+  }
   if (TPgConnectionUser* user = FUser) {
     FUser = nullptr;
     user->ReleaseConnection();
@@ -227,10 +236,18 @@ void TPgConnection::CheckReady() const {
   if (FUser)
     throw Exception(
         QStringLiteral("The connection is busy: a forward-only query is still reading its rows."));
+  if (TPgBackgroundRun* run = FRun; run && run != TPgBackgroundRun::Current())
+    throw Exception(TPgBackgroundRun::BusyMessage());
+}
+
+void TPgConnection::StartStatement(const QByteArray& sql) {
+  CheckReady();
+  if (TPgBackgroundRun* run = TPgBackgroundRun::Current())
+    run->Watch(*this, sql);
 }
 
 TPgResultPtr TPgConnection::Exec(const QByteArray& sql, TPgBindings* b, int resultFormat) {
-  CheckReady();
+  StartStatement(sql);
   const int n = b ? b->Count() : 0;
   if (b)
     b->CheckMessageSize();
@@ -241,7 +258,7 @@ TPgResultPtr TPgConnection::Exec(const QByteArray& sql, TPgBindings* b, int resu
 }
 
 QByteArray TPgConnection::Prepare(const QByteArray& sql, TPgBindings* b) {
-  CheckReady();
+  StartStatement(sql);
   static quint64 counter = 0;
   const QByteArray name = "sv_stmt_" + QByteArray::number(++counter);
   const int n = b ? b->Count() : 0;
@@ -250,7 +267,7 @@ QByteArray TPgConnection::Prepare(const QByteArray& sql, TPgBindings* b) {
 }
 
 TPgResultPtr TPgConnection::ExecPrepared(const QByteArray& name, TPgBindings* b, int resultFormat) {
-  CheckReady();
+  StartStatement(name);
   const int n = b ? b->Count() : 0;
   if (b)
     b->CheckMessageSize(name);
@@ -262,12 +279,14 @@ TPgResultPtr TPgConnection::ExecPrepared(const QByteArray& name, TPgBindings* b,
 void TPgConnection::Unprepare(const QByteArray& name) {
   if (name.isEmpty() || !IsOpen() || FUser)
     return;
+  if (TPgBackgroundRun* run = FRun; run && run != TPgBackgroundRun::Current())
+    return;
   const QByteArray sql = "deallocate " + name;
   PQclear(PQexec(FConn, sql.constData()));
 }
 
 void TPgConnection::BeginCopyIn(const QByteArray& sql) {
-  CheckReady();
+  StartStatement(sql);
   TPgResultPtr r(PQexec(FConn, sql.constData()));
   if (!r || PQresultStatus(r.get()) != PGRES_COPY_IN) {
     Complete(r.release());
@@ -296,7 +315,7 @@ bool TPgConnection::IsBroken() const {
 }
 
 TPgResultPtr TPgConnection::ExecSimple(const QByteArray& sql) {
-  CheckReady();
+  StartStatement(sql);
   return Complete(PQexec(FConn, sql.constData()));
 }
 

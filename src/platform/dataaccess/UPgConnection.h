@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "UPgSession.h"
 #include "UStringList.h"
 
+class TPgBackgroundRun;
 class TPgBindings;
 
 // Something that holds the connection's wire for a while (a forward-only
@@ -119,8 +121,12 @@ public:
 
   // For the layer's own classes.
   pg_conn* Handle() const { return FConn; }
-  // Throws unless the connection is open and nothing is reading from it.
+  // Throws unless the connection is open and nothing is reading from it,
+  // nor running a statement on another thread.
   void CheckReady() const;
+  // The background run that uses the connection, while one does.
+  TPgBackgroundRun* BackgroundRun() const { return FRun; }
+  void SetBackgroundRun(TPgBackgroundRun* run) { FRun = run; }
   void SetUser(TPgConnectionUser* user) { FUser = user; }
   TPgConnectionUser* User() const { return FUser; }
   // One statement through the extended protocol (parameters, binary
@@ -149,6 +155,10 @@ public:
   // data nobody can supply or wants, and throws for errors.
   TPgResultPtr Complete(PGresult* first);
 
+  // Every statement starts here: the connection must be ready, and inside
+  // a background run it becomes the run's (a cancelled run starts no more).
+  void StartStatement(const QByteArray& sql);
+
 private:
   void TakeServiceValues();
 
@@ -162,5 +172,6 @@ private:
   QString FInitialEncoding; // set on siblings: the encoding of the original
   pg_conn* FConn = nullptr;
   TPgConnectionUser* FUser = nullptr;
+  std::atomic<TPgBackgroundRun*> FRun{nullptr};
   mutable TPgSession FSession;
 };

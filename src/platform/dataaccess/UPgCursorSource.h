@@ -31,6 +31,7 @@ public:
   int Fetch(int count) override;
   TPgValue Value(qint64 row, int column) const override;
   TPgLazyValue ReadLazy(qint64 row, int column) override;
+  TPgConnection* OwnConnection() const override { return FConn.get(); }
   // The count taken at open, or -1.
   qint64 TotalRows() const { return FTotal; }
 

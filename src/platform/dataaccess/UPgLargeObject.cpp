@@ -13,8 +13,8 @@ namespace {
 // libpq's calls take and return an int count.
 constexpr qint64 LargestCall = INT_MAX & ~qint64(0xFFFF);
 
-void CheckInTransaction(const TPgConnection& conn) {
-  conn.CheckReady();
+void CheckInTransaction(TPgConnection& conn) {
+  conn.StartStatement("lo");
   // Outside a transaction each call would run in one of its own, and the
   // descriptor would be gone before the next.
   if (PQtransactionStatus(conn.Handle()) != PQTRANS_INTRANS)

@@ -1,14 +1,17 @@
 #include "UPgLargeObjectCells.h"
 
 #include <QIODevice>
+#include <QStringList>
 #include <QVariant>
 #include <libpq-fe.h>
 #include <limits>
 
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UPgBackgroundRun.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
+#include "UPgParam.h"
 
 namespace {
 
@@ -28,6 +31,7 @@ qint64 ReadFully(TPgLargeObject& lo, char* data, qint64 length) {
     if (n == 0)
       break;
     done += n;
+    TPgBackgroundRun::AddProgress(n);
   }
   return done;
 }
@@ -76,6 +80,45 @@ qint64 TPgLargeObjectCells::Size(TPgConnection& conn, qint64 row, int column, qu
   return it->second;
 }
 
+void TPgLargeObjectCells::ReadSizes(TPgConnection& conn, const std::vector<TCell>& cells) {
+  QStringList oids;
+  for (const TCell& c : cells)
+    if (!HasSize(c.Row, c.Column))
+      oids << QString::number(c.Oid);
+  if (oids.size() < 2)
+    return;
+  // Each object is opened and measured in the statement's own transaction
+  // (its descriptors close with it); an oid that names no object is not
+  // listed and reads as empty. Inside the user's transaction a failure
+  // must not abort it.
+  const bool inTransaction = conn.IsOpen() && PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  std::map<quint32, qint64> sizes;
+  try {
+    if (inTransaction)
+      conn.ExecSimple("savepoint sv_sizes");
+    TPgBindings list;
+    list.AddText(QByteArray("{") + oids.join(u',').toLatin1() + '}');
+    const TPgResultPtr r = conn.Exec(
+        "select m.oid, lo_lseek64(lo_open(m.oid, 262144), 0, 2) from pg_largeobject_metadata m "
+        "where m.oid = any($1::oid[])",
+        &list, 0);
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+      sizes[QByteArray(PQgetvalue(r.get(), i, 0)).toUInt()] =
+          QByteArray(PQgetvalue(r.get(), i, 1)).toLongLong();
+    if (inTransaction)
+      conn.ExecSimple("release savepoint sv_sizes");
+  } catch (const Exception&) {
+    if (inTransaction && conn.IsOpen() && !conn.IsBroken())
+      conn.ExecSimple("rollback to savepoint sv_sizes; release savepoint sv_sizes");
+    return;
+  }
+  for (const TCell& c : cells)
+    if (!HasSize(c.Row, c.Column)) {
+      const auto it = sizes.find(c.Oid);
+      FSizes[{c.Row, c.Column}] = it == sizes.end() ? 0 : it->second;
+    }
+}
+
 const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, int column,
                                              quint32 oid) {
   const auto cell = std::make_pair(row, column);
@@ -87,6 +130,12 @@ const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, in
     FBytesRead += FBytes.size();
   }
   return FBytes;
+}
+
+void TPgLargeObjectCells::KeepBytes(qint64 row, int column, QByteArray bytes) {
+  FBytesRead += bytes.size();
+  FBytes = std::move(bytes);
+  FBytesCell = {row, column};
 }
 
 QByteArray TPgLargeObjectCells::Range(TPgConnection& conn, quint32 oid, qint64 offset,

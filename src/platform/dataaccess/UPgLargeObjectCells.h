@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <utility>
+#include <vector>
 
 class QIODevice;
 class TPgConnection;
@@ -25,8 +26,21 @@ public:
 
   // The object's length (kept per cell).
   qint64 Size(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  bool HasSize(qint64 row, int column) const { return FSizes.count({row, column}) != 0; }
+  // The lengths of several cells' objects in one statement, for the rows a
+  // grid shows; a failure leaves them to Size, one by one.
+  struct TCell {
+    qint64 Row;
+    int Column;
+    quint32 Oid;
+  };
+  void ReadSizes(TPgConnection& conn, const std::vector<TCell>& cells);
   // The object's bytes; kept for one cell at a time.
   const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
+  // Whether Bytes of the cell would come from memory; KeepBytes puts bytes
+  // read apart (ReadBytes) there.
+  bool HasBytes(qint64 row, int column) const { return FBytesCell == std::make_pair(row, column); }
+  void KeepBytes(qint64 row, int column, QByteArray bytes);
   // Up to length bytes from offset, without reading the rest of the object.
   // A range inside the one read last comes from memory: choosing a tab,
   // then showing the first lines, asks for the object's head several times,

@@ -6,6 +6,7 @@
 
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UPgBackgroundRun.h"
 #include "UPgConnection.h"
 #include "UPgCursorSource.h"
 #include "UPgDataSource.h"
@@ -120,6 +121,21 @@ void TPgQuery::AssignResult(TPgResultPtr result) {
       TPgColumn::FromDescription(result.get(), FConnection && FConnection->UseUnicode());
   auto source = std::make_unique<TPgMemorySource>(std::move(result), std::move(columns));
   FTotal = source->RowCount();
+  Activate(std::move(source));
+}
+
+void TPgQuery::TakeOver(TPgQuery& opened) {
+  Close();
+  if (!opened.Active())
+    return;
+  FSQL = opened.FSQL;
+  FParsedSql = opened.FParsedSql;
+  std::swap(FParams, opened.FParams);
+  FTotal = opened.FTotal;
+  FCountError = opened.FCountError;
+  FOrigin = std::move(opened.FOrigin);
+  std::unique_ptr<TPgRowSource> source = std::move(opened.FSource);
+  opened.Close();
   Activate(std::move(source));
 }
 
@@ -337,6 +353,13 @@ bool TPgQuery::CanFetchMore() const {
   return Active() && !FSource->FetchedAll();
 }
 
+bool TPgQuery::FetchBusy() const {
+  const TPgConnection* c =
+      FSource && FSource->OwnConnection() ? FSource->OwnConnection() : FConnection;
+  const TPgBackgroundRun* run = c ? c->BackgroundRun() : nullptr;
+  return run && run != TPgBackgroundRun::Current();
+}
+
 int TPgQuery::FetchMore() {
   if (!CanFetchMore())
     return 0;
@@ -378,22 +401,23 @@ TPgValue TPgQuery::RowValue(qint64 position, int column, bool whole) {
     FLazyRow = row;
   }
   auto it = FLazy.find(column);
-  if (it == FLazy.end()) {
-    TPgLazyValue lazy;
-    const TPgResultOrigin& origin = Origin();
-    if (posted != FPosted.end() && !origin.SourceNames[column].isEmpty()) {
-      // A row written back is read as it now is, on the shared connection.
-      std::vector<TPgValue> key;
-      for (int k : origin.KeyColumns)
-        key.push_back(posted->second[k].View());
-      lazy = TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column,
-                                       v.AsLargeInt(Session()));
-    } else {
-      lazy = FSource->ReadLazy(row, column);
-    }
-    it = FLazy.emplace(column, std::move(lazy)).first;
-  }
+  if (it == FLazy.end())
+    it = FLazy.emplace(column, ReadLazyValue(row, column, v)).first;
   return it->second.Value();
+}
+
+TPgLazyValue TPgQuery::ReadLazyValue(qint64 row, int column, const TPgValue& light) {
+  const TPgResultOrigin& origin = Origin();
+  auto posted = FPosted.find(row);
+  if (posted != FPosted.end() && !origin.SourceNames[column].isEmpty()) {
+    // A row written back is read as it now is, on the shared connection.
+    std::vector<TPgValue> key;
+    for (int k : origin.KeyColumns)
+      key.push_back(posted->second[k].View());
+    return TPgRowUpdater::ReadColumn(*FConnection, origin, FColumns, key, column,
+                                     light.AsLargeInt(Session()));
+  }
+  return FSource->ReadLazy(row, column);
 }
 
 TPgValue TPgQuery::FieldValue(int column) {
@@ -479,9 +503,19 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   const TPgValue v = RowValue(recNo - 1, column, false);
   if (v.Null)
     return 0;
-  if (FLargeObjects.Has(column))
-    return FLargeObjects.Size(*FConnection, FRowMap.IdAt(recNo - 1), column,
-                              quint32(v.AsLargeInt(Session())));
+  if (FLargeObjects.Has(column)) {
+    // A grid shows the rows below too: their objects' sizes come in the
+    // same round trip.
+    const qint64 id = FRowMap.IdAt(recNo - 1);
+    if (!FLargeObjects.HasSize(id, column)) {
+      std::vector<TPgLargeObjectCells::TCell> cells;
+      for (qint64 row = recNo - 1; row < qMin(recNo - 1 + 64, ShownRows()); ++row)
+        if (const TPgValue o = RowValue(row, column, false); !o.Null)
+          cells.push_back({FRowMap.IdAt(row), column, quint32(o.AsLargeInt(Session()))});
+      FLargeObjects.ReadSizes(*FConnection, cells);
+    }
+    return FLargeObjects.Size(*FConnection, id, column, quint32(v.AsLargeInt(Session())));
+  }
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();

@@ -120,6 +120,9 @@ public:
   // error here); otherwise the rows read so far. 0 while closed.
   qint64 RecordCount() const;
   bool CanFetchMore() const;
+  // A background run on another thread holds the connection further rows
+  // come from (reading a large value of these rows): FetchMore waits.
+  bool FetchBusy() const;
   // Reads the next FetchRows rows of a browsing result; returns how many.
   int FetchMore();
 
@@ -201,8 +204,15 @@ public:
   // Shows rows a script's last statement returned (read-only unless they
   // come from one table with a key).
   void AssignResult(TPgResultPtr result);
+  // Shows the rows another query opened, which is closed: a query opened
+  // off the window's thread, by a query nothing watches, is shown here.
+  void TakeOver(TPgQuery& opened);
 
 private:
+  friend class TPgValueReader;
+  // The whole value of a lazily read column, light being what the row
+  // carries (its length), on the connection that holds it.
+  TPgLazyValue ReadLazyValue(qint64 row, int column, const TPgValue& light);
   // The rows of the whole result, for RecordCount; a failure is kept for it.
   void CountRows(const QByteArray& sql, TPgBindings& b);
   void CheckActive() const;

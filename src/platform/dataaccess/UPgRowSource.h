@@ -7,6 +7,8 @@
 #include "UPgResult.h"
 #include "UPgValue.h"
 
+class TPgConnection;
+
 // The whole value of a lazily read column: the result that holds it, or,
 // for a value read in slices, the bytes gathered from them.
 struct TPgLazyValue {
@@ -34,6 +36,8 @@ public:
   // Whether the values of this row can still be read.
   virtual bool Holds(qint64 row) const { return row >= 0 && row < RowCount(); }
   virtual TPgValue Value(qint64 row, int column) const = 0;
+  // The connection of the source's own that ReadLazy and Fetch use, if any.
+  virtual TPgConnection* OwnConnection() const { return nullptr; }
   // The whole value of a column the rows carry only the length of.
   virtual TPgLazyValue ReadLazy(qint64 row, int column) {
     throw Exception(QStringLiteral("The column is not read on demand."));

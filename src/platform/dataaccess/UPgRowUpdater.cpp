@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "UException.h"
+#include "UPgBackgroundRun.h"
 #include "UPgConnection.h"
 #include "UPgParam.h"
 #include "UPgResultOrigin.h"
@@ -153,17 +154,19 @@ TPgLazyValue TPgRowUpdater::ReadColumn(TPgConnection& conn, const TPgResultOrigi
                                           "not found. Another user may have changed or deleted it.")
                                .arg(columns[column].Name);
   TPgLazyValue out;
-  if (columns[column].TypeOid == PgOid::Bytea && length > SliceAbove) {
+  if (columns[column].TypeOid == PgOid::Bytea && length > ReadSliceAbove) {
     // Taken whole, the value would sit in libpq's input buffer and in the
     // result at once.
     TPgSnapshot snapshot(conn, true);
     TPgValueSlices slices(conn, name, from,
                           [&](TPgBindings& b) { BindKey(b, origin, columns, key); });
     slices.SliceSize = SliceSize;
+    slices.SliceTime = ReadSliceTime;
     QByteArray& data = out.Owned.Data;
     data.reserve(length);
     const QString error = slices.Read(length, [&](const char* bytes, qint64 n) {
       data.append(bytes, n);
+      TPgBackgroundRun::AddProgress(n);
       return QString();
     });
     if (!error.isEmpty())

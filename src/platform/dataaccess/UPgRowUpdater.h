@@ -29,9 +29,9 @@ public:
                              const std::vector<std::pair<int, TPgValue>>& changes,
                              const std::vector<TPgValue>& read = {});
   // The whole value of one column of the row with this key. A bytea value
-  // longer than SliceAbove bytes (length: its size as the row gave it, or
-  // -1) is read in slices into one buffer of its size, in one snapshot, so
-  // it is held once.
+  // longer than ReadSliceAbove bytes (length: its size as the row gave it,
+  // or -1) is read in slices into one buffer of its size, in one snapshot,
+  // so it is held once, and a Cancel is heard between two slices.
   static TPgLazyValue ReadColumn(TPgConnection& conn, const TPgResultOrigin& origin,
                                  const std::vector<TPgColumn>& columns,
                                  const std::vector<TPgValue>& key, int column, qint64 length = -1);
@@ -40,4 +40,7 @@ public:
   // tests.
   static inline qint64 SliceAbove = TPgValueSlices::DefaultThreshold;
   static inline qint64 SliceSize = TPgValueSlices::DefaultSliceSize;
+  // Reading: slices of about ReadSliceTime milliseconds each.
+  static inline qint64 ReadSliceAbove = TPgValueSlices::MinSliceSize;
+  static inline int ReadSliceTime = 250;
 };

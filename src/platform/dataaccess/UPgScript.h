@@ -35,8 +35,15 @@ public:
   // A statement ran; rowsAffected as the server reported it.
   std::function<void(TPgScript&, const QString& statement, qint64 rowsAffected)> AfterStatement;
 
+  // Inside a transaction the user began, a statement the user cancels
+  // (TPgBackgroundRun::Cancel) is undone alone, back to a savepoint taken
+  // before it, so the transaction stays open as it was and the connection
+  // usable. Costs two more round trips per statement inside a transaction.
+  bool KeepTransactionOnCancel = false;
+
   // A failed statement inside an explicit transaction leaves the transaction
   // aborted; it is rolled back at once, so the shared connection stays usable.
+  // Inside a background run that was cancelled no further statement starts.
   void Execute();
   // Stops after the statement that is running.
   void BreakExec() { FStop = true; }

@@ -10,7 +10,7 @@
 namespace {
 
 void Prepare(TPgConnection& conn, const QByteArray& sql, TPgBindings& b) {
-  conn.CheckReady();
+  conn.StartStatement(sql);
   conn.Complete(
       PQprepare(conn.Handle(), "", sql.constData(), b.Count(), b.Count() ? b.Types() : nullptr));
 }

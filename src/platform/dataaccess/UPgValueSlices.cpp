@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
 #include <algorithm>
 
 #include "UPgConnection.h"
@@ -11,21 +12,15 @@ TPgValueSlices::TPgValueSlices(TPgConnection& conn, const QString& column, const
                                std::function<void(TPgBindings&)> bindRow)
     : FConn(conn), FColumn(column), FFrom(from), FBindRow(std::move(bindRow)) {}
 
-qint64 TPgValueSlices::EffectiveSliceSize(qint64 length) {
-  // The server decompresses a compressed value from its start for every
-  // slice, so the work grows with the square of the number of slices:
-  // sixteen slices keep it near eight times the value's size (and memory
-  // near a tenth of it). Servers before 14 cannot tell: take that course.
-  bool compressed = true;
-  if (FConn.ServerVersionNumber() >= 140000) {
-    TPgBindings b;
-    FBindRow(b);
-    const QString sql =
-        QStringLiteral("select pg_column_compression(%1) is not null from %2").arg(FColumn, FFrom);
-    const TPgResultPtr r = FConn.Exec(FConn.Session().EncodeText(sql), &b, 0);
-    compressed = PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
-  }
-  return compressed ? std::max(SliceSize, (length + 15) / 16) : SliceSize;
+bool TPgValueSlices::Compressed() {
+  if (FConn.ServerVersionNumber() < 140000)
+    return true;
+  TPgBindings b;
+  FBindRow(b);
+  const QString sql =
+      QStringLiteral("select pg_column_compression(%1) is not null from %2").arg(FColumn, FFrom);
+  const TPgResultPtr r = FConn.Exec(FConn.Session().EncodeText(sql), &b, 0);
+  return PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
 }
 
 QString TPgValueSlices::SliceSql(const QString& column, const QString& from, int rowParams) {
@@ -38,7 +33,16 @@ QString TPgValueSlices::SliceSql(const QString& column, const QString& from, int
 
 QString TPgValueSlices::Read(qint64 length,
                              const std::function<QString(const char*, qint64)>& sink) {
-  const qint64 slice = std::max<qint64>(1, EffectiveSliceSize(length));
+  // The server decompresses a compressed value from its start for every
+  // slice, so the work grows with the square of the number of slices:
+  // sixteen slices keep it near eight times the value's size (and memory
+  // near a tenth of it). Servers before 14 cannot tell: take that course.
+  const bool compressed = Compressed();
+  const qint64 largest =
+      std::max<qint64>(1, compressed ? std::max(SliceSize, (length + 15) / 16) : SliceSize);
+  const bool timed = SliceTime > 0 && !compressed;
+  const qint64 smallest = std::min(largest, MinSliceSize);
+  qint64 slice = timed ? smallest : largest;
   TPgBindings first;
   FBindRow(first);
   // Names travel in the connection's client encoding.
@@ -52,8 +56,12 @@ QString TPgValueSlices::Read(qint64 length,
     FBindRow(b);
     b.AddText(QByteArray::number(done + 1));
     b.AddText(QByteArray::number(want));
+    QElapsedTimer took;
+    took.start();
     const TPgResultPtr r = SliceStatement.isEmpty() ? FConn.Exec(sql, &b, 1)
                                                     : FConn.ExecPrepared(SliceStatement, &b, 1);
+    if (timed)
+      slice = std::clamp(want * SliceTime / std::max<qint64>(1, took.elapsed()), smallest, largest);
     if (PQntuples(r.get()) != 1 || PQgetisnull(r.get(), 0, 0))
       return QStringLiteral("The row was not found again to read its value.");
     const qint64 got = PQgetlength(r.get(), 0, 0);

@@ -27,6 +27,13 @@ public:
   // Bytes asked for per statement (more for a value the server keeps
   // compressed).
   qint64 SliceSize = DefaultSliceSize;
+  // When set, a slice takes about this many milliseconds: slices start at
+  // MinSliceSize and follow the rate the bytes come at, up to SliceSize, so
+  // a Cancel or Stop heard between two slices takes effect soon even on a
+  // slow network. A value the server keeps compressed keeps its slice size
+  // (each slice costs the server the value's start again).
+  int SliceTime = 0;
+  static constexpr qint64 MinSliceSize = 1 << 20;
   // A statement prepared from SliceSql, for callers that read many values:
   // then each slice is executed without being planned again.
   QByteArray SliceStatement;
@@ -41,7 +48,9 @@ public:
   QString Read(qint64 length, const std::function<QString(const char*, qint64)>& sink);
 
 private:
-  qint64 EffectiveSliceSize(qint64 length);
+  // Whether the server keeps the value compressed (true when it cannot
+  // tell).
+  bool Compressed();
 
   TPgConnection& FConn;
   QString FColumn, FFrom;

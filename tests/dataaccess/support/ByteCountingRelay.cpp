@@ -1,6 +1,7 @@
 #include "ByteCountingRelay.h"
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -78,6 +79,8 @@ void TByteCountingRelay::Run() {
           break;
         }
         (side == 1 ? FFromServer : FToServer) += n;
+        if (side == 1 && FRate > 0)
+          std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / FRate));
         for (ssize_t done = 0; done < n;) {
           const ssize_t w = write(to, buffer.data() + done, n - done);
           if (w <= 0) {

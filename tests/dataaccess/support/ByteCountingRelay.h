@@ -13,6 +13,10 @@ public:
   int Port() const { return FPort; }
   long long BytesFromServer() const { return FFromServer.load(); }
   long long BytesToServer() const { return FToServer.load(); }
+  // Lets at most that many bytes a second through from the server (0: no
+  // limit), as a slow network would: reading a large value then takes a
+  // while.
+  void SetRateFromServer(long long bytesPerSecond) { FRate = bytesPerSecond; }
 
 private:
   void Run();
@@ -22,5 +26,6 @@ private:
   std::atomic<bool> FStop{false};
   std::atomic<long long> FFromServer{0};
   std::atomic<long long> FToServer{0};
+  std::atomic<long long> FRate{0};
   std::thread FThread;
 };

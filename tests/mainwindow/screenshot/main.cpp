@@ -6,8 +6,10 @@
 // logged-off (the frame after a cancelled logon), unsaved (the question a
 // changed query gets at Log Off), structure (View Table Struct of
 // "documents"), schedule (a new scheduled task with a typed time), upgrade
-// (Check for Upgrade), grid-edit (a new row of "documents" being typed, its
-// name in the cell editor).
+// (Check for Upgrade), running (a long statement in a query window, its
+// clock in the status bar), cancelled (the same statement after Stop),
+// grid-edit (a new row of "documents" being typed, its name in the cell
+// editor).
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -154,6 +156,28 @@ int main(int argc, char** argv) {
         QTest::keyClicks(editor, QStringLiteral("select name, length(body) from documents"));
       }
       saved = WithModalPicture(output, [&] { action("actLogoff")->trigger(); });
+    } else if (view == QLatin1String("running") || view == QLatin1String("cancelled")) {
+      action("actNewSql")->trigger();
+      QApplication::processEvents();
+      auto* editor = form.findChild<QsciScintilla*>(QStringLiteral("edtSql"));
+      if (!editor)
+        QCoreApplication::exit(1);
+      editor->setFocus();
+      QTest::keyClicks(editor, QStringLiteral("select name, pg_sleep(0.5) from documents"));
+      // The run command itself: a window system without a window manager
+      // may not give the frame the focus F8 needs.
+      action("actRunSql")->trigger();
+      const bool cancel = view == QLatin1String("cancelled");
+      // Long enough for the clock to show seconds.
+      QTimer::singleShot(2600, &app, [&, cancel] {
+        if (cancel)
+          action("actStop")->trigger();
+        QTimer::singleShot(cancel ? 1000 : 0, &app, [&] {
+          saved = form.grab().save(output);
+          QCoreApplication::exit(0);
+        });
+      });
+      return;
     } else if (view == QLatin1String("structure")) {
       saved = WithModalPicture(output, [&] { action("ViewTableInfo1")->trigger(); });
     } else if (view == QLatin1String("upgrade")) {
