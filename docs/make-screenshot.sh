@@ -2,9 +2,11 @@
 # Takes docs/screenshot.png: the frame on a real X server (Xvfb), logged on to
 # the demo database, with the table "documents" open in a query window;
 # docs/manual/export-dialog.png and export-stopped.png: the export dialog
-# during a run of that table and after Stop; and the manual's pictures of the
-# table structure, the unsaved-SQL question, the schedule wizard, a statement
-# running with its clock and the same statement cancelled.
+# during a run of that table and after Stop; docs/export-by-content.png and
+# verify-from-dialog.png: an export of it by content, and Verify's answer;
+# and the manual's pictures of the table structure, the unsaved-SQL question,
+# the schedule wizard, a statement running with its clock and the same
+# statement cancelled.
 # Starts the demo database when it is not running and stops it again then.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +29,10 @@ QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
   build/tests/transferdialogs/transferdialogs_screenshot docs/manual/export-dialog.png \
   docs/manual/export-stopped.png
 echo "docs/manual/export-dialog.png and export-stopped.png written"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
+  build/tests/transferdialogs/transferdialogs_screenshot --content docs/export-by-content.png \
+  docs/verify-from-dialog.png
+echo "docs/export-by-content.png and verify-from-dialog.png written"
 for shot in structure:table-structure unsaved:unsaved-sql schedule:schedule-wizard \
   running:query-running cancelled:query-cancelled; do
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes docs/viewer-image.png, -pdf, -rich, -xml, -hex, -text-binary and
-# -find: the field data editor on a real X server (Xvfb) over the demo
+# Takes docs/viewer-image.png, -pdf, -rich, -xml, -hex, -text-binary, -find
+# and -pdf-first (the PDF tab chosen by the editor itself): the field data editor on a real X server (Xvfb) over the demo
 # documents, one sample per tab. The documents are loaded into a throwaway PostgreSQL cluster that is
 # removed afterwards, so no running database is touched.
 set -euo pipefail
@@ -18,4 +18,4 @@ export PGDATABASE=demo
 bash scripts/load-demo.sh build/samples >/dev/null
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x800x24" \
   build/tests/viewers/viewers_screenshot docs
-echo "docs/viewer-{image,pdf,rich,xml,hex,text-binary,find}.png written"
+echo "docs/viewer-{image,pdf,rich,xml,hex,text-binary,find,pdf-first}.png written"

@@ -99,6 +99,43 @@ inline void FillRandom(QByteArray& data, quint64& x) {
   }
 }
 
+// Creates schema.<t.Name> (id serial, name "f<i>", data bytea with storage
+// EXTERNAL) of t.Count values of t.Size bytes, unless it holds such rows
+// already. fill makes the i-th value (1-based) from the generator state;
+// incompressible random bytes by default.
+inline void EnsureByteaTable(TDb& db, const char* schema, const TDataSet& t,
+                             const std::function<void(int, QByteArray&, quint64&)>& fill = {}) {
+  const QString q = QString("%1.%2").arg(schema, t.Name);
+  const QString expected = QString("%1/%2").arg(t.Count).arg(t.Size);
+  QString have;
+  try {
+    have = db.Value("select count(*) || '/' || min(octet_length(data)) from " + q +
+                    " having min(octet_length(data)) = max(octet_length(data))");
+  } catch (const std::exception&) {
+  }
+  if (have == expected)
+    return;
+  std::printf("creating %s: %d rows of %d KiB ...\n", qPrintable(q), t.Count, t.Size / 1024);
+  std::fflush(stdout);
+  db.Value(QString("create schema if not exists %1").arg(schema));
+  db.Value("drop table if exists " + q);
+  db.Value("create table " + q + " (id serial primary key, name text, data bytea)");
+  db.Value("alter table " + q + " alter column data set storage external");
+  db.Value("begin");
+  QByteArray data(t.Size, Qt::Uninitialized);
+  quint64 x = 88172645463325252ull;
+  for (int i = 1; i <= t.Count; ++i) {
+    if (fill)
+      fill(i, data, x);
+    else
+      FillRandom(data, x);
+    db.Exec("insert into " + q + " (name, data) values ($1, $2)", {"f" + QByteArray::number(i)},
+            {data});
+  }
+  db.Value("commit");
+  db.Value("vacuum analyze " + q);
+}
+
 struct TRun {
   double Ms = 0;
   long MaxRssKiB = 0;

@@ -21,36 +21,6 @@ namespace {
 
 const char* const Schema = "sv_bench_export";
 
-// Creates the table unless it already holds the right rows.
-void EnsureTable(TDb& db, const TDataSet& t) {
-  const QString q = QString("%1.%2").arg(Schema, t.Name);
-  const QString expected = QString("%1/%2").arg(t.Count).arg(t.Size);
-  QString have;
-  try {
-    have = db.Value("select count(*) || '/' || min(octet_length(data)) from " + q +
-                    " having min(octet_length(data)) = max(octet_length(data))");
-  } catch (const std::exception&) {
-  }
-  if (have == expected)
-    return;
-  std::printf("creating %s: %d rows of %d KiB ...\n", qPrintable(q), t.Count, t.Size / 1024);
-  std::fflush(stdout);
-  db.Value(QString("create schema if not exists %1").arg(Schema));
-  db.Value("drop table if exists " + q);
-  db.Value("create table " + q + " (id serial primary key, name text, data bytea)");
-  db.Value("alter table " + q + " alter column data set storage external");
-  db.Value("begin");
-  QByteArray data(t.Size, Qt::Uninitialized);
-  quint64 x = 88172645463325252ull;
-  for (int i = 1; i <= t.Count; ++i) {
-    FillRandom(data, x);
-    db.Exec("insert into " + q + " (name, data) values ($1, $2)", {"f" + QByteArray::number(i)},
-            {data});
-  }
-  db.Value("commit");
-  db.Value("vacuum analyze " + q);
-}
-
 // The table's export task; with query, the task exports the rows of that
 // query instead.
 QString WriteTask(const QString& dir, const TDataSet& t, const QString& out,
@@ -122,7 +92,7 @@ int main(int argc, char** argv) {
   return RunBenchmark(argc, argv, "bench_export", [](const TBenchArgs& args) {
     TDb db;
     for (const TDataSet& t : DataSets)
-      EnsureTable(db, t);
+      EnsureByteaTable(db, Schema, t);
     const QStringList programEnv = ProgramEnv(args.Work);
     const QString out = args.Work + "/out";
     bool allMet = true;

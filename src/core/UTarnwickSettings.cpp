@@ -6,20 +6,24 @@
 #include "UStorage.h"
 
 bool TTarnwickSettings::UseLobValueAsName = false;
+bool TTarnwickSettings::TabFromContent = true;
 const char* const TTarnwickSettings::DefaultPasswordPassphrase = "59083";
 
 void TTarnwickSettings::Load() {
   QString file = GetConfigIniFileName();
   if (!QFileInfo::exists(file))
     return;
-  UseLobValueAsName = TMyIniFile(file).ReadBool(QStringLiteral("Export"),
-                                                QStringLiteral("UseLobValueAsName"), false);
+  const TMyIniFile ini(file);
+  UseLobValueAsName =
+      ini.ReadBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), false);
+  TabFromContent = ini.ReadBool(QStringLiteral("Viewer"), QStringLiteral("TabFromContent"), true);
 }
 
 void TTarnwickSettings::Save() {
   GetProductDataFolder();
-  TMyIniFile(GetConfigIniFileName())
-      .WriteBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), UseLobValueAsName);
+  TMyIniFile ini(GetConfigIniFileName());
+  ini.WriteBool(QStringLiteral("Export"), QStringLiteral("UseLobValueAsName"), UseLobValueAsName);
+  ini.WriteBool(QStringLiteral("Viewer"), QStringLiteral("TabFromContent"), TabFromContent);
 }
 
 QString TTarnwickSettings::PasswordPassphrase() {

@@ -6,6 +6,10 @@
 class TTarnwickSettings {
 public:
   static bool UseLobValueAsName;
+  // The field editor's first tab follows the value's type (PDF, XML, JSON,
+  // HTML) as well as its column's kind (config.ini [Viewer]
+  // TabFromContent, on unless set to 0).
+  static bool TabFromContent;
   static void Load();
   // Creates config.ini when it does not exist.
   static void Save();

@@ -81,6 +81,7 @@ void TDataSetGridModel::Reset() {
   beginResetModel();
   FFetchFailed = false;
   FSizeFailed = false;
+  FKinds.Clear();
   const bool active = FDataSet->Active();
   FColumns = active ? FDataSet->FieldCount() : 0;
   FRows = active ? FDataSet->RecordCount() : 0;
@@ -129,8 +130,10 @@ void TDataSetGridModel::DataSetEvent() {
     Q_EMIT CurrentRowMoved(current);
   }
   // The current row may have been written back or edited.
-  if (current >= 0 && current < FRows && FColumns > 0)
+  if (current >= 0 && current < FRows && FColumns > 0) {
+    FKinds.Forget(current);
     Q_EMIT dataChanged(index(current, 0), index(current, FColumns - 1));
+  }
 }
 
 TGridColumnKind TDataSetGridModel::ColumnKind(int column) const {
@@ -172,16 +175,23 @@ int TDataSetGridModel::LobImageIndex(int row, int column) const {
 }
 
 bool TDataSetGridModel::ShowsLobText(int column) const {
-  return ColumnKind(column) == TGridColumnKind::Image &&
-         (IsTextLobFieldType(FDataSet->Fields(column)->DataType()) ||
-          FDataSet->IsLargeObjectColumn(column));
+  return ColumnKind(column) == TGridColumnKind::Image;
 }
 
 QString TDataSetGridModel::LobText(int row, int column) const {
-  if (FDataSet->IsLargeObjectColumn(column))
-    return FDataSet->CellIsNull(row + 1, column)
-               ? QString()
-               : QLocale().formattedDataSize(LobSize(row, column));
+  if (FDataSet->IsLargeObjectColumn(column) ||
+      !IsTextLobFieldType(FDataSet->Fields(column)->DataType())) {
+    // An object's head is read from the server: a failure shows as no
+    // kind, as a failed size does.
+    try {
+      return FKinds.Text(*FDataSet, row, column, LobSize(row, column));
+    } catch (const std::exception& e) {
+      if (!FSizeFailed && OnError)
+        OnError(ExceptionMessage(e));
+      FSizeFailed = true;
+      return QString();
+    }
+  }
   QString text = FDataSet->CellPreview(row + 1, column);
   for (qsizetype i = 0; i < text.size(); ++i)
     if (text.at(i) == u'\n' || text.at(i) == u'\r') {

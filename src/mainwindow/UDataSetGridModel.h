@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 
+#include "ULobCellKinds.h"
+
 class TPgDataSource;
 class TPgField;
 class TPgQuery;
@@ -39,10 +41,12 @@ public:
   // names, read from the server when first asked for).
   qint64 LobSize(int row, int column) const;
   // Whether a large-object column shows text beside its picture: the start
-  // of text values, the size of objects an oid names.
+  // of text values, the kind and size of binary values and of objects an
+  // oid names.
   bool ShowsLobText(int column) const;
-  // The first line of the start the rows carry (the value itself is not
-  // read for this).
+  // The first line of the start the rows carry, or the kind and size of a
+  // binary value told from its first bytes (the value itself is not read
+  // for this).
   QString LobText(int row, int column) const;
   // Grid updates are held while the dataset is opened and taken in once.
   void BeginUpdate();
@@ -104,4 +108,5 @@ private:
   bool FFetchFailed = false;
   mutable bool FSizeFailed = false;
   std::map<std::pair<quint32, int>, bool> FLargeObjectColumns;
+  mutable TLobCellKinds FKinds;
 };

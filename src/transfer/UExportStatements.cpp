@@ -1,5 +1,6 @@
 #include "UExportStatements.h"
 
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "ULargeObjectColumn.h"
 #include "ULobConverter.h"
@@ -19,6 +20,11 @@ const QString LengthAlias = QStringLiteral("\"sorvanto$length\"");
 const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
 const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
 const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
+const QString HeadAlias = QStringLiteral("\"sorvanto$head\"");
+
+// One byte more than a type is told by, so the head says whether the value
+// goes on.
+const QString HeadLength = QString::number(TContentType::HeadSize + 1);
 
 } // namespace
 
@@ -74,10 +80,18 @@ QString TExportStatements::BuildSlicedSelect(qint64 sliceFrom) const {
   const QString lob = FCatalog.QuoteName(FSession.LobField);
   const QString large =
       QStringLiteral("octet_length(%1) > %2").arg(lob, QString::number(sliceFrom));
+  // A value that comes apart from its row brings its head along for its
+  // type.
+  const QString head =
+      FSession.ExtType != 2
+          ? QString()
+          : QStringLiteral(",case when %1 then substring(%2 from 1 for %3) end as %4")
+                .arg(large, lob, HeadLength, HeadAlias);
   return BuildTableSelect(
       QStringLiteral("case when %1 then null else %2 end as %2").arg(large, lob),
       QStringLiteral(",octet_length(%1) as %2,tableoid as %3,ctid::text as %4")
-          .arg(lob, LengthAlias, TableOidAlias, CtidAlias));
+              .arg(lob, LengthAlias, TableOidAlias, CtidAlias) +
+          head);
 }
 
 QString TExportStatements::BuildTableSelect(const QString& lob, const QString& extra) const {
@@ -97,11 +111,18 @@ QString TExportStatements::BuildTableSelect(const QString& lob, const QString& e
 QString TExportStatements::BuildLargeObjectSelect() const {
   const TLobExportSession& s = FSession;
   const QString lob = FCatalog.QuoteName(s.LobField);
-  const QString as = QStringLiteral(" as ") + MissingAlias;
+  // The object's head for its type comes with the row.
+  const auto extra = [&](const QString& ref) {
+    const QString missing = TLargeObjectColumn::MissingExpression(ref);
+    QString columns = missing + QStringLiteral(" as ") + MissingAlias;
+    if (s.ExtType == 2)
+      columns += QStringLiteral(",case when %1 then null else lo_get(%2, 0, %3) end as %4")
+                     .arg(missing, ref, HeadLength, HeadAlias);
+    return columns;
+  };
   if (!UsesQuery())
-    return BuildTableSelect(lob, u',' + TLargeObjectColumn::MissingExpression(lob) + as);
-  return QStringLiteral("select sv_q.*,") +
-         TLargeObjectColumn::MissingExpression(QStringLiteral("sv_q.") + lob) + as + WrappedQuery();
+    return BuildTableSelect(lob, u',' + extra(lob));
+  return QStringLiteral("select sv_q.*,") + extra(QStringLiteral("sv_q.") + lob) + WrappedQuery();
 }
 
 QString TExportStatements::BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns,

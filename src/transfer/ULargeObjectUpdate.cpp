@@ -21,14 +21,14 @@ QByteArray PrepareUntyped(TPgConnection& conn, const QString& sql, int params) {
 
 TLargeObjectUpdate::TLargeObjectUpdate(TPgConnection& conn, const QString& table,
                                        const QString& lobColumn, const QString& nameColumn,
-                                       const QString& folderColumn, bool byRow)
-    : FConn(conn), FByRow(byRow), FWithFolder(!folderColumn.isEmpty()) {
-  // The new object, then the folder, then what finds the row.
+                                       const QStringList& extraColumns, bool byRow)
+    : FConn(conn), FByRow(byRow), FExtras(extraColumns.size()) {
+  // The new object, then the extra values, then what finds the row.
   QString set = QStringLiteral("update ") + table + QStringLiteral(" set ") + lobColumn +
                 QStringLiteral(" = $1");
   int next = 2;
-  if (FWithFolder)
-    set += u',' + folderColumn + QStringLiteral(" = $%1").arg(next++);
+  for (const QString& column : extraColumns)
+    set += u',' + column + QStringLiteral(" = $%1").arg(next++);
   const QString byName = nameColumn + QStringLiteral(" = $1");
   if (FByRow) {
     FLocate = PrepareUntyped(conn,
@@ -63,7 +63,9 @@ bool TLargeObjectUpdate::HasRowPositions(TPgConnection& conn, const QString& tab
 }
 
 qint64 TLargeObjectUpdate::Import(TLargeObjectLoader& loader, TRegularFile& file,
-                                  const TPgParam& name, const TPgParam* folder) {
+                                  const TPgParam& name, const QList<const TPgParam*>& extras) {
+  if (extras.size() != FExtras)
+    throw Exception(QStringLiteral("The update takes %1 values besides the object.").arg(FExtras));
   const TPgSession& session = FConn.Session();
   TPgBindings key;
   key.AddParam(name, session);
@@ -80,8 +82,8 @@ qint64 TLargeObjectUpdate::Import(TLargeObjectLoader& loader, TRegularFile& file
       file.Rewind();
     TPgBindings values;
     values.AddText(QByteArray::number(loader.Load(FConn, file)));
-    if (FWithFolder)
-      values.AddParam(*folder, session);
+    for (const TPgParam* extra : extras)
+      values.AddParam(*extra, session);
     if (FByRow) {
       values.AddText(PQgetvalue(located.get(), int(row), 0));
       values.AddText(PQgetvalue(located.get(), int(row), 1));

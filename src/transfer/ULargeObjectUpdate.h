@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class TLargeObjectLoader;
 class TPgConnection;
@@ -20,10 +22,11 @@ class TRegularFile;
 // than one of its rows fails, and nothing is written.
 class TLargeObjectUpdate {
 public:
-  // table: qualified and quoted; columns quoted; folderColumn empty when the
-  // folder is not stored. byRow: the table has row positions.
+  // table: qualified and quoted; columns quoted; extraColumns get values of
+  // the file too (its folder, its content type). byRow: the table has row
+  // positions.
   TLargeObjectUpdate(TPgConnection& conn, const QString& table, const QString& lobColumn,
-                     const QString& nameColumn, const QString& folderColumn, bool byRow);
+                     const QString& nameColumn, const QStringList& extraColumns, bool byRow);
   ~TLargeObjectUpdate();
   TLargeObjectUpdate(const TLargeObjectUpdate&) = delete;
   TLargeObjectUpdate& operator=(const TLargeObjectUpdate&) = delete;
@@ -32,14 +35,15 @@ public:
   static bool HasRowPositions(TPgConnection& conn, const QString& table);
 
   // Inside the file's transaction: writes the objects and updates the rows
-  // whose name column equals name (and sets folder where given). Returns the
-  // rows updated; throws, and the caller rolls back.
+  // whose name column equals name (and sets the extra columns to extras, in
+  // their order). Returns the rows updated; throws, and the caller rolls
+  // back.
   qint64 Import(TLargeObjectLoader& loader, TRegularFile& file, const TPgParam& name,
-                const TPgParam* folder);
+                const QList<const TPgParam*>& extras);
 
 private:
   TPgConnection& FConn;
   bool FByRow;
-  bool FWithFolder;
+  qsizetype FExtras;
   QByteArray FLocate, FUpdate; // prepared statements
 };

@@ -25,7 +25,8 @@ bool TLobExportSession::SameAs(const TTaskSession& other) const {
          SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
          SubField == o->SubField && SubFolderPath == o->SubFolderPath &&
          StripPrefix == o->StripPrefix && SkipSameSize == o->SkipSameSize &&
-         LargeObject == o->LargeObject;
+         LargeObject == o->LargeObject && WriteChecksums == o->WriteChecksums &&
+         Verify == o->Verify;
 }
 
 void TLobExportSession::WriteToFile(const QString& path) const {
@@ -51,6 +52,8 @@ void TLobExportSession::WriteToFile(const QString& path) const {
   WriteOptionalInteger(ini, s, QStringLiteral("LargeObject"), LargeObject, LargeObjectDetect);
   WriteOptionalBool(ini, s, QStringLiteral("SubFolderPath"), SubFolderPath);
   WriteOptionalText(ini, s, QStringLiteral("StripPrefix"), StripPrefix);
+  WriteOptionalBool(ini, s, QStringLiteral("WriteChecksums"), WriteChecksums);
+  WriteOptionalBool(ini, s, QStringLiteral("Verify"), Verify);
 }
 
 void TLobExportSession::ReadFromFile(const QString& path) {
@@ -59,8 +62,9 @@ void TLobExportSession::ReadFromFile(const QString& path) {
       r.Choice(QStringLiteral("FromType"), {QStringLiteral("table"), QStringLiteral("query")});
   const int nameType = r.Choice(QStringLiteral("NameType"),
                                 {QStringLiteral("name column"), QStringLiteral("serial number")});
-  const int extType = r.Choice(QStringLiteral("ExtType"), {QStringLiteral("extension column"),
-                                                           QStringLiteral("fixed extension")});
+  const int extType = r.Choice(QStringLiteral("ExtType"),
+                               {QStringLiteral("extension column"),
+                                QStringLiteral("fixed extension"), QStringLiteral("from content")});
   int subType = 0;
   if (r.HasValue(QStringLiteral("SubFolderCreateType"))) {
     subType = r.Choice(QStringLiteral("SubFolderCreateType"),
@@ -76,6 +80,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   const bool skipSameSize = r.Boolean(QStringLiteral("SkipSameSize"));
   const bool subFolderPath = r.Boolean(QStringLiteral("SubFolderPath"));
   const int largeObject = ReadLargeObject(r);
+  const bool writeChecksums = r.Boolean(QStringLiteral("WriteChecksums"));
+  const bool verify = r.Boolean(QStringLiteral("Verify"));
   const TTaskFileReader::TPath folder = r.Path(QStringLiteral("UnloadFolder"), true);
 
   FromType = fromType;
@@ -99,6 +105,8 @@ void TLobExportSession::ReadFromFile(const QString& path) {
   StripPrefix = r.Text(QStringLiteral("StripPrefix"));
   SkipSameSize = skipSameSize;
   LargeObject = largeObject;
+  WriteChecksums = writeChecksums;
+  Verify = verify;
   UnknownKeys = r.UnknownKeys();
 }
 

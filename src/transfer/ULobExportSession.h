@@ -15,7 +15,9 @@ public:
   QString LobField;
   int NameType = 0; // 0 from NameField, 1 serial number
   QString NameField;
-  int ExtType = 0; // 0 from ExtField, 1 fixed Ext
+  // 0 from ExtField, 1 fixed Ext, 2 from the value's content (Ext when its
+  // type has no extension or is unknown).
+  int ExtType = 0;
   QString ExtField;
   QString Ext;
   QString UnloadFolder;
@@ -32,6 +34,12 @@ public:
   // Resuming a run: a row whose file already exists with the value's size
   // is skipped (task key "SkipSameSize"; off unless the task says 1).
   bool SkipSameSize = false;
+  // Writes the SHA-256 of every file into SHA256SUMS in UnloadFolder (task
+  // key "WriteChecksums").
+  bool WriteChecksums = false;
+  // Checks the folder against the rows when the run is done (task key
+  // "Verify").
+  bool Verify = false;
 
   // Any value but 1 and 2 is stored as 0.
   void SetSubFolderCreateType(int value);

@@ -4,6 +4,8 @@
 #include <libpq-fe.h>
 #include <sys/stat.h>
 
+#include "UChecksumFile.h"
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UExportFolderPath.h"
@@ -18,7 +20,10 @@
 #include "UPgField.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
+#include "URegularFile.h"
+#include "USha256.h"
 #include "UStringUtils.h"
+#include "UValueDigest.h"
 
 void TLobExporter::SetSession(TTaskSession* session) {
   auto* exportSession = dynamic_cast<TLobExportSession*>(session);
@@ -66,7 +71,10 @@ void TLobExporter::BeforeRun() {
   FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
-  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = nullptr;
+  FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
+  FChecksumsNamed = false;
+  if (s.WriteChecksums)
+    FChecksums.Begin();
   FPartsColumn = FPartColumn = FPartNoColumn = nullptr;
   FMissingObjects = 0;
   Slices.End();
@@ -74,7 +82,7 @@ void TLobExporter::BeforeRun() {
   // Stop is heard between the slices or pieces of a large value too.
   Slices.KeepGoing = Objects.KeepGoing = [this] { return ContinueRecord(); };
   TPgQuery* q = DBQuery();
-  FLargeObjects = IsLargeObjectColumn();
+  FLargeObjects = IsLargeObjectColumn(*this, s);
   if (FLargeObjects) {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
@@ -87,6 +95,8 @@ void TLobExporter::BeforeRun() {
     FLengthColumn = q->FieldByName(QStringLiteral("sorvanto$length"));
     FTableOidColumn = q->FieldByName(QStringLiteral("sorvanto$tableoid"));
     FCtidColumn = q->FieldByName(QStringLiteral("sorvanto$ctid"));
+    if (s.ExtType == 2)
+      FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
   } else {
     OpenValueStream();
   }
@@ -221,19 +231,20 @@ QString TLobExporter::WriteParts(int fd) {
   }
 }
 
-bool TLobExporter::IsLargeObjectColumn() {
-  const TLobExportSession& s = *ExportSession;
+bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s) {
   if (s.LargeObject != TTaskSession::LargeObjectDetect)
     return s.LargeObject != 0;
-  TPgQuery* q = DBQuery();
+  TPgQuery* q = converter.DBQuery();
   TPgConnection* c = q->Connection();
   if (!c)
     throw Exception(QStringLiteral("There is no database connection."));
-  if (!UsesQuery())
-    return TLargeObjectColumn::Detect(*c, Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
+  const TExportStatements statements(s, *converter.Catalog());
+  if (!statements.UsesQuery())
+    return TLargeObjectColumn::Detect(*c, converter.Catalog()->QualifiedName(s.Schema, s.Table),
+                                      s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
-  q->SetSQL(BuildExportSelect());
+  q->SetSQL(statements.BuildExportSelect());
   q->Describe();
   const TPgField* f = q->FieldByName(s.LobField);
   return f->TypeOid() == PgOid::Oid &&
@@ -260,6 +271,8 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "not inside a transaction of its own."));
   Objects.Start(q->Connection(), snapshotId);
   FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
+  if (s.ExtType == 2)
+    FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
 }
 
 bool TLobExporter::CanSlice() const {
@@ -282,7 +295,20 @@ bool TLobExporter::CanSlice() const {
   return v.toString() == QLatin1String("t");
 }
 
+void TLobExporter::AfterLoop() {
+  if (!FChecksums.Active())
+    return;
+  // The list would take the place of the row's file.
+  if (FChecksumsNamed)
+    throw Exception(QStringLiteral("A row's file is named %1 in the export folder: the checksums "
+                                   "were not written.")
+                        .arg(QLatin1String(TChecksumFile::FileName)));
+  FChecksums.Commit(FFiles, ExportSession->UnloadFolder);
+}
+
 void TLobExporter::AfterRun() {
+  // A run that failed leaves no list that claims to be whole.
+  FChecksums.Abandon();
   FFiles.Close();
   // The second connection's transaction depends on the run's: end it first.
   Slices.End();
@@ -315,6 +341,49 @@ void TLobExporter::Finish() {
 
 void TLobExporter::ConvertCurrentRecord() {
   SaveCurrentLob();
+  if (FChecksums.Active())
+    AddChecksum();
+}
+
+void TLobExporter::AddChecksum() {
+  const QByteArray relative =
+      QFile::encodeName(FLastFile.Path.mid(ExportSession->UnloadFolder.size() + 1));
+  FChecksumsNamed = FChecksumsNamed || relative == TChecksumFile::FileName;
+  QByteArray hash = FLastFile.Hash;
+  // A value that did not pass through memory whole is hashed as the file
+  // holds it.
+  if (hash.isEmpty()) {
+    TRegularFile file(QFile::encodeName(FLastFile.Path), FLastFile.Path);
+    hash = TValueDigest::Of(file, 0).Hashes;
+  }
+  FChecksums.Add(relative, hash, FLastFile.Rewritten);
+}
+
+QString TLobExporter::CurrentExtension() {
+  const TLobExportSession& s = *ExportSession;
+  if (s.ExtType == 0)
+    return StripLeadingDot(FExtColumn->AsString());
+  const QString fixed = StripLeadingDot(s.Ext);
+  if (s.ExtType != 2)
+    return fixed;
+  // The head comes with the row: the value itself, its first part, or a
+  // slice the server cut for a value read apart.
+  QByteArrayView head;
+  if (FHeadColumn && !FHeadColumn->IsNull())
+    head = FHeadColumn->RawData();
+  else if (FPartColumn && !FPartColumn->IsNull())
+    head = FPartColumn->RawData();
+  else if (!FLargeObjects && !FLobColumn->IsNull())
+    head = FLobColumn->RawData();
+  // A value that needs converting is read whole for its head: rare, as
+  // values arrive in binary.
+  QByteArray converted;
+  if (!FLargeObjects && !FLobColumn->IsNull() && !head.data()) {
+    converted = FLobColumn->AsBytes().left(TContentType::HeadSize + 1);
+    head = converted;
+  }
+  return ContentExtension(head.first(qMin<qsizetype>(head.size(), TContentType::HeadSize + 1)),
+                          false, fixed);
 }
 
 QString TLobExporter::CleanName(const QString& name) {
@@ -351,25 +420,40 @@ QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
   return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
 }
 
-QString TLobExporter::CurrentSubFolder() const {
-  const TLobExportSession& s = *ExportSession;
+QString TLobExporter::SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
+                                qint64 recordNo, const QString& subValue) {
   if (s.SubFolderCreateType == 1)
-    return CountFolderName(RecordIndex + 1, s.SubCount);
+    return CountFolderName(recordNo, s.SubCount);
   if (s.SubFolderCreateType == 2)
-    return FFolderPath.FolderOf(FSubFolderColumn->AsString());
+    return paths.FolderOf(subValue);
   return QString();
+}
+
+QString TLobExporter::RowFileName(const TLobExportSession& s, const QString& name) {
+  // A tree rebuilt from its paths keeps its names as they were.
+  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
+  return kept ? TExportFolderPath::KeptName(name) : CleanName(name);
+}
+
+QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
+                                       const QString& fallback) {
+  const QString suffix = TContentType::Detect(head, truncated).Suffix;
+  return suffix.isEmpty() ? fallback : suffix;
+}
+
+QString TLobExporter::CurrentSubFolder() const {
+  return SubFolder(*ExportSession, FFolderPath, RecordIndex + 1,
+                   FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
 }
 
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
-  const QString extension = StripLeadingDot(s.ExtType != 0 ? s.Ext : FExtColumn->AsString());
+  const QString extension = CurrentExtension();
   const QString sub = CurrentSubFolder();
-  // A tree rebuilt from its paths keeps its names as they were.
-  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
-  const QString fileName = FileNameOf(kept ? TExportFolderPath::KeptName(name) : CleanName(name),
-                                      CleanExtension(extension));
+  const QString fileName = FileNameOf(RowFileName(s, name), CleanExtension(extension));
   const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
+  FLastFile = {path, QByteArray(), false};
   const auto onSave = [](const std::function<void()>& step) {
     try {
       step();
@@ -390,6 +474,7 @@ void TLobExporter::SaveCurrentLob() {
   bool rewritten = false;
   onSave(
       [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
+  FLastFile.Rewritten = rewritten;
   if (rewritten)
     NoteRewrite(path);
   if (FLargeObjects)
@@ -444,8 +529,11 @@ QString TLobExporter::WriteValue(int fd) {
   }
   const QByteArrayView raw = FLobColumn->RawData();
   // Straight from the received row, without a copy.
-  if (raw.data())
+  if (raw.data()) {
+    if (FChecksums.Active())
+      FLastFile.Hash = TSha256::Of(raw);
     return TExportFiles::WriteAll(fd, raw.data(), raw.size());
+  }
   QFile f;
   f.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
   try {

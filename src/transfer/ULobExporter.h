@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
+#include "UChecksumFile.h"
 #include "UExportFiles.h"
 #include "UExportFolderPath.h"
 #include "UExportStatements.h"
@@ -54,9 +56,24 @@ public:
   static QString FileNameOf(const QString& name, const QString& extension);
   // "1-100", "101-200", ... for the record number and the rows per folder.
   static QString CountFolderName(qint64 recordNo, int subCount);
+  // The sub-folder of a row's file below the unload folder ("" for none);
+  // subValue is the SubField column's value. Throws as paths.FolderOf.
+  static QString SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
+                           qint64 recordNo, const QString& subValue);
+  // The name part of a row's file, made safe as the task's folders need.
+  static QString RowFileName(const TLobExportSession& s, const QString& name);
+  // The extension a value gets from its content: the suffix of its type, or
+  // fallback for a type that is unknown or has none.
+  static QString ContentExtension(QByteArrayView head, bool truncated, const QString& fallback);
+  // Whether the session's LobField holds large-object references: as the
+  // task says, else found out from the column, on the converter's
+  // connection (asked once, before the rows stream).
+  static bool IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s);
 
 protected:
   void BeforeRun() override;
+  // Writes SHA256SUMS when the task asks for it.
+  void AfterLoop() override;
   void Finish() override;
   void AfterRun() override;
   void Next() override;
@@ -72,9 +89,6 @@ private:
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
-  // Whether LobField holds large-object references: as the task says, else
-  // found out from the column (asked once, before the rows stream).
-  bool IsLargeObjectColumn();
   void OpenLargeObjectStream();
   // The rows of a column of values that no second connection reads:
   // parted where the statement allows it.
@@ -96,6 +110,11 @@ private:
   void SaveCurrentLob();
   // The current row's folder below UnloadFolder; empty for that folder.
   QString CurrentSubFolder() const;
+  // The current row's extension: from its column, fixed, or from the
+  // value's head.
+  QString CurrentExtension();
+  // The line of the file the current row wrote (or kept) in SHA256SUMS.
+  void AddChecksum();
   // Writes the current value to the descriptor: its bytes exactly, nothing
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);
@@ -115,7 +134,20 @@ private:
   TPgField* FPartsColumn = nullptr;
   TPgField* FPartColumn = nullptr;
   TPgField* FPartNoColumn = nullptr;
+  // The head of a value that does not come whole in its row (extension
+  // from content).
+  TPgField* FHeadColumn = nullptr;
   bool FLargeObjects = false;
+  // The file of the current row: its hash when its bytes passed through
+  // memory whole, and whether the run wrote it before.
+  struct {
+    QString Path;
+    QByteArray Hash;
+    bool Rewritten = false;
+  } FLastFile;
+  TChecksumFile FChecksums;
+  // A row's file is named as the list.
+  bool FChecksumsNamed = false;
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   TExportFolderPath FFolderPath;

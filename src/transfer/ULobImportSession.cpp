@@ -21,7 +21,8 @@ bool TLobImportSession::SameAs(const TTaskSession& other) const {
          IncludeNameExt == o->IncludeNameExt && HasFolderField == o->HasFolderField &&
          FolderRelative == o->FolderRelative && SkipExistingNames == o->SkipExistingNames &&
          LargeObject == o->LargeObject && BatchCommit == o->BatchCommit &&
-         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB;
+         BatchFiles == o->BatchFiles && BatchMiB == o->BatchMiB &&
+         ContentTypeField == o->ContentTypeField && Verify == o->Verify;
 }
 
 void TLobImportSession::WriteToFile(const QString& path) const {
@@ -46,6 +47,8 @@ void TLobImportSession::WriteToFile(const QString& path) const {
   WriteOptionalInteger(ini, s, QStringLiteral("BatchFiles"), BatchFiles, DefaultBatchFiles);
   WriteOptionalInteger(ini, s, QStringLiteral("BatchMiB"), BatchMiB, DefaultBatchMiB);
   WriteOptionalBool(ini, s, QStringLiteral("FolderRelative"), FolderRelative);
+  WriteOptionalString(ini, s, QStringLiteral("ContentTypeField"), ContentTypeField);
+  WriteOptionalBool(ini, s, QStringLiteral("Verify"), Verify);
 }
 
 void TLobImportSession::ReadFromFile(const QString& path) {
@@ -69,6 +72,7 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   const int extType =
       r.Choice(QStringLiteral("ExtType"), {QStringLiteral("all files"), QStringLiteral("custom")});
   const TTaskFileReader::TPath folder = r.Path(QStringLiteral("LoadFolder"), true);
+  const bool verify = r.Boolean(QStringLiteral("Verify"));
 
   Schema = r.Text(QStringLiteral("Schema"));
   Table = r.Text(QStringLiteral("Table"));
@@ -88,6 +92,8 @@ void TLobImportSession::ReadFromFile(const QString& path) {
   BatchCommit = batchCommit;
   BatchFiles = batchFiles;
   BatchMiB = batchMiB;
+  ContentTypeField = r.Text(QStringLiteral("ContentTypeField"));
+  Verify = verify;
   SetLoadedPaths(path, {{QStringLiteral("LoadFolder"), folder.Written, folder.Used, folder.Note}});
   UnknownKeys = r.UnknownKeys();
 }

@@ -41,6 +41,12 @@ public:
   // "LargeObject"): 1 yes, 0 no; missing, the run finds out when it starts
   // (LargeObjectDetect).
   int LargeObject = LargeObjectDetect;
+  // A text column that receives each file's MIME type ("application/pdf"),
+  // told from its first bytes (task key "ContentTypeField"); empty for none.
+  QString ContentTypeField;
+  // Checks the folder against the rows when the run is done (task key
+  // "Verify").
+  bool Verify = false;
 
   bool SameAs(const TTaskSession& other) const override;
   void WriteToFile(const QString& path) const override;

@@ -4,6 +4,7 @@
 #include <libpq-fe.h>
 #include <utility>
 
+#include "UContentType.h"
 #include "UDBDictionary.h"
 #include "UException.h"
 #include "UFileUtils.h"
@@ -11,6 +12,7 @@
 #include "UImportBatches.h"
 #include "UImportNames.h"
 #include "UImportPipeline.h"
+#include "UImportStatements.h"
 #include "ULargeObjectBatch.h"
 #include "ULargeObjectColumn.h"
 #include "ULargeObjectLoader.h"
@@ -32,18 +34,6 @@ namespace {
 const QLatin1String TruncationMessage("CLI0109E  String data right truncation. SQLSTATE=22001");
 const QLatin1String TruncationState("22001");
 
-// Letters, digits and "_", not starting with a digit: a name that can
-// stand in the statement as a ":name" marker as it is.
-bool IsPlainName(const QString& name) {
-  if (name.isEmpty() || name[0].isDigit())
-    return false;
-  for (QChar c : name)
-    if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-          c == u'_'))
-      return false;
-  return true;
-}
-
 } // namespace
 
 TLobImporter::TLobImporter(TDBObjectFactory* factory) : TLobConverter(factory) {}
@@ -58,55 +48,20 @@ void TLobImporter::SetSession(TTaskSession* session) {
   Session = session;
 }
 
-bool TLobImporter::UsesFolderField() const {
-  const TLobImportSession& s = *ImportSession;
-  return !s.FolderField.isEmpty() && s.FolderField != s.NameField;
+TImportStatements TLobImporter::Statements() const {
+  return TImportStatements(*ImportSession, *Catalog());
 }
 
-TLobImporter::TParamNames TLobImporter::ParamNames() const {
-  const TLobImportSession& s = *ImportSession;
-  TParamNames names{s.NameField, s.LobField, UsesFolderField() ? s.FolderField : QString()};
-  // Column names go into the statement only as quoted names; a marker is
-  // bare text, so a name that is no plain word (or that the markers would
-  // take for another, as they ignore letter case) gets a marker of ours.
-  QStringList used{names.Name.toLower(), names.Lob.toLower()};
-  if (!names.Folder.isEmpty())
-    used << names.Folder.toLower();
-  bool plain = used.removeDuplicates() == 0;
-  for (const QString& n : used)
-    plain = plain && IsPlainName(n);
-  if (!plain)
-    names = {QStringLiteral("p1"), QStringLiteral("p2"),
-             names.Folder.isEmpty() ? QString() : QStringLiteral("p3")};
-  return names;
+bool TLobImporter::UsesFolderField() const {
+  return Statements().UsesFolderField();
 }
 
 QString TLobImporter::BuildInsertSql(const QString& lobValue) const {
-  const TLobImportSession& s = *ImportSession;
-  const TDBDictionary* catalog = Catalog();
-  const TParamNames p = ParamNames();
-  QString columns = catalog->QuoteName(s.NameField) + u',' + catalog->QuoteName(s.LobField);
-  QString values =
-      u':' + p.Name + u',' + (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
-  if (!p.Folder.isEmpty()) {
-    columns += u',' + catalog->QuoteName(s.FolderField);
-    values += QStringLiteral(",:") + p.Folder;
-  }
-  return QStringLiteral("insert into ") + catalog->QualifiedName(s.Schema, s.Table) +
-         QStringLiteral(" (") + columns + QStringLiteral(") values (") + values + u')';
+  return Statements().BuildInsertSql(lobValue);
 }
 
 QString TLobImporter::BuildUpdateSql(const QString& lobValue) const {
-  const TLobImportSession& s = *ImportSession;
-  const TDBDictionary* catalog = Catalog();
-  const TParamNames p = ParamNames();
-  QString sql = QStringLiteral("update ") + catalog->QualifiedName(s.Schema, s.Table) +
-                QStringLiteral(" set ") + catalog->QuoteName(s.LobField) + QStringLiteral(" = ") +
-                (lobValue.isEmpty() ? QStringLiteral(":") + p.Lob : lobValue);
-  if (!p.Folder.isEmpty())
-    sql += u',' + catalog->QuoteName(s.FolderField) + QStringLiteral(" = :") + p.Folder;
-  return sql + QStringLiteral(" where ") + catalog->QuoteName(s.NameField) +
-         QStringLiteral(" = :") + p.Name;
+  return Statements().BuildUpdateSql(lobValue);
 }
 
 void TLobImporter::ProbeColumns() {
@@ -116,11 +71,13 @@ void TLobImporter::ProbeColumns() {
   q->Close();
   q->SetUniDirectional(false);
   q->SetFetchAll(true);
-  q->SetSQL(QStringLiteral("select ") + catalog->QuoteName(s.LobField) + u',' +
-            catalog->QuoteName(s.NameField) +
-            (UsesFolderField() ? u',' + catalog->QuoteName(s.FolderField) : QString()) +
-            QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table) +
-            QStringLiteral(" where 1=0"));
+  q->SetSQL(
+      QStringLiteral("select ") + catalog->QuoteName(s.LobField) + u',' +
+      catalog->QuoteName(s.NameField) +
+      (UsesFolderField() ? u',' + catalog->QuoteName(s.FolderField) : QString()) +
+      (Statements().UsesTypeField() ? u',' + catalog->QuoteName(s.ContentTypeField) : QString()) +
+      QStringLiteral(" from ") + catalog->QualifiedName(s.Schema, s.Table) +
+      QStringLiteral(" where 1=0"));
   q->Open();
   LobKind = q->Fields(0)->DataType();
   NameKind = q->Fields(1)->DataType();
@@ -192,18 +149,26 @@ void TLobImporter::CheckLobType(const TPgField* lob) {
                       .arg(ImportSession->LobField, type.toString()));
 }
 
-void TLobImporter::ScanFolder() {
-  const TLobImportSession& s = *ImportSession;
+void TLobImporter::SetUpScanner(TFolderScanner& scanner, const TLobImportSession& s) {
   const QString ext = StripLeadingDot(s.Ext);
   QString folder = s.LoadFolder;
   while (folder.size() > 1 && folder.endsWith(u'/'))
     folder.chop(1);
-  FScanner->Reset();
-  FScanner->Folder = folder == QLatin1String("/") ? folder : folder + u'/';
-  FScanner->Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
-  FScanner->Recursive = s.IncludeSubFolder;
+  scanner.Reset();
+  scanner.Folder = folder == QLatin1String("/") ? folder : folder + u'/';
+  scanner.Mask = s.Ext.isEmpty() ? QStringLiteral("*.*") : QStringLiteral("*.") + ext;
+  scanner.Recursive = s.IncludeSubFolder;
+}
+
+void TLobImporter::SetUpNames(TImportNames& names, const TFolderScanner& scanner,
+                              const TLobImportSession& s) {
+  names.SetRoot(s.FolderRelative ? QFile::encodeName(scanner.Folder) : QByteArray());
+}
+
+void TLobImporter::ScanFolder() {
+  SetUpScanner(*FScanner, *ImportSession);
   if (FNames)
-    FNames->SetRoot(s.FolderRelative ? QFile::encodeName(FScanner->Folder) : QByteArray());
+    SetUpNames(*FNames, *FScanner, *ImportSession);
   FScanner->Scan();
 }
 
@@ -229,7 +194,7 @@ void TLobImporter::Start() {
   // Planned once for all files; a statement the server cannot run ends the
   // run here, not once per file.
   q->Prepare();
-  FParams = ParamNames();
+  FParams = Statements().ParamNames();
   q->ParamByName(FParams.Lob).SetParamType(ptInput);
   FStored.clear();
   FPipeline.reset();
@@ -246,10 +211,14 @@ void TLobImporter::Start() {
     if (ImportSession->ImportType != 0) {
       const TLobImportSession& s = *ImportSession;
       const QString table = Catalog()->QualifiedName(s.Schema, s.Table);
+      QStringList extras;
+      if (!FParams.Folder.isEmpty())
+        extras << Catalog()->QuoteName(s.FolderField);
+      if (!FParams.Type.isEmpty())
+        extras << Catalog()->QuoteName(s.ContentTypeField);
       FObjectUpdate = std::make_unique<TLargeObjectUpdate>(
           *q->Connection(), table, Catalog()->QuoteName(s.LobField),
-          Catalog()->QuoteName(s.NameField),
-          UsesFolderField() ? Catalog()->QuoteName(s.FolderField) : QString(),
+          Catalog()->QuoteName(s.NameField), extras,
           TLargeObjectUpdate::HasRowPositions(*q->Connection(), table));
     }
   } else if (ImportSession->BatchCommit) {
@@ -514,6 +483,8 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   if (!FParams.Folder.isEmpty())
     q->ParamByName(FParams.Folder).SetAsString(FNames->FolderValueOf(file));
   TRegularFile f(file.NativePath, file.Path);
+  if (!FParams.Type.isEmpty())
+    SetTypeParam(f);
   if (FLargeObjects) {
     // The file travels in pieces, never in one message.
     Done(RecordIndex, nameValue, ImportAsObject(f));
@@ -584,9 +555,11 @@ qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
       RecordIndex, file.Size(),
       [&] {
         if (FObjectUpdate) {
-          rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name),
-                                       FParams.Folder.isEmpty() ? nullptr
-                                                                : &q->ParamByName(FParams.Folder));
+          QList<const TPgParam*> extras;
+          for (const QString& name : {FParams.Folder, FParams.Type})
+            if (!name.isEmpty())
+              extras << &q->ParamByName(name);
+          rows = FObjectUpdate->Import(*FObjectLoader, file, q->ParamByName(FParams.Name), extras);
           return;
         }
         q->ParamByName(FParams.Lob)
@@ -602,6 +575,13 @@ qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
 void TLobImporter::CheckStored(qint64 rows) const {
   if (ImportSession->ImportType == 0 && rows == 0)
     throw Exception(NothingStoredMessage());
+}
+
+void TLobImporter::SetTypeParam(TRegularFile& file) {
+  const QByteArray head = file.Head(TContentType::HeadSize);
+  DBQuery()
+      ->ParamByName(FParams.Type)
+      .SetAsString(TContentType::Detect(head, file.Size() > head.size()).Name);
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {

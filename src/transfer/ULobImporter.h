@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "UFieldType.h"
+#include "UImportStatements.h"
 #include "ULobConverter.h"
 
 class TLargeObjectBatch;
@@ -62,6 +63,12 @@ public:
   QString BuildUpdateSql(const QString& lobValue = QString()) const;
   // Lists the files of the run.
   void ScanFolder();
+  // Sets the scanner to the files a run of the session imports.
+  static void SetUpScanner(TFolderScanner& scanner, const TLobImportSession& s);
+  // Names set up for the task's folder (folder values relative to it, when
+  // the task says so); after SetUpScanner.
+  static void SetUpNames(TImportNames& names, const TFolderScanner& scanner,
+                         const TLobImportSession& s);
 
 protected:
   void BeforeRun() override;
@@ -77,12 +84,10 @@ protected:
   QString ErrorContext(const std::exception& error) override;
 
 private:
-  // The parameter names of the name, LOB and folder columns.
-  struct TParamNames {
-    QString Name, Lob, Folder;
-  };
-  TParamNames ParamNames() const;
+  TImportStatements Statements() const;
   bool UsesFolderField() const;
+  // Sets the content-type column's parameter from the file's first bytes.
+  void SetTypeParam(TRegularFile& file);
   void ImportOneFile(const TScannedFile& file);
   // Writes the file into a new large object and runs the statement with its
   // oid as one unit of FObjectBatch, so a file that fails leaves no object
@@ -139,7 +144,7 @@ private:
   std::vector<bool> FStored; // per file, when resuming: its key is stored already
   quint32 FNameTypeOid = 0;
   quint32 FFolderTypeOid = 0;
-  TParamNames FParams;
+  TImportStatements::TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;
   qint64 FImported = 0;

@@ -8,6 +8,8 @@
 
 class TLobConverter;
 class TLobExporter;
+class TLobVerifier;
+class TTaskSession;
 
 // Gives the rest of the program its LOB converters. The application object
 // owns one.
@@ -20,4 +22,7 @@ public:
   // The importer of files into a LOB column (a TLobImporter).
   virtual std::unique_ptr<TLobConverter> CreateImporter();
   std::unique_ptr<TLobExporter> CreateExporter();
+  // The check of a folder against a column for tasks of the session's
+  // kind; none for a kind that has no such check.
+  std::unique_ptr<TLobVerifier> CreateVerifier(const TTaskSession& kind);
 };

@@ -69,6 +69,24 @@ qint64 TRegularFile::Read(char* data, qint64 length) {
   }
 }
 
+QByteArray TRegularFile::Head(qint64 length) {
+  QByteArray head(qMin(length, FSize), Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < head.size()) {
+    const ssize_t n = ::pread(FFd, head.data() + done, size_t(head.size() - done), done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      throw Exception(
+          QStringLiteral("Cannot read file \"%1\": %2").arg(FShownPath, ErrnoText(errno)));
+    if (n == 0)
+      break;
+    done += n;
+  }
+  head.truncate(done);
+  return head;
+}
+
 void TRegularFile::CheckWholeRead(qint64 done) {
   char extra = 0;
   if (done != FSize || Read(&extra, 1) > 0)

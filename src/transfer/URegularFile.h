@@ -23,6 +23,8 @@ public:
   qint64 Read(char* data, qint64 length);
   // Reads from the start again.
   void Rewind();
+  // Up to length bytes from the file's start, wherever the reads are.
+  QByteArray Head(qint64 length);
   // Throws when the file did not end after Size bytes were read.
   void CheckWholeRead(qint64 done);
 

@@ -75,20 +75,22 @@ QString TTaskSession::OneLine(const QString& text) {
   return t;
 }
 
-void TTaskSession::WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
-                                     bool value) {
-  if (value)
-    ini.WriteBool(section, key, true);
+void TTaskSession::WriteOptionalString(TMyIniFile& ini, const QString& section, const QString& key,
+                                       const QString& value) {
+  if (!value.isEmpty())
+    ini.WriteString(section, key, value);
   else if (ini.ValueExists(section, key))
     ini.DeleteKey(section, key);
 }
 
+void TTaskSession::WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
+                                     bool value) {
+  WriteOptionalString(ini, section, key, value ? QStringLiteral("1") : QString());
+}
+
 void TTaskSession::WriteOptionalInteger(TMyIniFile& ini, const QString& section, const QString& key,
                                         int value, int def) {
-  if (value != def)
-    ini.WriteInteger(section, key, value);
-  else if (ini.ValueExists(section, key))
-    ini.DeleteKey(section, key);
+  WriteOptionalString(ini, section, key, value != def ? QString::number(value) : QString());
 }
 
 void TTaskSession::WriteOptionalText(TMyIniFile& ini, const QString& section, const QString& key,

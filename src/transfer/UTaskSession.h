@@ -83,6 +83,8 @@ protected:
   static QString OneLine(const QString& text);
   // Keys of options that are off by default appear only when set, so a
   // task that uses none of them is written with the classic keys alone.
+  static void WriteOptionalString(TMyIniFile& ini, const QString& section, const QString& key,
+                                  const QString& value);
   static void WriteOptionalBool(TMyIniFile& ini, const QString& section, const QString& key,
                                 bool value);
   // The "LargeObject" key: 1 or 0 as a Boolean, LargeObjectDetect when

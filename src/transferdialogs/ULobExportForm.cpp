@@ -37,7 +37,11 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
   ui->rgFromType->SetItemIndex(0);
   ui->rgName->SetItems({QStringLiteral("By Field"), QStringLiteral("By Serial")});
   ui->rgName->SetItemIndex(1);
-  ui->rgExt->SetItems({QStringLiteral("By Field"), QStringLiteral("Custom")});
+  ui->rgExt->SetItems(
+      {QStringLiteral("By Field"), QStringLiteral("Custom"), QStringLiteral("By Content")});
+  ui->rgExt->setToolTip(QStringLiteral("By Content: each file's extension from the type of its "
+                                       "first bytes (pdf, png, xml ...); the custom extension "
+                                       "for values of no known type."));
   ui->rgExt->SetItemIndex(1);
   ui->rgSubFolders->SetItems({QStringLiteral("Do Not Create"), QStringLiteral("Create Per"),
                               QStringLiteral("Create By Field")});
@@ -55,6 +59,7 @@ TLobExportForm::TLobExportForm(const TTransferContext& context, QWidget* parent)
              ui->btnSave);
 
   BindOptions(ui->gbOptions, ui->cbLargeObject);
+  BindVerify(ui->btnVerify);
 
   ConnectGuarded(ui->rgFromType, &TRadioGroup::itemClicked, this, [this] { rgFromTypeClick(); });
   ConnectGuarded(ui->rgExt, &TRadioGroup::itemClicked, this, [this] { rgExtClick(); });
@@ -128,9 +133,9 @@ void TLobExportForm::rgFromTypeClick() {
 }
 
 // The extension box follows the choice at every click, not only when a
-// task is loaded.
+// task is loaded. By content, it names the extension of unknown values.
 void TLobExportForm::rgExtClick() {
-  ui->edtExt->setEnabled(ui->rgExt->ItemIndex() == 1);
+  ui->edtExt->setEnabled(ui->rgExt->ItemIndex() != 0);
 }
 
 // A folder path and its prefix apply to sub-folders by field alone.
@@ -171,6 +176,8 @@ void TLobExportForm::ControlsToSession() {
   s.StripPrefix = ui->edtStripPrefix->text();
   s.SkipSameSize = ui->chkSkipSameSize->isChecked();
   s.LargeObject = LargeObjectChoice();
+  s.WriteChecksums = ui->chkWriteChecksums->isChecked();
+  s.Verify = ui->chkVerify->isChecked();
 }
 
 void TLobExportForm::SessionToControls() {
@@ -199,7 +206,7 @@ void TLobExportForm::SessionToControls() {
   ui->rgName->SetItemIndex(s.NameType);
   ui->rgExt->SetItemIndex(s.ExtType);
   ui->rgSubFolders->SetItemIndex(s.SubFolderCreateType);
-  ui->edtExt->setEnabled(s.ExtType == 1);
+  ui->edtExt->setEnabled(s.ExtType != 0);
   ui->edtExt->setText(s.Ext);
   ui->deSaveTo->SetFileName(s.UnloadFolder);
   ui->seSubCount->setValue(s.SubCount);
@@ -208,6 +215,8 @@ void TLobExportForm::SessionToControls() {
   rgSubFoldersClick();
   ui->chkSkipSameSize->setChecked(s.SkipSameSize);
   SetLargeObjectChoice(s.LargeObject);
+  ui->chkWriteChecksums->setChecked(s.WriteChecksums);
+  ui->chkVerify->setChecked(s.Verify);
 }
 
 bool TLobExportForm::CheckInput() {

@@ -28,6 +28,7 @@ TLobImportForm::TLobImportForm(const TTransferContext& context, QWidget* parent)
              ui->btnSave);
 
   BindOptions(ui->gbOptions, ui->cbLargeObject);
+  BindVerify(ui->btnVerify);
 
   ConnectGuarded(ui->rgImportType, &TRadioGroup::itemClicked, this,
                  [this] { rgImportTypeClick(); });
@@ -51,6 +52,9 @@ void TLobImportForm::cbTableChange() {
   SetItems(ui->cbNameField, TColumnChoice::NameFields(*lists), false);
   SelectText(ui->cbNameField, TColumnChoice::DefaultNameField(*lists, lob));
   SetItems(ui->cbbFolderField, TColumnChoice::TextFields(*lists), false);
+  // No column is the default: the types go nowhere unless asked for.
+  SetItems(ui->cbContentTypeField, QStringList{QString()} + TColumnChoice::TextFields(*lists),
+           true);
 }
 
 void TLobImportForm::rgExtClick() {
@@ -93,6 +97,8 @@ void TLobImportForm::ControlsToSession() {
   s.BatchFiles = ui->seBatchFiles->value();
   s.BatchMiB = ui->seBatchMiB->value();
   s.LargeObject = LargeObjectChoice();
+  s.ContentTypeField = ui->cbContentTypeField->currentText();
+  s.Verify = ui->chkVerify->isChecked();
 }
 
 void TLobImportForm::SessionToControls() {
@@ -125,6 +131,8 @@ void TLobImportForm::SessionToControls() {
   ui->seBatchMiB->setValue(s.BatchMiB);
   chkBatchCommitClick();
   SetLargeObjectChoice(s.LargeObject);
+  SelectText(ui->cbContentTypeField, s.ContentTypeField);
+  ui->chkVerify->setChecked(s.Verify);
 }
 
 bool TLobImportForm::CheckInput() {

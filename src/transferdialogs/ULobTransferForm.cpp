@@ -8,11 +8,14 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include "UConvertStatus.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UExceptionStat.h"
 #include "UGuardedSlot.h"
 #include "ULobObjectFactory.h"
+#include "ULobVerifier.h"
+#include "ULobVerifySessionExecutor.h"
 #include "UMessageService.h"
 #include "UOutputPages.h"
 #include "UProgressConvertOutputer.h"
@@ -160,6 +163,8 @@ void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
   FRunButton->setEnabled(false);
   if (FSaveButton)
     FSaveButton->setEnabled(false);
+  if (FVerifyButton)
+    FVerifyButton->setEnabled(false);
   FStopButton->setEnabled(true);
   if (FOptions)
     FOptions->setEnabled(false);
@@ -170,6 +175,8 @@ void TLobTransferForm::RunGuarded(const std::function<void()>& command) {
       Form->FRunButton->setEnabled(true);
       if (Form->FSaveButton)
         Form->FSaveButton->setEnabled(true);
+      if (Form->FVerifyButton)
+        Form->FVerifyButton->setEnabled(true);
       if (Form->FOptions)
         Form->FOptions->setEnabled(true);
       Form->FRunning = false;
@@ -239,35 +246,78 @@ bool TLobTransferForm::SaveTask() {
   return written || (!FTaskSession->FileName.isEmpty() && !FTaskSession->IsModified());
 }
 
+QString TLobTransferForm::RunExecutor(TSessionExecutor& executor, bool& ran) {
+  // What a run could not do (files or rows that failed, the server's
+  // refusal) is an expected failure, listed on the Log page: the executor's
+  // after-run report becomes a plain message that points there.
+  QString failure;
+  const auto previous = TExceptionStat::OnShowExceptionReport;
+  TExceptionStat::OnShowExceptionReport = [&failure](const QString& message) { failure = message; };
+  struct TRestore {
+    std::function<void(const QString&)> Previous;
+    ~TRestore() { TExceptionStat::OnShowExceptionReport = Previous; }
+  } restore{previous};
+  RunGuarded([&] { ran = executor.Execute(); });
+  return failure;
+}
+
+void TLobTransferForm::TellOutcome(const QString& failure, const TLobVerifier* verified, bool ran) {
+  if (!verified) {
+    if (failure.isEmpty())
+      return;
+    FPages->setCurrentIndex(1);
+    TMessageService::Warning(failure + QStringLiteral("\n\nThe Log page lists what failed."), this);
+    return;
+  }
+  // A check tells its finding either way: the same bytes, or what differs.
+  const TConvertStatus& status = *verified->Status();
+  if (ran && !verified->Stopped && status.Errors == 0 && verified->Differences() == 0 &&
+      failure.isEmpty()) {
+    TMessageService::Information(status.SummaryNote, this);
+    return;
+  }
+  FPages->setCurrentIndex(1);
+  const QString finding = ran ? status.SummaryNote : QStringLiteral("The check could not run.");
+  TMessageService::Warning(finding + QStringLiteral("\n\nThe Log page lists what differs."), this);
+}
+
 void TLobTransferForm::RunTask() {
   if (FRunning || !CheckInput())
     return;
   FOutputer->Clear();
   ControlsToSession();
-  // What a run could not do (files or rows that failed, the server's
-  // refusal) is an expected failure, listed on the Log page: the executor's
-  // after-run report becomes a plain message that points there.
-  QString failure;
-  {
-    const auto previous = TExceptionStat::OnShowExceptionReport;
-    TExceptionStat::OnShowExceptionReport = [&failure](const QString& message) {
-      failure = message;
-    };
-    struct TRestore {
-      std::function<void(const QString&)> Previous;
-      ~TRestore() { TExceptionStat::OnShowExceptionReport = Previous; }
-    } restore{previous};
-    RunGuarded([this] { FTaskExecutor->Execute(); });
-  }
-  if (failure.isEmpty())
+  bool ran = false;
+  const QString failure = RunExecutor(*FTaskExecutor, ran);
+  const TLobVerifier* verified = FTaskExecutor->Verified() ? FTaskExecutor->Verifier() : nullptr;
+  // Failed rows of the run are on the Log page before the check's findings.
+  if (verified && FTaskExecutor->Converter()->Status()->Errors > 0)
+    FPages->setCurrentIndex(1);
+  TellOutcome(verified ? QString() : failure, verified, ran);
+}
+
+void TLobTransferForm::BindVerify(QPushButton* verify) {
+  FVerifyButton = verify;
+  FVerifyExecutor = std::make_unique<TLobVerifySessionExecutor>(LobFactory(), *FTaskSession);
+  FVerifyExecutor->SetSession(FTaskSession);
+  FVerifyExecutor->SetOutputer(FOutputer.get());
+  ConnectGuarded(verify, &QPushButton::clicked, this, [this] { RunVerify(); });
+}
+
+void TLobTransferForm::RunVerify() {
+  if (FRunning || !FVerifyExecutor || !CheckInput())
     return;
-  FPages->setCurrentIndex(1);
-  TMessageService::Warning(failure + QStringLiteral("\n\nThe Log page lists what failed."), this);
+  FOutputer->Clear();
+  ControlsToSession();
+  bool ran = false;
+  const QString failure = RunExecutor(*FVerifyExecutor, ran);
+  TellOutcome(failure, static_cast<const TLobVerifier*>(FVerifyExecutor->Converter()), ran);
 }
 
 void TLobTransferForm::btnStopClick() {
   if (FTaskExecutor)
     FTaskExecutor->Stop();
+  if (FVerifyExecutor)
+    FVerifyExecutor->Stop();
 }
 
 bool TLobTransferForm::FormCloseQuery() {

@@ -12,6 +12,7 @@ class QPushButton;
 class QStatusBar;
 class TFieldTypesInfo;
 class TLobObjectFactory;
+class TLobVerifier;
 class TOutputPages;
 class TProgressConvertOutputer;
 class TSessionExecutor;
@@ -67,6 +68,12 @@ protected:
   void SetTask(TTaskSession* session, TSessionExecutor* executor);
   // Checks the input, then runs the session with a cleared display.
   void RunTask();
+  // The button that checks the folder against the column with the
+  // dialog's settings (nothing is written).
+  void BindVerify(QPushButton* verify);
+  // Checks the input, then the folder, with a cleared display; the outcome
+  // is told in a message.
+  void RunVerify();
   // Asks to save a changed session: Yes saves, No leaves it, Cancel (or a
   // save that did not happen) keeps the dialog open. True to close.
   bool FormCloseQuery();
@@ -82,14 +89,24 @@ protected:
   QComboBox* FLobField = nullptr;
 
 private:
+  // Runs the executor guarded; the text of its report of errors (an
+  // expected failure, not a fault) instead of the report, empty for none.
+  // ran: whether the run went to its end.
+  QString RunExecutor(TSessionExecutor& executor, bool& ran);
+  // Tells the outcome of a run in a plain message: what failed, and what a
+  // check of the folder found.
+  void TellOutcome(const QString& failure, const TLobVerifier* verified, bool ran);
+
   std::unique_ptr<TProgressConvertOutputer> FOutputer;
   std::unique_ptr<TSessionManager> FOwnSessionManager;
   std::unique_ptr<TLobObjectFactory> FOwnLobFactory;
   TTaskSession* FTaskSession = nullptr;
   TSessionExecutor* FTaskExecutor = nullptr;
+  std::unique_ptr<TSessionExecutor> FVerifyExecutor;
   QPushButton* FRunButton = nullptr;
   QPushButton* FStopButton = nullptr;
   QPushButton* FSaveButton = nullptr;
+  QPushButton* FVerifyButton = nullptr;
   TOutputPages* FPages = nullptr;
   QStatusBar* FStatusBar = nullptr;
   QGroupBox* FOptions = nullptr;

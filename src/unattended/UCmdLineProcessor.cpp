@@ -28,7 +28,7 @@ bool TCmdLineProcessor::Run() {
   FExitCode = ecSuccess;
   FLogWriteFailed = false;
   if (!BeforeRun() || !ParseParams()) {
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return false;
   }
   bool ok = false;
@@ -40,12 +40,12 @@ bool TCmdLineProcessor::Run() {
     ok = false;
   }
   if (!ok)
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
   return ok;
 }
 
 int TCmdLineProcessor::ExitCode() const {
-  return FLogWriteFailed ? ecSetupFailed : FExitCode;
+  return FLogWriteFailed ? SetupFailedCode() : FExitCode;
 }
 
 void TCmdLineProcessor::SetExitCode(TExitCode code) {

@@ -51,6 +51,8 @@ public:
 
 protected:
   virtual bool BeforeRun() { return true; }
+  // What a run that could not start or was set up wrong exits with.
+  virtual TExitCode SetupFailedCode() const { return ecSetupFailed; }
   virtual bool Execute() { return false; }
   bool ParseParams();
   // Writes to the "cmdline" logger; a line the log file refuses goes to

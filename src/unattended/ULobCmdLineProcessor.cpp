@@ -67,12 +67,27 @@ bool EndsTransaction(const QString& statement) {
 }
 } // namespace
 
+TExitCode TLobCmdLineProcessor::SetupFailedCode() const {
+  return ParamValue(QStringLiteral("verify")).isEmpty() ? ecSetupFailed : ecRunFailed;
+}
+
 bool TLobCmdLineProcessor::Execute() {
   if (!CheckArguments())
     return false;
   TaskFile = ParamValue(QStringLiteral("task"));
-  if (!LocalFileParam(QStringLiteral("task"), TaskFile))
+  VerifyFile = ParamValue(QStringLiteral("verify"));
+  if (!VerifyFile.isEmpty()) {
+    if (!TaskFile.isEmpty()) {
+      LogError(QStringLiteral("task= and verify= do not go together: a task that sets Verify=1 "
+                              "checks its folder when it is done."));
+      return false;
+    }
+    if (!LocalFileParam(QStringLiteral("verify"), VerifyFile))
+      return false;
+    TaskFile = VerifyFile;
+  } else if (!LocalFileParam(QStringLiteral("task"), TaskFile)) {
     return false;
+  }
   SqlFile = TaskFile.isEmpty() ? ParamValue(QStringLiteral("sql")) : QString();
   if (!LocalFileParam(QStringLiteral("sql"), SqlFile))
     return false;
@@ -107,41 +122,28 @@ bool TLobCmdLineProcessor::Execute() {
 
 const QStringList& TLobCmdLineProcessor::Keys() {
   static const QStringList keys{
-      QStringLiteral("task"),
-      QStringLiteral("sql"),
-      QStringLiteral("logfile"),
-      QStringLiteral("username"),
-      QStringLiteral("postgres_username"),
-      QStringLiteral("password"),
-      QStringLiteral("postgres_password"),
-      QStringLiteral("passwordfile"),
-      QStringLiteral("postgres_passwordfile"),
-      QStringLiteral("server"),
-      QStringLiteral("postgres_server"),
-      QStringLiteral("database"),
-      QStringLiteral("postgres_database"),
-      QStringLiteral("port"),
-      QStringLiteral("postgres_port"),
-      QStringLiteral("unicode"),
-      QStringLiteral("postgres_unicode"),
-      QStringLiteral("service"),
-      QStringLiteral("postgres_service"),
-      QStringLiteral("sslmode"),
-      QStringLiteral("postgres_sslmode"),
-      QStringLiteral("sslrootcert"),
-      QStringLiteral("postgres_sslrootcert"),
-      QStringLiteral("sslcert"),
-      QStringLiteral("postgres_sslcert"),
-      QStringLiteral("sslkey"),
-      QStringLiteral("postgres_sslkey"),
-      QStringLiteral("single"),
-      QStringLiteral("singletransaction"),
+      QStringLiteral("task"),         QStringLiteral("verify"),
+      QStringLiteral("sql"),          QStringLiteral("logfile"),
+      QStringLiteral("username"),     QStringLiteral("postgres_username"),
+      QStringLiteral("password"),     QStringLiteral("postgres_password"),
+      QStringLiteral("passwordfile"), QStringLiteral("postgres_passwordfile"),
+      QStringLiteral("server"),       QStringLiteral("postgres_server"),
+      QStringLiteral("database"),     QStringLiteral("postgres_database"),
+      QStringLiteral("port"),         QStringLiteral("postgres_port"),
+      QStringLiteral("unicode"),      QStringLiteral("postgres_unicode"),
+      QStringLiteral("service"),      QStringLiteral("postgres_service"),
+      QStringLiteral("sslmode"),      QStringLiteral("postgres_sslmode"),
+      QStringLiteral("sslrootcert"),  QStringLiteral("postgres_sslrootcert"),
+      QStringLiteral("sslcert"),      QStringLiteral("postgres_sslcert"),
+      QStringLiteral("sslkey"),       QStringLiteral("postgres_sslkey"),
+      QStringLiteral("single"),       QStringLiteral("singletransaction"),
   };
   return keys;
 }
 
 const QStringList& TLobCmdLineProcessor::JobKeys() {
-  static const QStringList keys{QStringLiteral("task"), QStringLiteral("sql")};
+  static const QStringList keys{QStringLiteral("task"), QStringLiteral("verify"),
+                                QStringLiteral("sql")};
   return keys;
 }
 
@@ -169,7 +171,7 @@ QStringList TLobCmdLineProcessor::ArgumentProblems(const QStringList& arguments)
     job = job || (JobKeys().contains(key) && !empty);
   }
   if (!job)
-    problems << QStringLiteral("Nothing to run: give task=FILE or sql=FILE.");
+    problems << QStringLiteral("Nothing to run: give task=FILE, verify=FILE or sql=FILE.");
   return problems;
 }
 
@@ -222,13 +224,13 @@ bool TLobCmdLineProcessor::LogonSourceDB() {
 void TLobCmdLineProcessor::ExecuteTask() {
   if (!QFile::exists(TaskFile)) {
     LogError(QStringLiteral("task file: ") + TaskFile + QStringLiteral(" not exists."));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
-  LogInfo(TaskFile);
+  LogInfo(VerifyFile.isEmpty() ? TaskFile : QStringLiteral("verify ") + TaskFile);
   if (!SessionObjectFactory || !SessionObjectFactory->IsSessionFile(TaskFile)) {
     LogError(QStringLiteral("invalid task file."));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
   std::unique_ptr<TTaskSession> session;
@@ -237,7 +239,7 @@ void TLobCmdLineProcessor::ExecuteTask() {
   } catch (const std::exception& e) {
     // A task file that does not say exactly what to do runs nothing.
     LogError(ExceptionMessage(e));
-    SetExitCode(ecSetupFailed);
+    SetExitCode(SetupFailedCode());
     return;
   }
   for (const QString& key : session->UnknownKeys)
@@ -245,7 +247,9 @@ void TLobCmdLineProcessor::ExecuteTask() {
                                        "which is ignored: %1")
                             .arg(key));
   std::unique_ptr<TOutputer> outputer = SessionObjectFactory->CreateOutputer(TaskFile, LogFile);
-  std::unique_ptr<TSessionExecutor> executor = SessionObjectFactory->CreateExecutor(TaskFile);
+  std::unique_ptr<TSessionExecutor> executor =
+      VerifyFile.isEmpty() ? SessionObjectFactory->CreateExecutor(TaskFile)
+                           : SessionObjectFactory->CreateVerifyExecutor(TaskFile);
   executor->SetSession(session.get());
   executor->SetOutputer(outputer.get());
   try {
@@ -356,6 +360,13 @@ QString TLobCmdLineProcessor::UsageText() {
       "                 in any letter case). A relative folder in the task is taken\n"
       "                 from the task file's folder; an export's folder is made when\n"
       "                 missing. Each run adds the task to the window's recent tasks.\n"
+      "  verify=FILE    check that the folder of an export or import task and its\n"
+      "                 column hold the same bytes: every row's file (named as the\n"
+      "                 task names it) must exist with the value's size and SHA-256;\n"
+      "                 rows without a file, files that differ and files no row names\n"
+      "                 are logged. The server hashes the values (large objects in\n"
+      "                 pieces), so only hashes cross the network. Exits 0 when both\n"
+      "                 sides are the same, 3 when they are not, 2 when it cannot run.\n"
       "  sql=FILE       run an SQL script (only when no task is given). Each statement\n"
       "                 takes effect on its own: when one fails, those before it stay\n"
       "                 done and the rest do not run.\n"
@@ -399,6 +410,17 @@ QString TLobCmdLineProcessor::UsageText() {
       "                       failing file is rolled back alone; a lost connection\n"
       "                       loses the files since the last commit (the log says\n"
       "                       exactly which files were committed and which not).\n"
+      "  ExtType=2            export: each file's extension from its content (the\n"
+      "                       type the MIME database gives its first 4 KiB: pdf,\n"
+      "                       png, xml, json ...); Ext= when the type is unknown or\n"
+      "                       has none\n"
+      "  WriteChecksums=1     export: write SHA256SUMS into the folder, paths relative\n"
+      "                       to it (cd there and run sha256sum -c SHA256SUMS)\n"
+      "  ContentTypeField=COL import: a text column that receives each file's MIME\n"
+      "                       type, told from its first 4 KiB (application/pdf ...)\n"
+      "  Verify=1             export and import: check the folder against the column\n"
+      "                       when the run is done, as verify= does; a difference\n"
+      "                       makes the run exit 3\n"
       "  The log's summary says how many files were skipped. Skips these keys ask\n"
       "  for are the job itself: a run that skipped only those still exits 0.\n"
       "\n"

@@ -12,6 +12,8 @@ public:
   void SetDBObjectFactory(TDBObjectFactory* factory) { DBObjectFactory = factory; }
 
   QString SqlFile;
+  // The task whose folder is checked against its column (key "verify").
+  QString VerifyFile;
 
   // The text of "sorvanto --help".
   static QString UsageText();
@@ -27,6 +29,9 @@ public:
 
 protected:
   bool Execute() override;
+  // A check that cannot run exits with 2, as any run that fails as a whole:
+  // 0 and 3 tell same and different.
+  TExitCode SetupFailedCode() const override;
   // Logs the problems of the arguments with the usage line, also on
   // standard error; false when there are any.
   bool CheckArguments();

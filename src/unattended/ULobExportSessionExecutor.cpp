@@ -4,15 +4,20 @@
 #include "ULobExportSession.h"
 #include "ULobExporter.h"
 #include "ULobObjectFactory.h"
+#include "ULobVerifier.h"
 
 TLobExportSessionExecutor::TLobExportSessionExecutor(TLobObjectFactory& factory)
-    : TSessionExecutor(factory.CreateExporter()) {}
+    : TSessionExecutor(factory.CreateExporter()) {
+  SetVerifier(factory.CreateVerifier(TLobExportSession()));
+}
 
 bool TLobExportSessionExecutor::Execute() {
-  if (!dynamic_cast<TLobExportSession*>(Session))
+  const auto* session = dynamic_cast<TLobExportSession*>(Session);
+  if (!session)
     throw Exception(TLobConverter::InvalidCastMessage());
-  return RunConverter(QStringLiteral("In TLobExportSessionExecutor.Execute, "),
-                      QStringLiteral("Lob Export Has Exception."));
+  return VerifyAfterRun(RunConverter(QStringLiteral("In TLobExportSessionExecutor.Execute, "),
+                                     QStringLiteral("Lob Export Has Exception.")),
+                        session->Verify);
 }
 
 qint64 TLobExportSessionExecutor::FailedRecords() const {

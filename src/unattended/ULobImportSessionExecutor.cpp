@@ -5,15 +5,20 @@
 #include "ULobImportSession.h"
 #include "ULobImporter.h"
 #include "ULobObjectFactory.h"
+#include "ULobVerifier.h"
 
 TLobImportSessionExecutor::TLobImportSessionExecutor(TLobObjectFactory& factory)
-    : TSessionExecutor(factory.CreateImporter()) {}
+    : TSessionExecutor(factory.CreateImporter()) {
+  SetVerifier(factory.CreateVerifier(TLobImportSession()));
+}
 
 bool TLobImportSessionExecutor::Execute() {
-  if (!dynamic_cast<TLobImportSession*>(Session))
+  const auto* session = dynamic_cast<TLobImportSession*>(Session);
+  if (!session)
     throw Exception(TLobConverter::InvalidCastMessage());
-  return RunConverter(QStringLiteral("In TLobImportSessionExecutor.Execute, "),
-                      QStringLiteral("Lob Import Has Exception."));
+  return VerifyAfterRun(RunConverter(QStringLiteral("In TLobImportSessionExecutor.Execute, "),
+                                     QStringLiteral("Lob Import Has Exception.")),
+                        session->Verify);
 }
 
 qint64 TLobImportSessionExecutor::FailedRecords() const {

@@ -4,6 +4,7 @@
 #include "UException.h"
 #include "UExceptionStat.h"
 #include "ULobConverter.h"
+#include "ULobVerifier.h"
 #include "ULog.h"
 #include "ULogger.h"
 #include "UTaskSession.h"
@@ -16,10 +17,29 @@ TSessionExecutor::~TSessionExecutor() = default;
 void TSessionExecutor::Stop() {
   if (FConverter)
     FConverter->Stop();
+  if (FVerifier)
+    FVerifier->Stop();
 }
 
 qint64 TSessionExecutor::FailedRecords() const {
-  return FConverter ? FConverter->Status()->Errors : 0;
+  return (FConverter ? FConverter->Status()->Errors : 0) + (FVerified ? Problems(*FVerifier) : 0);
+}
+
+qint64 TSessionExecutor::Problems(const TLobVerifier& verifier) {
+  return verifier.Status()->Errors + verifier.ExtraFiles();
+}
+
+void TSessionExecutor::SetVerifier(std::unique_ptr<TLobVerifier> verifier) {
+  FVerifier = std::move(verifier);
+}
+
+bool TSessionExecutor::VerifyAfterRun(bool ran, bool verify) {
+  if (!ran || !verify || !FVerifier || (FConverter && FConverter->Stopped))
+    return ran;
+  Outputer->Output(QStringLiteral("Checking the folder against the column ..."));
+  FVerified = true;
+  return Run(FVerifier.get(), QStringLiteral("In TSessionExecutor.Verify, "),
+             QStringLiteral("Lob Verify Has Exception."));
 }
 
 qint64 TSessionExecutor::ReplacedRecords() const {
@@ -27,21 +47,27 @@ qint64 TSessionExecutor::ReplacedRecords() const {
 }
 
 bool TSessionExecutor::RunConverter(const QString& logPrefix, const QString& reportMessage) {
+  FVerified = false;
+  return Run(FConverter.get(), logPrefix, reportMessage);
+}
+
+bool TSessionExecutor::Run(TLobConverter* converter, const QString& logPrefix,
+                           const QString& reportMessage) {
   auto* outputer = dynamic_cast<TConvertOutputer*>(Outputer);
   if (!outputer)
     throw Exception(TLobConverter::InvalidCastMessage());
   bool result = true;
   try {
-    if (!FConverter)
+    if (!converter)
       throw Exception(QStringLiteral("There is no converter for this session."));
-    FConverter->SetSession(Session);
-    outputer->SetStatus(FConverter->Status());
+    converter->SetSession(Session);
+    outputer->SetStatus(converter->Status());
     outputer->Attach();
-    // The log names the folder the run really uses.
-    if (Session)
+    // The log names the folder the run really uses (once, for the run).
+    if (Session && converter == FConverter.get())
       for (const QString& note : Session->PathNotes())
         outputer->Output(note);
-    FConverter->Execute();
+    converter->Execute();
   } catch (const std::exception& e) {
     const QString message = ExceptionMessage(e);
     outputer->Output(message);

@@ -17,6 +17,8 @@ public:
   // The session of the file's kind, loaded from it.
   virtual std::unique_ptr<TTaskSession> CreateSession(const QString& path) = 0;
   virtual std::unique_ptr<TSessionExecutor> CreateExecutor(const QString& path) = 0;
+  // The executor that checks the task's folder against its column.
+  virtual std::unique_ptr<TSessionExecutor> CreateVerifyExecutor(const QString& path) = 0;
   virtual std::unique_ptr<TOutputer> CreateOutputer(const QString& path,
                                                     const QString& logFile) = 0;
 };

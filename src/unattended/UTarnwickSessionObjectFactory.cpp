@@ -4,6 +4,7 @@
 #include "ULobExportSessionExecutor.h"
 #include "ULobImportSession.h"
 #include "ULobImportSessionExecutor.h"
+#include "ULobVerifySessionExecutor.h"
 #include "ULogConvertOutputer.h"
 
 namespace {
@@ -41,6 +42,16 @@ TTarnwickSessionObjectFactory::CreateExecutor(const QString& path) {
     return std::make_unique<TLobImportSessionExecutor>(FLobFactory);
   if (ext == ExportExt)
     return std::make_unique<TLobExportSessionExecutor>(FLobFactory);
+  return nullptr;
+}
+
+std::unique_ptr<TSessionExecutor>
+TTarnwickSessionObjectFactory::CreateVerifyExecutor(const QString& path) {
+  const QString ext = ExtensionOf(path);
+  if (ext == ImportExt)
+    return std::make_unique<TLobVerifySessionExecutor>(FLobFactory, TLobImportSession());
+  if (ext == ExportExt)
+    return std::make_unique<TLobVerifySessionExecutor>(FLobFactory, TLobExportSession());
   return nullptr;
 }
 

@@ -13,6 +13,7 @@ public:
   bool IsSessionFile(const QString& path) override;
   std::unique_ptr<TTaskSession> CreateSession(const QString& path) override;
   std::unique_ptr<TSessionExecutor> CreateExecutor(const QString& path) override;
+  std::unique_ptr<TSessionExecutor> CreateVerifyExecutor(const QString& path) override;
   std::unique_ptr<TOutputer> CreateOutputer(const QString& path, const QString& logFile) override;
 
   // The text from the last "." of the file name part on, in lower case;

@@ -30,3 +30,14 @@ bool IsPdfValue(const TPgField* field) {
     return false;
   return ValueHead(field, 4) == QLatin1String("%PDF");
 }
+
+QByteArray ValueHeadBytes(const TPgField* field, int bytes) {
+  if (!field || field->IsNull())
+    return QByteArray();
+  if (field->IsLargeObject())
+    return field->ReadRange(0, bytes);
+  const QByteArrayView raw = field->RawData();
+  if (raw.data())
+    return raw.first(qMin<qsizetype>(raw.size(), bytes)).toByteArray();
+  return field->AsBytes().left(bytes);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TPgField;
@@ -14,3 +15,6 @@ QString ValueHead(const TPgField* field, int chars);
 bool IsRtfValue(const TPgField* field);
 // The value begins with "%PDF"; false for NULL.
 bool IsPdfValue(const TPgField* field);
+// The first bytes of the value (at most bytes of them), as a file of it
+// would begin; only the head of a large object is read. Empty for NULL.
+QByteArray ValueHeadBytes(const TPgField* field, int bytes);

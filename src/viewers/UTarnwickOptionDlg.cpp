@@ -17,10 +17,12 @@ TTarnwickOptionDlg::~TTarnwickOptionDlg() = default;
 
 void TTarnwickOptionDlg::FormCreate() {
   ui->chkUseLobValueAsName->setChecked(TTarnwickSettings::UseLobValueAsName);
+  ui->chkTabFromContent->setChecked(TTarnwickSettings::TabFromContent);
 }
 
 void TTarnwickOptionDlg::btnOKBtnClick() {
   TTarnwickSettings::UseLobValueAsName = ui->chkUseLobValueAsName->isChecked();
+  TTarnwickSettings::TabFromContent = ui->chkTabFromContent->isChecked();
   TTarnwickSettings::Save();
   accept();
 }

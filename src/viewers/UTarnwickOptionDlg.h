@@ -7,8 +7,9 @@ namespace Ui {
 class TTarnwickOptionDlg;
 }
 
-// The program's own option: whether large-object columns may name the
-// exported files. OK saves it to config.ini at once.
+// The program's own options: whether large-object columns may name the
+// exported files, and whether the field editor's first tab follows the
+// value's type. OK saves them to config.ini at once.
 class TTarnwickOptionDlg : public QDialog {
   Q_OBJECT
 public:

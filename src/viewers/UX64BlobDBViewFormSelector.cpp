@@ -6,6 +6,7 @@
 #include "UAlterBlobHexDBViewForm.h"
 #include "UAlterImageDBViewForm.h"
 #include "UBlobTypeUtil.h"
+#include "UContentType.h"
 #include "UExtDBViewForm.h"
 #include "UHtmlDBViewForm.h"
 #include "UJsonDBViewForm.h"
@@ -15,6 +16,7 @@
 #include "UPgField.h"
 #include "UPgLargeObjectCells.h"
 #include "USimpleRichDBViewForm.h"
+#include "UTarnwickSettings.h"
 #include "UXmlDBViewForm.h"
 
 namespace {
@@ -55,6 +57,24 @@ void TX64BlobDBViewFormSelector::CreateViewers() {
   SetActivePage(0);
 }
 
+int TX64BlobDBViewFormSelector::ContentPageIndex(const TPgField* field, bool bytes) const {
+  if (!TTarnwickSettings::TabFromContent)
+    return -1;
+  const QByteArray head = ValueHeadBytes(field, int(TContentType::HeadSize));
+  const TContentType type = TContentType::Detect(head, field->DataSize() > head.size());
+  // A text column holds no PDF: its bytes would not survive as text.
+  if (bytes && type.Name == QLatin1String("application/pdf"))
+    return IndexOfViewer<TPdfDBViewForm>();
+  if (type.Name == QLatin1String("application/json"))
+    return IndexOfViewer<TJsonDBViewForm>();
+  if (type.Name == QLatin1String("text/html") ||
+      type.Inherits(QStringLiteral("application/xhtml+xml")))
+    return IndexOfViewer<THtmlDBViewForm>();
+  if (type.Inherits(QStringLiteral("application/xml")))
+    return IndexOfViewer<TXmlDBViewForm>();
+  return -1;
+}
+
 int TX64BlobDBViewFormSelector::ChoosePageIndex() {
   TPgField* field = FDataLink ? FDataLink->Field() : nullptr;
   if (!field || field->IsNull())
@@ -69,6 +89,8 @@ int TX64BlobDBViewFormSelector::ChoosePageIndex() {
   case ftMemo:
   case ftWideMemo:
   case ftOraClob:
+    if (const int page = ContentPageIndex(field, false); page >= 0)
+      return page;
     return textOrRich();
   case ftFmtMemo:
     return IndexOfViewer<TSimpleRichDBViewForm>();
@@ -89,6 +111,8 @@ int TX64BlobDBViewFormSelector::ChoosePageIndex() {
     }
     if (picture)
       return IndexOfViewer<TAlterImageDBViewForm>();
+    if (const int page = ContentPageIndex(field, true); page >= 0)
+      return page;
     return IsRtfValue(field) ? IndexOfViewer<TSimpleRichDBViewForm>() : DefaultPageIndex();
   }
   default:

@@ -6,6 +6,7 @@
 #include "ByteCountingRelay.h"
 #include "PgTest.h"
 #include "TestEnv.h"
+#include "UPgColumn.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgQuery.h"
@@ -131,6 +132,12 @@ TEST(PgBrowse, ReadsLargeValuesOnlyWhenAsked) {
     EXPECT_EQ(q->CellSize(3, 2), 2 * mib) << "sizes are known without the values";
     EXPECT_FALSE(q->CellIsNull(3, 2));
     EXPECT_EQ(q->CellText(3, 1), "") << "text columns are large objects too";
+    // The first bytes of a bytea value, which tell its type, come with the
+    // row: cut on the server, with no further round trip.
+    const qint64 listed = relay.BytesFromServer();
+    EXPECT_EQ(q->CellHead(3, 2), QByteArray(TPgColumn::HeadBytes, char(3)));
+    EXPECT_EQ(q->CellHead(3, 1), "doc 3");
+    EXPECT_EQ(relay.BytesFromServer(), listed);
 
     for (int recNo : {7, 2, 12}) {
       q->SetRecNo(recNo);

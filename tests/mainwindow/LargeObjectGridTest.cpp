@@ -84,7 +84,9 @@ TEST_F(LargeObjectGridTest, CellsShowTheObjectsSizeAndOpenItsBytes) {
   EXPECT_EQ(m->ColumnKind(2), TGridColumnKind::Default);
   EXPECT_EQ(m->index(0, 1).data(Qt::ToolTipRole).toString(),
             QLocale().toString(Picture.size()) + " bytes");
-  EXPECT_EQ(m->index(0, 1).data().toString(), QLocale().formattedDataSize(Picture.size()));
+  EXPECT_EQ(m->index(0, 1).data().toString(),
+            "PNG image, " + QLocale().formattedDataSize(Picture.size(), 1))
+      << "the object's kind from its head, and its size";
   EXPECT_EQ(m->index(0, 1).data(Qt::UserRole).toInt(), 1) << "the picture of a binary value";
   EXPECT_EQ(m->index(1, 1).data(Qt::ToolTipRole).toString(), "NULL");
   EXPECT_EQ(m->index(1, 1).data(Qt::UserRole).toInt(), 0);

@@ -226,7 +226,10 @@ TEST_F(SqlFormTest, GridColumnKindsAndLargeObjectPictures) {
     for (int c : {3, 4})
       EXPECT_EQ(m->LobImageIndex(row, c), 0) << "row " << row << " column " << c;
   EXPECT_FALSE(m->index(0, 3).data(Qt::DecorationRole).value<QIcon>().isNull());
-  EXPECT_TRUE(m->index(0, 3).data(Qt::DisplayRole).isNull()) << "no text in a picture cell";
+  // Binary values show their kind and size, told from their first bytes.
+  EXPECT_EQ(m->index(0, 3).data(Qt::DisplayRole).toString(), "PNG image, 8 bytes");
+  EXPECT_EQ(m->index(1, 3).data(Qt::DisplayRole).toString(), "0 bytes");
+  EXPECT_EQ(m->index(2, 3).data(Qt::DisplayRole).toString(), "") << "NULL";
   EXPECT_EQ(m->index(0, 3).data(Qt::ToolTipRole).toString(), "8 bytes");
   // In-place editing: not for byte values, yes for short text and the others
   // of a keyed table; booleans by their check box.
@@ -301,7 +304,8 @@ TEST_F(SqlFormTest, TextLargeObjectsShowTheStartOfTheirText) {
         EXPECT_FALSE(cell.data(Qt::DecorationRole).value<QIcon>().isNull());
       }
     EXPECT_EQ(m->LobImageIndex(6, 1), 5) << "the picture of a text value stays";
-    EXPECT_TRUE(m->index(0, 5).data(Qt::DisplayRole).isNull()) << "bytea: the picture alone";
+    EXPECT_EQ(m->index(0, 5).data(Qt::DisplayRole).toString(), "Binary data, 2 bytes")
+        << "bytea: its kind and size";
     EXPECT_EQ(m->index(6, 1).data(Qt::ToolTipRole).toString(),
               QLocale().toString(3000004) + " bytes");
   }

@@ -11,6 +11,7 @@
 #include "ULobExporter.h"
 #include "ULobImportSession.h"
 #include "ULobImporter.h"
+#include "ULobStreamLoader.h"
 #include "ULogConvertOutputer.h"
 #include "UNameLookup.h"
 #include "UPgField.h"
@@ -994,5 +995,70 @@ TEST_F(ImportTest, ABatchWhoseCommitIsRefusedIsImportedAgainFileByFile) {
   }
   Session.BatchCommit = false;
   Session.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  Session.LargeObject = TTaskSession::LargeObjectDetect;
+}
+
+// Each file's MIME type, told from its first bytes, goes into the content-type
+// column, whichever way the file goes in: as bytea or as a large object, by
+// insert or by update, one by one or in batches, read whole or streamed.
+TEST_F(ImportTest, TheContentTypeColumnGetsEachFilesType) {
+  std::map<QString, QString> expected;
+  QFile manifest(QString(SV_SAMPLES_DIR) + "/manifest.tsv");
+  ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+  for (const QByteArray& line : manifest.readAll().split('\n')) {
+    const QList<QByteArray> f = line.split('\t');
+    if (f.size() < 4)
+      continue;
+    QFile sample(QString(SV_SAMPLES_DIR) + "/" + f[0] + "." + f[1]);
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    Put(QString::fromUtf8(f[0] + "." + f[1]), sample.readAll());
+    expected[QString::fromUtf8(f[0])] = QString::fromUtf8(f[3]);
+  }
+  ASSERT_EQ(expected.size(), 9u);
+  Put("noise.dat", Bytes(5000, 7));
+  expected["noise"] = "application/octet-stream";
+  Put("nothing.dat", "");
+  expected["nothing"] = "application/octet-stream";
+  // Over the size from which files are streamed, a PDF is typed by its head.
+  Put("big.pdf", "%PDF-1.7\n" + Bytes(int(TLobStreamLoader::Threshold), 8));
+  expected["big"] = "application/pdf";
+
+  const struct {
+    const char* what;
+    const char* type;
+    int importType;
+    bool batch;
+  } cases[] = {{"bytea, insert", "bytea", 0, false},
+               {"bytea, insert in batches", "bytea", 0, true},
+               {"bytea, update", "bytea", 1, false},
+               {"large objects, insert", "oid", 0, false},
+               {"large objects, update", "oid", 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("drop table if exists " + Schema + ".docs");
+    Exec("create table " + Schema + ".docs (name text, data " + c.type + ", mime text)");
+    if (c.importType == 1)
+      for (const auto& [name, type] : expected)
+        Exec("insert into " + Schema + ".docs (name, mime) values ($1, 'old')", {name});
+    Session.Table = "docs";
+    Session.ImportType = c.importType;
+    Session.BatchCommit = c.batch;
+    Session.LargeObject = QLatin1String(c.type) == QLatin1String("oid") ? 1 : 0;
+    Session.ContentTypeField = "mime";
+    Run();
+    EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+    QStringList want;
+    for (const auto& [name, type] : expected)
+      want << name + "|" + type;
+    EXPECT_EQ(Rows("select name, mime from " + Schema + ".docs order by name"), want);
+    if (QLatin1String(c.type) == QLatin1String("oid"))
+      Exec("select lo_unlink(data) from " + Schema + ".docs");
+  }
+  // A column that is not there ends the run before the first file.
+  Session.ContentTypeField = "no_such_column";
+  Session.ImportType = 0;
+  EXPECT_THROW(Run(), std::exception);
+  Session.ContentTypeField.clear();
+  Session.BatchCommit = false;
   Session.LargeObject = TTaskSession::LargeObjectDetect;
 }

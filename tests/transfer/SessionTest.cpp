@@ -140,7 +140,7 @@ TEST(TaskSession, ValuesThatDoNotFitTheirKeyAreRefused) {
       {"j.elt", "[Export]\r\nNameType=0xFFFFFFFF\r\n",
        "NameType=0xFFFFFFFF, it must be 0 (name column) or 1 (serial number)"},
       {"k.elt", "[Export]\r\nExtType=1.0\r\n",
-       "ExtType=1.0, it must be 0 (extension column) or 1 (fixed extension)"},
+       "ExtType=1.0, it must be 0 (extension column), 1 (fixed extension) or 2 (from content)"},
       {"l.elt", "[Import]\r\nTable=t\r\n", "it has no [Export] section"},
       {"n.ilt", "[Import]\r\nBatchFiles=0\r\n",
        "BatchFiles=0, it must be a whole number of at least 1"},
@@ -249,7 +249,7 @@ TEST(TaskSession, ImportFileFormat) {
   EXPECT_EQ(l.GetDescription(), "From : /data/in\r\nTo : docs");
 }
 
-TEST(TaskSession, ResumeAndBatchKeysAppearOnlyWhenSet) {
+TEST(TaskSession, OptionalKeysAppearOnlyWhenSet) {
   const QString f = TTestEnv::Home() + "/resume.ilt";
   TLobImportSession s;
   s.Table = "docs";
@@ -259,8 +259,11 @@ TEST(TaskSession, ResumeAndBatchKeysAppearOnlyWhenSet) {
   s.SkipExistingNames = true;
   s.BatchCommit = true;
   s.BatchFiles = 20;
+  s.ContentTypeField = "mime";
+  s.Verify = true;
   s.SaveToFile(f);
-  EXPECT_TRUE(Read(f).endsWith("SkipExistingNames=1\r\nBatchCommit=1\r\nBatchFiles=20\r\n"))
+  EXPECT_TRUE(Read(f).endsWith("SkipExistingNames=1\r\nBatchCommit=1\r\nBatchFiles=20\r\n"
+                               "ContentTypeField=mime\r\nVerify=1\r\n"))
       << qPrintable(Read(f));
   TLobImportSession l;
   l.LoadFromFile(f);
@@ -270,19 +273,32 @@ TEST(TaskSession, ResumeAndBatchKeysAppearOnlyWhenSet) {
   s.SkipExistingNames = false;
   s.BatchCommit = false;
   s.BatchFiles = TLobImportSession::DefaultBatchFiles;
+  s.ContentTypeField.clear();
+  s.Verify = false;
   s.SaveToFile(f);
   l.LoadFromFile(f);
   EXPECT_TRUE(l.SameAs(s));
   EXPECT_FALSE(Read(f).contains("Batch"));
+  EXPECT_FALSE(Read(f).contains("ContentTypeField"));
 
   const QString e = TTestEnv::Home() + "/resume.elt";
   TLobExportSession x;
   x.SkipSameSize = true;
+  x.ExtType = 2;
+  x.WriteChecksums = true;
+  x.Verify = true;
   x.SaveToFile(e);
+  EXPECT_TRUE(Read(e).endsWith("SkipSameSize=1\r\nWriteChecksums=1\r\nVerify=1\r\n"))
+      << qPrintable(Read(e));
   TLobExportSession y;
   y.LoadFromFile(e);
   EXPECT_TRUE(y.SkipSameSize);
+  EXPECT_EQ(y.ExtType, 2);
+  EXPECT_TRUE(y.WriteChecksums);
+  EXPECT_TRUE(y.Verify);
   EXPECT_TRUE(y.SameAs(x));
+  x.Verify = false;
+  EXPECT_FALSE(y.SameAs(x));
 }
 
 TEST(TaskSession, RecentListsKeepTheTenNewest) {

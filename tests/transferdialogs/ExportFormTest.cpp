@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -315,6 +316,66 @@ TEST_F(ExportFormTest, DialogAndCommandLineExportTheSameFiles) {
   TMyIniFile(file).WriteString("Export", "UnloadFolder", cmdOut);
   EXPECT_EQ(RunProgram(file, TTestEnv::Home() + "/same.log"), 0);
   EXPECT_EQ(FilesUnder(cmdOut), fromDialog);
+}
+
+// Extensions from content, the checksum list, and what the Verify button and
+// "Verify when done" find, as a user clicks them.
+TEST_F(ExportFormTest, ExtensionsFromContentAndTheChecksOfTheFolder) {
+  Exec("insert into " + Schema +
+       ".t values (1, 'report', null, convert_to(E'%PDF-1.4\\n%\\u00e2\\n1 0 obj', 'UTF8')), "
+       "(2, 'page', null, convert_to('<!DOCTYPE html><html><body>x</body></html>', 'UTF8')), "
+       "(3, 'raw', null, '\\x0102')");
+  Open("t");
+  Click(ui->rgName, 0);
+  Choose(ui->cbNameField, "name");
+  Click(ui->rgExt, 2);
+  EXPECT_TRUE(ui->edtExt->isEnabled()) << "the custom extension serves values of no known type";
+  Type(ui->edtExt, "bin");
+  Click(ui->chkWriteChecksums);
+  Type(ui->deSaveTo, Out);
+  Click(ui->btnExport);
+  QStringList files;
+  for (const auto& [path, data] : FilesUnder(Out))
+    files << path;
+  EXPECT_EQ(files, QStringList({"SHA256SUMS", "page.html", "raw.bin", "report.pdf"}));
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(LastBox());
+
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information);
+  EXPECT_EQ(Boxes.Shown[0].Text, "The folder and the column hold the same bytes.");
+  EXPECT_TRUE(FilesUnder(Out).count("SHA256SUMS")) << "a check writes nothing";
+
+  QFile raw(Out + "/raw.bin");
+  ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+  raw.write("\x01\x03");
+  raw.close();
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 2);
+  EXPECT_EQ(Boxes.Shown[1].Kind, TMsgKind::Warning);
+  EXPECT_TRUE(LastBox().startsWith("1 rows have a file that differs from their value."))
+      << qPrintable(LastBox());
+  EXPECT_EQ(ui->pgcOutput->currentIndex(), 1) << "the Log page lists the findings";
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith("Serial: 3\nThe file " + Out +
+                                                                 "/raw.bin differs from the value"))
+      << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+
+  // Checked after the run: a file of another run is named by no row.
+  Click(ui->chkVerify);
+  QFile old(Out + "/old.txt");
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  Click(ui->btnExport);
+  ASSERT_EQ(Boxes.Shown.size(), 3);
+  EXPECT_EQ(LastBox(), "1 files are named by no row.\n\nThe Log page lists what differs.");
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().contains(
+      "Checking the folder against the column ...\n" + Out + "/old.txt\nNo row names this file."))
+      << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+
+  Form->ControlsToSession();
+  EXPECT_EQ(Form->Session().ExtType, 2);
+  EXPECT_TRUE(Form->Session().WriteChecksums);
+  EXPECT_TRUE(Form->Session().Verify);
 }
 
 TEST_F(ExportFormTest, AFolderColumnComesBackAsNestedFolders) {

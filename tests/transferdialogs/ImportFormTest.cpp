@@ -342,3 +342,53 @@ TEST_F(ImportFormTest, ARunInBatchesImportsEveryFile) {
 }
 
 } // namespace
+
+// The content-type column and the checks of the folder, as a user clicks
+// them: each file's type goes into the chosen column, Verify finds a file
+// changed since, and "Verify when done" a file the table lacks.
+TEST_F(ImportFormTest, ContentTypesAndTheChecksOfTheFolder) {
+  const QString in = Files();
+  Open("t");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkIncludeNameExt);
+  Click(ui->chkIncludeSubFolder);
+  Type(ui->edtLoadFolder, in);
+  EXPECT_EQ(ui->cbContentTypeField->currentText(), "") << "no column unless one is chosen";
+  Choose(ui->cbContentTypeField, "folder");
+  Click(ui->btnImport);
+  EXPECT_EQ(TTestEnv::Psql("select string_agg(name || '=' || folder, ',' order by name) from " +
+                           Schema + ".t"),
+            "a.txt=text/plain,b.dat=application/octet-stream,c.txt=text/plain");
+  EXPECT_TRUE(Boxes.Shown.isEmpty()) << qPrintable(LastBox());
+
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 1);
+  EXPECT_EQ(Boxes.Shown[0].Kind, TMsgKind::Information);
+  EXPECT_EQ(LastBox(), "The folder and the column hold the same bytes.");
+  QFile a(in + "/a.txt");
+  ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+  a.write("alphA");
+  a.close();
+  Click(ui->btnVerify);
+  ASSERT_EQ(Boxes.Shown.size(), 2);
+  EXPECT_EQ(LastBox(), "1 rows have a file that differs from their value.\n\nThe Log page lists "
+                       "what differs.");
+  EXPECT_TRUE(ui->pgcOutput->memOutput->toPlainText().startsWith("Row \"a.txt\"\nThe file " + in +
+                                                                 "/a.txt differs"))
+      << qPrintable(ui->pgcOutput->memOutput->toPlainText());
+
+  // Checked after a run into the other table, which then lacks b.dat.
+  Choose(ui->cbTable, "t2");
+  Choose(ui->cbNameField, "name");
+  Click(ui->chkVerify);
+  Click(ui->rgExt, 1);
+  Type(ui->edtExt, "txt");
+  Click(ui->btnImport);
+  ASSERT_EQ(Boxes.Shown.size(), 3);
+  EXPECT_EQ(LastBox(), "The folder and the column hold the same bytes.")
+      << "a file the task does not take is no extra file";
+
+  Form->ControlsToSession();
+  EXPECT_EQ(Form->Session().ContentTypeField, "");
+  EXPECT_TRUE(Form->Session().Verify);
+}

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -478,6 +479,68 @@ TEST_F(CmdLineTest, WindowsPathsOnTheCommandLineAndAMappedImportFolder) {
   QFile::remove(config);
 }
 
+// A check exits 0 only when the folder and the column hold the same bytes,
+// 3 when they do not, and 2 whenever it cannot check.
+TEST_F(CmdLineTest, VerifyExitsZeroForTheSameBytesThreeForDifferencesTwoWhenItCannotRun) {
+  const QString task = ExportTask("v.elt", "name", "id <> 2");
+  ExpectCleanRun(Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log), task, 2);
+  TLobExportSession withVerify;
+  withVerify.LoadFromFile(task);
+  withVerify.Verify = true;
+  withVerify.SaveToFile(Dir + "/then.elt");
+  const QString logFile = "logfile=" + Log;
+  const QString one = Dir + "/out/one.bin";
+  struct {
+    const char* what;
+    std::function<void()> change;
+    QStringList args;
+    int exitCode;
+    QStringList lines;
+  } cases[] = {
+      {"the same bytes",
+       [] {},
+       LogonArgs() << "verify=" + task << logFile,
+       0,
+       {"[info]\tverify " + task, "*.  The folder and the column hold the same bytes."}},
+      {"one byte changed",
+       [&] { WriteFile(one, "\x0a\x0c"); },
+       LogonArgs() << "verify=" + task << logFile,
+       3,
+       {"[info]\tverify " + task, "Serial: 1",
+        "The file " + one + " differs from the value: it has its size but not its SHA-256.",
+        "*1 rows have a file that differs from their value."}},
+      {"an export that checks its folder and finds a file of another run",
+       [&] { WriteFile(Dir + "/out/old.bin", "x"); },
+       LogonArgs() << "task=" + Dir + "/then.elt" << logFile,
+       3,
+       {"[info]\t" + Dir + "/then.elt", "2 records    Elapsed: *",
+        "Checking the folder against the column ...", Dir + "/out/old.bin",
+        "No row names this file.", "*1 files are named by no row."}},
+      {"no such task",
+       [] {},
+       LogonArgs() << "verify=" + Dir + "/none.elt" << logFile,
+       2,
+       {"[error]\ttask file: " + Dir + "/none.elt not exists."}},
+      {"a task and a check at once",
+       [] {},
+       LogonArgs() << "verify=" + task << "task=" + task << logFile,
+       2,
+       {"[error]\ttask= and verify= do not go together: *"}},
+      {"a refused logon",
+       [] {},
+       LogonArgs("wrong") << "verify=" + task << logFile,
+       2,
+       {"[error]\tException on logon.", "*"}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change();
+    const TResult r = Sorvanto(c.args);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << qPrintable(r.StdErr);
+    ExpectLines(r.Log, c.lines);
+  }
+}
+
 TEST_F(CmdLineTest, ExportsThatReplaceTheirOwnFilesOrCannotWriteDoNotExitZero) {
   TTestEnv::Psql("update " + Schema + ".t set name = 'same'");
   const QString twice = ExportTask("twice.elt");
@@ -587,7 +650,7 @@ TEST_F(CmdLineTest, ArgumentsThatDoNotSayWhatToRunRunNothing) {
   const QString logFile = "logfile=" + Log;
   const QString usage =
       "[error]\tUsage: sorvanto [key=value ...]  (sorvanto --help lists the keys)";
-  const QString nothing = "[error]\tNothing to run: give task=FILE or sql=FILE.";
+  const QString nothing = "[error]\tNothing to run: give task=FILE, verify=FILE or sql=FILE.";
   const struct {
     const char* what;
     QStringList args;

@@ -7,6 +7,8 @@
 #include "ULobImportSession.h"
 #include "ULobImportSessionExecutor.h"
 #include "ULobObjectFactory.h"
+#include "ULobVerifier.h"
+#include "ULobVerifySessionExecutor.h"
 #include "ULogConvertOutputer.h"
 #include "USessionManager.h"
 #include "USessionSaver.h"
@@ -31,6 +33,20 @@ protected:
     TransferDb::TearDown();
   }
 
+  // A table t of two rows (1: two bytes, 2: NULL) and a task that exports
+  // it to Out as <id>.bin.
+  void ExportTwoRows(TLobExportSession& session) {
+    Exec("create table " + Schema + ".t (id int, data bytea)");
+    Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
+    session.Schema = Schema;
+    session.Table = "t";
+    session.LobField = "data";
+    session.NameField = "id";
+    session.ExtType = 1;
+    session.Ext = "bin";
+    session.UnloadFolder = Out;
+  }
+
   TLobObjectFactory Lob;
   TLogConvertOutputer Outputer;
   QString Log;
@@ -45,16 +61,8 @@ public:
 } // namespace
 
 TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
-  Exec("create table " + Schema + ".t (id int, data bytea)");
-  Exec("insert into " + Schema + ".t values (1, '\\x0102'), (2, null)");
   TLobExportSession session;
-  session.Schema = Schema;
-  session.Table = "t";
-  session.LobField = "data";
-  session.NameField = "id";
-  session.ExtType = 1;
-  session.Ext = "bin";
-  session.UnloadFolder = Out;
+  ExportTwoRows(session);
   TLobExportSessionExecutor executor(Lob);
   executor.SetSession(&session);
   executor.SetOutputer(&Outputer);
@@ -72,6 +80,45 @@ TEST_F(ExecutorTest, ExportRunsAndReportsAFailedRunOnce) {
   EXPECT_EQ(LogLines(Log), QStringList{message}) << "one outputer line, no summary";
   EXPECT_TRUE(TDebugHelper::GetDebugLogText().contains(
       "[error]\tIn TLobExportSessionExecutor.Execute, " + message));
+}
+
+TEST_F(ExecutorTest, AVerifyAfterTheRunOrAloneCountsEveryDifference) {
+  TLobExportSession session;
+  ExportTwoRows(session);
+  session.Verify = true;
+  // A file of another run stays in the folder.
+  QFile stray(Out + "/old.txt");
+  ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+  stray.close();
+  TLobExportSessionExecutor executor(Lob);
+  executor.SetSession(&session);
+  executor.SetOutputer(&Outputer);
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_TRUE(executor.Verified());
+  EXPECT_EQ(executor.Verifier()->ExtraFiles(), 1);
+  EXPECT_EQ(executor.FailedRecords(), 1) << "the run does not end as a success";
+  const QStringList log = LogLines(Log);
+  ASSERT_EQ(log.size(), 5) << qPrintable(log.join('\n'));
+  EXPECT_TRUE(log[0].startsWith("2 records    Elapsed: ")) << "the export's summary first";
+  EXPECT_EQ(log[1], "Checking the folder against the column ...");
+  EXPECT_EQ(log[2], Out + "/old.txt");
+  EXPECT_EQ(log[3], "No row names this file.");
+  EXPECT_TRUE(log[4].endsWith("1 files are named by no row.")) << qPrintable(log[4]);
+
+  // Alone, the check finds what changed since.
+  QFile::remove(Out + "/old.txt");
+  QFile::remove(Out + "/2.bin");
+  TLobVerifySessionExecutor verify(Lob, session);
+  verify.SetSession(&session);
+  verify.SetOutputer(&Outputer);
+  EXPECT_TRUE(verify.Execute());
+  EXPECT_EQ(verify.FailedRecords(), 1);
+  // Without the task's key nothing is checked after the run.
+  session.Verify = false;
+  EXPECT_TRUE(executor.Execute());
+  EXPECT_FALSE(executor.Verified());
+  EXPECT_EQ(executor.FailedRecords(), 0);
+  EXPECT_EQ(verify.Execute() ? verify.FailedRecords() : -1, 0);
 }
 
 TEST_F(ExecutorTest, WrongClassesAndAFailedImport) {

@@ -10,6 +10,7 @@
 #include "UFieldEditForm.h"
 #include "UPgDataLink.h"
 #include "UStringEditor.h"
+#include "UTarnwickSettings.h"
 #include "ViewerFixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ TEST_F(FieldEditorTest, ContentRulesChooseTheTab) {
       {"GIF", true, "blob", "", GifBytes(), false, "Image"},
       {"PNG signature only", true, "blob", "", QByteArray("\x89PNG\r\n\x1a\n", 8), false, "Hex"},
       {"RTF in a blob", true, "blob", "", QByteArray(Rtf), false, "Rich"},
-      {"%PDF in a blob", true, "blob", "", QByteArray("%PDF-1.4\n%\xe2\xe3\n"), false, "Hex"},
+      {"%PDF in a blob", true, "blob", "", QByteArray("%PDF-1.4\n%\xe2\xe3\n"), false, "PDF"},
       {"%PDF in a memo", false, "memo", "%PDF-1.4 text", QByteArray("x"), false, "Text"},
       {"Unicode text", true, "memo", QString::fromUtf8("Grüße, ночь, 夜"), QByteArray("x"), false,
        "Text"},
@@ -70,6 +71,50 @@ TEST_F(FieldEditorTest, ContentRulesChooseTheTab) {
     EXPECT_EQ(tab, c.Tab);
     TearDown();
   }
+}
+
+// PDF, XML, JSON and HTML values open on their tab, by the type of their
+// first bytes; the option turns that off, and other values keep the rules
+// of their column's kind.
+TEST_F(FieldEditorTest, TheTypeOfTheValueChoosesItsTab) {
+  const QByteArray xml = "<?xml version=\"1.0\"?>\n<catalog><book id=\"1\"/></catalog>\n";
+  const QByteArray json = "{\n  \"name\": \"demo\",\n  \"tags\": [1, 2]\n}\n";
+  const QByteArray html = "<!DOCTYPE html>\n<html><body><p>Hi</p></body></html>\n";
+  struct {
+    const char* what;
+    const char* column;
+    QByteArray value;
+    const char* tab;       // by content
+    const char* withoutIt; // by the column's kind alone
+  } cases[] = {
+      {"PDF", "blob", PdfBytes(), "PDF", "Hex"},
+      {"XML bytes", "blob", xml, "Xml", "Hex"},
+      {"JSON bytes", "blob", json, "JSON", "Hex"},
+      {"HTML bytes", "blob", html, "Html", "Hex"},
+      {"XML text", "memo", xml, "Xml", "Text"},
+      {"JSON text", "memo", json, "JSON", "Text"},
+      {"HTML text", "memo", html, "Html", "Text"},
+      {"PDF-like text", "memo", "%PDF-1.4 in a text column", "Text", "Text"},
+      {"unknown bytes", "blob", QByteArray("\x01\x02\x03\xfe", 4), "Hex", "Hex"},
+      {"RTF bytes", "blob", Rtf, "Rich", "Rich"},
+  };
+  Connect();
+  for (bool byContent : {true, false}) {
+    TTarnwickSettings::TabFromContent = byContent;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (byContent ? "" : ", option off"));
+      Connection->ExecSQL(QStringLiteral("delete from %1.t").arg(Schema));
+      const bool text = QLatin1String(c.column) == QLatin1String("memo");
+      InsertRow(1, text ? QString::fromUtf8(c.value) : "m", text ? "b" : c.value);
+      OpenQuery();
+      TDrumlett editor(nullptr);
+      Bind(editor, c.column);
+      QString tab;
+      ASSERT_TRUE(RunEditor(editor, [&](QWidget* w) { tab = ActiveTab(w); }));
+      EXPECT_EQ(tab, byContent ? c.tab : c.withoutIt);
+    }
+  }
+  TTarnwickSettings::TabFromContent = true;
 }
 
 TEST_F(FieldEditorTest, EditorsOfTheThreeKindsShowTheirTabs) {

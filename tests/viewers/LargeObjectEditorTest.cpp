@@ -246,6 +246,8 @@ TEST_F(LargeObjectEditorTest, TheTabIsChosenFromTheHeadOfTheObject) {
       {"PNG cut short", png.left(1000), "Hex"},
       {"RTF", rtf, "Rich"},
       {"bytes", Pattern(300 * KiB), "Hex"},
+      {"PDF", "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n" + Pattern(300 * KiB), "PDF"},
+      {"XML", "<?xml version=\"1.0\"?>\n<a>" + QByteArray(300 * KiB, 'x') + "</a>", "Xml"},
   };
   QTabWidget pages;
   TX64BlobDBViewFormSelector selector;

@@ -70,3 +70,26 @@ TEST(OptionDialog, WritesTheOptionToConfigIni) {
   EXPECT_TRUE(TTarnwickSettings::UseLobValueAsName);
   TTarnwickSettings::UseLobValueAsName = false;
 }
+
+TEST(OptionDialog, TurnsTheTabChoiceByContentOffAndOn) {
+  QFile::remove(GetConfigIniFileName());
+  TTarnwickSettings::TabFromContent = false;
+  TTarnwickSettings::Load();
+  EXPECT_FALSE(TTarnwickSettings::TabFromContent) << "no config.ini: nothing is read";
+  TTarnwickSettings::TabFromContent = true;
+  for (bool on : {false, true}) {
+    EXPECT_TRUE(RunDialog([&](TTarnwickOptionDlg& dlg) {
+      auto* box = dlg.findChild<QCheckBox*>("chkTabFromContent");
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(box->isChecked(), !on) << "the box shows the current setting";
+      QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+      QTest::mouseClick(dlg.findChild<QPushButton*>("btnOKBtn"), Qt::LeftButton);
+    }));
+    EXPECT_EQ(TTarnwickSettings::TabFromContent, on);
+    EXPECT_TRUE(ConfigIni().contains(QByteArray("[Viewer]\r\nTabFromContent=") + (on ? "1" : "0")))
+        << ConfigIni().constData();
+    TTarnwickSettings::TabFromContent = !on;
+    TTarnwickSettings::Load();
+    EXPECT_EQ(TTarnwickSettings::TabFromContent, on) << "a later run reads it";
+  }
+}

@@ -17,10 +17,12 @@ QString TPgColumn::SelectExpr(const QString& ref) const {
 }
 
 bool TPgColumn::WantsPreview() const {
-  return Lazy && IsTextLobFieldType(DataType);
+  return Lazy && (IsTextLobFieldType(DataType) || TypeOid == PgOid::Bytea);
 }
 
 QString TPgColumn::PreviewExpr(const QString& ref) const {
+  if (TypeOid == PgOid::Bytea)
+    return QStringLiteral("substring(%1 from 1 for %2)").arg(ref).arg(HeadBytes);
   const QString text = TypeOid == PgOid::Text ? ref : ref + QStringLiteral("::text");
   return QStringLiteral("substr(%1, 1, %2)").arg(text).arg(PreviewChars);
 }

@@ -19,10 +19,12 @@ struct TPgColumn {
   bool AsText = false; // rows carry its text form (a type we do not decode)
   bool Lazy = false;   // rows carry only its length; the value is read on demand
   // For a lazy text column: the result column that carries the start of its
-  // text (at most PreviewChars characters), after the statement's own; -1
-  // when the rows carry none.
+  // text (at most PreviewChars characters), after the statement's own; for
+  // a lazy bytea column the first HeadBytes bytes, by which its type is
+  // told; -1 when the rows carry none.
   int PreviewIndex = -1;
   static constexpr int PreviewChars = 200;
+  static constexpr int HeadBytes = 4096;
 
   // The select-list expression that reads the column from ref in the form
   // the rows carry it.

@@ -558,6 +558,22 @@ QString TPgQuery::CellPreview(qint64 recNo, int column) {
   return text;
 }
 
+QByteArray TPgQuery::CellHead(qint64 recNo, int column) {
+  const qint64 row = recNo - 1;
+  TPgValue v = RowValue(row, column, false);
+  if (v.Null)
+    return QByteArray();
+  if (FLargeObjects.Has(column))
+    return FLargeObjects.Range(*FConnection, quint32(v.AsLargeInt(Session())), 0,
+                               TPgColumn::HeadBytes);
+  if (FColumns[column].Lazy)
+    v = PreviewValue(row, column);
+  const QByteArrayView raw = v.RawBytes();
+  if (raw.data())
+    return raw.first(qMin<qsizetype>(raw.size(), TPgColumn::HeadBytes)).toByteArray();
+  return v.AsBytes(Session()).left(TPgColumn::HeadBytes);
+}
+
 const TPgResultOrigin& TPgQuery::Origin() {
   if (!FOrigin) {
     FOrigin = std::make_unique<TPgResultOrigin>();

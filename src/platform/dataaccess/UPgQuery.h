@@ -146,6 +146,11 @@ public:
   // for a large-object column read on demand, the slice the rows carry (the
   // value itself is not read); empty for NULL and for binary values.
   QString CellPreview(qint64 recNo, int column);
+  // The first bytes of a cell's value, at most TPgColumn::HeadBytes: the
+  // slice the rows carry for a bytea column read on demand, the head of the
+  // object an oid names (read from the server), the start of a value held
+  // whole; empty for NULL.
+  QByteArray CellHead(qint64 recNo, int column);
 
   TDataSetState State() const { return FState; }
   bool Editing() const { return FState == dsEdit || FState == dsInsert; }

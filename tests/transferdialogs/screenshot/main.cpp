@@ -3,12 +3,19 @@
 // of the table "documents" a hundred times over (a query, so the run lasts
 // long enough to be caught) into a temporary folder and saves the dialog once
 // about 40 % of the rows are written, then stops the run; with a second file,
-// saves the dialog once more as the stopped run left it.
+// saves the dialog once more as the stopped run left it. With --content,
+// exports the table with each file's extension from its content, saves the
+// dialog, then clicks Verify and saves the screen with the check's answer
+// over the dialog.
 //   transferdialogs_screenshot OUTPUT.png [STOPPED.png]
+//   transferdialogs_screenshot --content EXPORTED.png VERIFIED.png
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -49,6 +56,40 @@ private:
   std::function<void(qint64, qint64)> FOnProgress;
 };
 
+// Exports "documents" by content, then checks the folder from the dialog.
+int ContentShots(TLobExportForm& form, const QString& exported, const QString& verified) {
+  QTemporaryDir out;
+  form.ui->rgName->SetItemIndex(0);
+  form.ui->cbNameField->setCurrentText(QStringLiteral("name"));
+  form.ui->rgExt->SetItemIndex(2);
+  form.rgExtClick();
+  form.ui->edtExt->setText(QStringLiteral("bin"));
+  form.ui->chkWriteChecksums->setChecked(true);
+  form.ui->deSaveTo->SetFileName(out.path());
+  bool saved = false;
+  QTimer::singleShot(300, &form, [&] {
+    form.ui->btnExport->click();
+    for (const QString& file : QDir(out.path()).entryList(QDir::Files, QDir::Name))
+      std::printf("%s\n", qPrintable(file));
+    saved = form.grab().save(exported);
+    // The check's answer is a box of its own: the screen is taken while it
+    // is up.
+    QTimer::singleShot(800, &form, [&] {
+      saved = saved && QGuiApplication::primaryScreen()->grabWindow(0).save(verified);
+      if (QWidget* box = QApplication::activeModalWidget())
+        box->close();
+    });
+    form.ui->btnVerify->click();
+    QCoreApplication::exit(0);
+  });
+  QApplication::exec();
+  if (!saved) {
+    std::fprintf(stderr, "cannot write the pictures\n");
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +118,8 @@ int main(int argc, char** argv) {
   form.show();
   form.FillSchemas();
   form.SelectSchemaTable(QStringLiteral("public"), QStringLiteral("documents"));
+  if (output == QLatin1String("--content") && argc > 3)
+    return ContentShots(form, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
   form.ui->rgFromType->SetItemIndex(1);
   form.rgFromTypeClick();
   form.ui->edtQuery->setText(

@@ -26,9 +26,12 @@ struct TShot {
   const char* File;
   const char* Name; // the sample's name in documents.name
   const char* Column;
+  // The tab clicked; nullptr: the one the editor chose, which must be
+  // Expected.
   const char* Tab;
   // What the user did before the picture, if anything.
   void (*Prepare)(TFieldEditForm* window) = nullptr;
+  const char* Expected = nullptr;
 };
 
 // The find bar open on the notes, one match found.
@@ -58,9 +61,15 @@ bool Take(TPgQuery& query, TPgDataSource& source, const TShot& shot, const QStri
     TFieldEditForm* window = editor.Form();
     window->resize(900, 560);
     auto* pages = window->findChild<QTabWidget*>(QStringLiteral("pgcData"));
-    for (int i = 0; i < pages->count(); ++i)
+    for (int i = 0; shot.Tab && i < pages->count(); ++i)
       if (pages->tabText(i) == QLatin1String(shot.Tab))
         pages->setCurrentIndex(i);
+    if (!shot.Tab && pages->tabText(pages->currentIndex()) != QLatin1String(shot.Expected)) {
+      std::fprintf(stderr, "%s opened on %s\n", shot.Name,
+                   qPrintable(pages->tabText(pages->currentIndex())));
+      window->close();
+      return;
+    }
     if (auto* xml = window->findChild<TXmlForm*>()) {
       if (pages->tabText(pages->currentIndex()) == QLatin1String("Xml"))
         xml->stXmlTree->expandAll();
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
       {"viewer-hex.png", "meadow", "body", "Hex"},
       {"viewer-text-binary.png", "meadow", "body", "Text"},
       {"viewer-find.png", "notes", "body", "Text", FindAndReplace},
+      {"viewer-pdf-first.png", "report", "body", nullptr, nullptr, "PDF"},
   };
   const QString folder = QString::fromLocal8Bit(argv[1]);
   int failed = 0;
