@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QIcon>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include "UException.h"
 #include "UImages.h"
@@ -103,12 +104,17 @@ void TDataSetGridModel::DataSetEvent() {
   if (newRow || rowGone) {
     // A row came or went at the current place; the view keeps its scroll.
     const int at = newRow ? int(FDataSet->RecNo() - 1) : FCurrentRow;
+    // The view moves its current cell meanwhile; the dataset already
+    // stands where it should.
+    const QScopedValueRollback<bool> moving(FRowsMoving, true);
     if (newRow)
       beginInsertRows(QModelIndex(), at, at);
     else
       beginRemoveRows(QModelIndex(), at, at);
     FRows = rows;
     FCurrentRow = -1;
+    // The kinds are kept by row number, which moved for the rows below.
+    FKinds.Clear();
     newRow ? endInsertRows() : endRemoveRows();
   } else if (columns != FColumns || rows < FRows) {
     Reset();

@@ -48,6 +48,8 @@ public:
   // binary value told from its first bytes (the value itself is not read
   // for this).
   QString LobText(int row, int column) const;
+  // A row is coming or going at the dataset's current place.
+  bool RowsMoving() const { return FRowsMoving; }
   // Grid updates are held while the dataset is opened and taken in once.
   void BeginUpdate();
   void EndUpdate();
@@ -104,6 +106,7 @@ private:
   int FColumns = 0;
   int FCurrentRow = -1;
   bool FInserting = false;
+  bool FRowsMoving = false;
   int FHeld = 0;
   bool FFetchFailed = false;
   mutable bool FSizeFailed = false;

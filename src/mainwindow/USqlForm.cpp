@@ -463,7 +463,7 @@ void TSqlForm::ArrangeColumns() {
 }
 
 void TSqlForm::GridRowChanged(const QModelIndex& current) {
-  if (FFollowing || !current.isValid() || !DataSetSql->Active())
+  if (FFollowing || GridModel->RowsMoving() || !current.isValid() || !DataSetSql->Active())
     return;
   if (current.row() + 1 == DataSetSql->RecNo())
     return;

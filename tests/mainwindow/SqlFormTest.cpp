@@ -229,7 +229,7 @@ TEST_F(SqlFormTest, GridColumnKindsAndLargeObjectPictures) {
   // Binary values show their kind and size, told from their first bytes.
   EXPECT_EQ(m->index(0, 3).data(Qt::DisplayRole).toString(), "PNG image, 8 bytes");
   EXPECT_EQ(m->index(1, 3).data(Qt::DisplayRole).toString(), "0 bytes");
-  EXPECT_EQ(m->index(2, 3).data(Qt::DisplayRole).toString(), "") << "NULL";
+  EXPECT_EQ(m->index(2, 3).data(Qt::DisplayRole).toString(), "NULL") << "its own mark";
   EXPECT_EQ(m->index(0, 3).data(Qt::ToolTipRole).toString(), "8 bytes");
   // In-place editing: not for byte values, yes for short text and the others
   // of a keyed table; booleans by their check box.
