@@ -29,5 +29,5 @@ void TSorvanto::InitializeModules() {
 }
 
 std::unique_ptr<TLobObjectFactory> TSorvanto::CreateLobObjectFactory() {
-  return std::make_unique<TLobObjectFactory>();
+  return std::make_unique<TLobObjectFactory>(DBObjectFactory());
 }

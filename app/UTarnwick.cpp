@@ -1,29 +1,21 @@
 #include "UTarnwick.h"
 
-#include <QApplication>
-#include <QStyle>
 #include <cstdio>
 
-#include "UAppIcon.h"
-#include "UAppStyle.h"
+#include "UCmdLineProcessor.h"
 #include "UDBLogon.h"
 #include "UDBLogonOption.h"
 #include "UDBObjectFactory.h"
-#include "UDialogFactory.h"
-#include "UExceptionReport.h"
 #include "UExceptionStat.h"
-#include "UHelpForm.h"
-#include "UHelpService.h"
 #include "ULobCmdLineProcessor.h"
 #include "ULobObjectFactory.h"
-#include "ULogonBatchFileCreator.h"
-#include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UReportRedactor.h"
 #include "USSHConnection.h"
+#include "USSHConnectionOption.h"
 #include "USessionManager.h"
-#include "UTarnwickFormManager.h"
 #include "UTarnwickSessionObjectFactory.h"
+#include "UWindowServices.h"
 
 TTarnwick::TTarnwick() {
   if (App)
@@ -32,8 +24,8 @@ TTarnwick::TTarnwick() {
 }
 
 TTarnwick::~TTarnwick() {
-  // The creator points into the factory's logon.
-  FBatchFileCreator.reset();
+  // The window's batch-file creator points into the factory's logon.
+  FWindowServices.reset();
   FDBObjectFactory.reset();
   FLobObjectFactory.reset();
   FSessionManager.reset();
@@ -47,17 +39,7 @@ void TTarnwick::CreateServices() {
     SourceDBObjectFactory = FDBObjectFactory.get();
     DestDBObjectFactory = FDBObjectFactory.get();
     FLobObjectFactory = CreateLobObjectFactory();
-    // Scripts store the logon of the running program, the same on both
-    // sides.
-    FBatchFileCreator = std::make_unique<TLogonBatchFileCreator>();
-    FBatchFileCreator->ParamName = QStringLiteral("task");
-    TDBLogonOption* logon = FDBObjectFactory->GetDBLogon()->LogonOption();
-    FBatchFileCreator->SourceLogonOption = logon;
-    FBatchFileCreator->TargetLogonOption = logon;
     FSessionManager = std::make_unique<TSessionManager>();
-    FSessionManager->OnMakeBatchFile = [this](const QString& taskFile) {
-      FBatchFileCreator->ShowDialogFor(taskFile);
-    };
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -65,6 +47,14 @@ void TTarnwick::CreateServices() {
       TExceptionStat::OnShowExceptionReport(ExceptionMessage(e));
     throw EAbort();
   }
+}
+
+void TTarnwick::SetWindowServices(std::unique_ptr<TWindowServices> window) {
+  FWindowServices = std::move(window);
+}
+
+TLogonBatchFileCreator* TTarnwick::BatchFileCreator() const {
+  return FWindowServices ? FWindowServices->BatchFileCreator() : nullptr;
 }
 
 std::unique_ptr<TDBObjectFactory> TTarnwick::CreateDBObjectFactory() {
@@ -90,7 +80,7 @@ int TTarnwick::RunCommandLine() {
     return exitCode;
   } catch (const std::exception& e) {
     // The processor reports its own failures; this is one it could not.
-    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(ExceptionMessage(e)));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(AppName()), qPrintable(ExceptionMessage(e)));
     return ecSetupFailed;
   }
 }
@@ -101,32 +91,11 @@ void TTarnwick::Run() {
 }
 
 void TTarnwick::RunWindow() {
-  // The name only: a display name would make the platform append " — Sorvanto"
-  // to every caption, which already carry the name where they should.
-  QApplication::setApplicationName(QStringLiteral("Sorvanto"));
-  // Every window shows the program's own icon, not the toolkit's.
-  QApplication::setWindowIcon(AppIcon());
-  QApplication::setStyle(new TAppStyle(QApplication::style()->name()));
-  // An error that escapes a handler is shown in the error report (after it
-  // was logged); a report never carries the passwords of the logon.
-  const bool ownReport = !TExceptionStat::OnShowExceptionReport;
-  InstallExceptionReport();
-  // The manual opens inside the program, so help works without a desktop.
-  InstallHelpWindow();
-  TReportRedactor::OnKnownSecrets = [this] { return KnownPasswords(); };
-  {
-    TMainForm form(FDBObjectFactory.get());
-    form.OnLogon = [this] { return Logon(); };
-    form.DialogFactory->BatchFileCreator = FBatchFileCreator.get();
-    form.FormManager->Transfer.LobObjectFactory = FLobObjectFactory.get();
-    form.FormManager->Transfer.SessionManager = FSessionManager.get();
-    form.show();
-    QApplication::exec();
-  }
-  TReportRedactor::OnKnownSecrets = nullptr;
-  THelpService::OnShowTopic = nullptr;
-  if (ownReport)
-    TExceptionStat::OnShowExceptionReport = nullptr;
+  if (!FWindowServices)
+    throw Exception(QStringLiteral("This program has no window; run it with a task, for "
+                                   "example: %1 task=nightly.elt logfile=nightly.log")
+                        .arg(AppName()));
+  FWindowServices->RunWindow(*this);
 }
 
 QStringList TTarnwick::KnownPasswords() const {

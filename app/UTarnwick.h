@@ -11,11 +11,11 @@ class TLobCmdLineProcessor;
 class TLobObjectFactory;
 class TLogonBatchFileCreator;
 class TSessionManager;
+class TWindowServices;
 
 // The LOB editor: owns the program-wide service objects, runs the window or
-// the command line. Other layers reach the services through Instance(); it
-// and the accessors are inline so that including this header needs no link
-// to the application library.
+// the command line. The window comes from the desktop program through
+// SetWindowServices; the engine gets the services handed where it is built.
 class TTarnwick : public TDataApp {
 public:
   ~TTarnwick() override;
@@ -29,9 +29,13 @@ public:
   TDBObjectFactory* DBObjectFactory() const { return FDBObjectFactory.get(); }
   TLobObjectFactory* LobObjectFactory() const { return FLobObjectFactory.get(); }
   TSessionManager* SessionManager() const { return FSessionManager.get(); }
-  TLogonBatchFileCreator* BatchFileCreator() const { return FBatchFileCreator.get(); }
+  // The desktop program's; none on the command line.
+  TLogonBatchFileCreator* BatchFileCreator() const;
+  // Hands over the desktop program's windows (before Run).
+  void SetWindowServices(std::unique_ptr<TWindowServices> window);
 
   void Run() override;
+  // The desktop program's main window; a program without one says so.
   void RunWindow() override;
   // Runs the command-line processor; its exit code is the process's.
   int RunCommandLine() override;
@@ -54,6 +58,6 @@ protected:
 private:
   std::unique_ptr<TDBObjectFactory> FDBObjectFactory;
   std::unique_ptr<TLobObjectFactory> FLobObjectFactory;
-  std::unique_ptr<TLogonBatchFileCreator> FBatchFileCreator;
+  std::unique_ptr<TWindowServices> FWindowServices;
   std::unique_ptr<TSessionManager> FSessionManager;
 };

@@ -1,15 +1,19 @@
 // Export benchmark: for two tables of incompressible bytea (storage
 // EXTERNAL), 1,000 rows of 256 KiB and 20,000 rows of 2 KiB, runs in turn
-//   (a) sorvanto with an export task (names from a column, fixed extension),
+//   (a) sorvanto-cli with an export task (names from a column, fixed
+//       extension),
 //   (b) the bare libpq floor (bench_export_floor), one file per row,
 //   (c) psql's binary \copy of the same values to /dev/null,
 // each as a process, several times, and prints the medians, the ratios a/b
 // and a/c and the peak memory of (a); then exports one value of 1 GB and
-// checks the program's peak memory against the value's size. Logon from PGHOST, PGPORT, PGUSER,
-// PGPASSWORD and PGDATABASE.
+// checks the program's peak memory against the value's size, and runs an
+// empty task with sorvanto-cli and the desktop program to compare their
+// peak memory. Logon from PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE.
 #include <QCryptographicHash>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 
@@ -86,6 +90,45 @@ bool MeasureOneHugeValue(TDb& db, const TBenchArgs& args, const QStringList& pro
   return met;
 }
 
+// An export task of a table without rows: what starting the program costs.
+// sorvanto-cli links no window library, so its peak memory stays below the
+// desktop program's running the same task. True when it does.
+bool MeasureEmptyTask(TDb& db, const TBenchArgs& args, const QStringList& programEnv) {
+  const TDataSet d{"empty", 0, 0};
+  const QString table = QString("%1.%2").arg(Schema, d.Name);
+  db.Value("create table if not exists " + table +
+           " (id serial primary key, name text, data bytea)");
+  const QString out = args.Work + "/out";
+  const QString task = WriteTask(args.Work, d, out);
+  const QString desktop = QFileInfo(args.Sorvanto).dir().filePath("sorvanto");
+  TBenchArgs desktopArgs = args;
+  desktopArgs.Sorvanto = desktop;
+  const QStringList programs[] = {ProgramCommand(args, task), ProgramCommand(desktopArgs, task)};
+  const char* const labels[] = {"sorvanto-cli", "sorvanto"};
+  std::vector<double> ms[2];
+  long rss[2] = {0, 0};
+  for (int r = 0; r <= args.Runs; ++r)
+    for (int i = 0; i < 2; ++i) {
+      EmptyFolder(out);
+      const TRun run = Spawn(programs[i], programEnv);
+      // The first round warms the caches and is not counted.
+      if (r == 0)
+        continue;
+      ms[i].push_back(run.Ms);
+      rss[i] = std::max(rss[i], run.MaxRssKiB);
+    }
+  const bool met = rss[0] < rss[1];
+  std::printf("%s: an empty export task, median of %d runs\n", qPrintable(table), args.Runs);
+  for (int i = 0; i < 2; ++i)
+    std::printf("  (%c) %-40s : %9.1f ms, peak RSS %.1f MiB\n", char('a' + i), labels[i],
+                Median(ms[i]), rss[i] / 1024.0);
+  std::printf("  peak RSS a/b = %.2f (target < 1) %s\n", double(rss[0]) / double(rss[1]),
+              met ? "met" : "MISSED");
+  std::fflush(stdout);
+  db.Value("drop table " + table);
+  return met;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,11 +147,11 @@ int main(int argc, char** argv) {
       const QStringList unnamed{args.Floor, table, out, "unnamed"};
       const QStringList psql = PsqlCommand("\\copy (select data from " + table +
                                            ") to '/dev/null' with (format binary)");
-      const std::vector<TContender> contenders{{"sorvanto export task",
+      const std::vector<TContender> contenders{{"sorvanto-cli export task",
                                                 [&] {
                                                   EmptyFolder(out);
                                                   const TRun run = Spawn(program, programEnv);
-                                                  CheckFolder(out, t, "sorvanto");
+                                                  CheckFolder(out, t, "sorvanto-cli");
                                                   return run;
                                                 },
                                                 true},
@@ -128,11 +171,16 @@ int main(int argc, char** argv) {
                                                 }}};
       const QString title =
           QString("%1: %2 rows of %3 KiB").arg(table).arg(t.Count).arg(t.Size / 1024);
-      allMet = Compare(title, t.Name, args.Runs, t.Size, contenders,
-                       {{0, 1, 1.1}, {0, 2, 0}, {0, 3, 0}}) &&
-               allMet;
+      // Many small values: the floor with final names leaves no room for the
+      // unnamed files of the program; that one (d) does.
+      const bool many = t.Count > 1000;
+      const std::vector<TRatioTarget> targets =
+          many ? std::vector<TRatioTarget>{{0, 1, 1.25}, {0, 2, 0}, {0, 3, 1.1}}
+               : std::vector<TRatioTarget>{{0, 1, 1.1}, {0, 2, 0}, {0, 3, 0}};
+      allMet = Compare(title, t.Name, args.Runs, t.Size, contenders, targets) && allMet;
     }
     allMet = MeasureOneHugeValue(db, args, programEnv) && allMet;
+    allMet = MeasureEmptyTask(db, args, programEnv) && allMet;
     return allMet;
   });
 }

@@ -5,5 +5,5 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?path to the build folder}" && pwd)
-exec "$here/../common/with-cluster.sh" export "$build/bench/export/bench_export" "$build/bin/sorvanto" \
+exec "$here/../common/with-cluster.sh" export "$build/bench/export/bench_export" "$build/bin/sorvanto-cli" \
   "$build/bench/export/bench_export_floor" "${2:-3}"

@@ -25,6 +25,7 @@
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "USqlForm.h"
 #include "UStringList.h"
 
@@ -107,6 +108,7 @@ void Pump() {
 // Edit Data, then scroll the grid to the last row.
 int RunScenario(const QString& table) {
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));
   TMainForm form(&factory);
   form.OnLogon = [&] { return factory.GetDBLogon()->LogonFromParams(LogonParams()); };

@@ -1,5 +1,7 @@
 #include "UCommandLine.h"
 
+#include <QFileInfo>
+
 namespace {
 QStringList& Store() {
   static QStringList args;
@@ -28,4 +30,9 @@ QString TCommandLine::ParamStr(int i) {
 
 const QStringList& TCommandLine::Args() {
   return Store();
+}
+
+QString TCommandLine::ProgramName() {
+  const QString name = QFileInfo(ParamStr(0)).fileName();
+  return name.isEmpty() ? QStringLiteral("sorvanto") : name;
 }

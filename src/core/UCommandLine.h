@@ -11,4 +11,7 @@ public:
   static int ParamCount();
   static QString ParamStr(int i);
   static const QStringList& Args();
+  // The name the program goes by in its messages: the executable's file
+  // name ("sorvanto", "sorvanto-cli"); "sorvanto" before Set.
+  static QString ProgramName();
 };

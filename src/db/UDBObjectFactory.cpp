@@ -3,11 +3,12 @@
 #include "UDBDictionary.h"
 #include "UDBHelper.h"
 #include "UDBLogon.h"
-#include "UDBLogonForm.h"
 #include "UDBLogonOption.h"
 #include "UDBTypeNames.h"
+#include "ULogonDialog.h"
 #include "UPgConnection.h"
 #include "URttiUtil.h"
+#include "UUniProvider.h"
 #include "UUniSqlExecutor.h"
 
 TDBObjectFactory* SourceDBObjectFactory = nullptr;
@@ -30,11 +31,18 @@ TPgConnection* TDBObjectFactory::GetConnection() const {
 }
 
 std::unique_ptr<TDBLogon> TDBObjectFactory::CreateDBLogon(const QString& dbType) {
-  return std::make_unique<TDBLogon>(dbType);
+  TDBLogonParts parts;
+  const QString kind = ProviderKindOf(dbType) + QStringLiteral("UniProvider");
+  parts.Provider =
+      TRttiUtil::CreateComponentAs<TUniProvider>(kind + QStringLiteral(".T") + kind, nullptr);
+  parts.Connection = CreateConnection(dbType);
+  parts.LogonOption = CreateDBLogonOption(dbType);
+  parts.CreateLogonForm = [dbType] { return CreateLogonForm(dbType); };
+  return std::make_unique<TDBLogon>(dbType, std::move(parts));
 }
 
-std::unique_ptr<TDBLogonForm> TDBObjectFactory::CreateLogonForm(const QString& dbType) {
-  return TRttiUtil::CreateComponentAs<TDBLogonForm>(
+std::unique_ptr<TLogonDialog> TDBObjectFactory::CreateLogonForm(const QString& dbType) {
+  return TRttiUtil::CreateComponentAs<TLogonDialog>(
       BuildClassName(dbType, QStringLiteral("LogonForm")), nullptr);
 }
 

@@ -6,8 +6,8 @@
 class TDBDictionary;
 class TDBHelper;
 class TDBLogon;
-class TDBLogonForm;
 class TDBLogonOption;
+class TLogonDialog;
 class TPgConnection;
 class TUniSqlExecutor;
 
@@ -36,10 +36,13 @@ public:
   // The catalog reader of the connection's provider, given the connection.
   static std::unique_ptr<TDBDictionary> CreateDictionary(TPgConnection* connection);
   static std::unique_ptr<TUniSqlExecutor> CreateSqlExecutor(TPgConnection* connection);
+  // The logon of the type with its provider, connection, option and the
+  // maker of its dialog.
   static std::unique_ptr<TDBLogon> CreateDBLogon(const QString& dbType);
   // Role objects, found by the class name built from the type and the role.
   static std::unique_ptr<TDBHelper> CreateDBHelper(const QString& dbType);
-  static std::unique_ptr<TDBLogonForm> CreateLogonForm(const QString& dbType);
+  // The dialog is a window; only a program with windows registers one.
+  static std::unique_ptr<TLogonDialog> CreateLogonForm(const QString& dbType);
   static std::unique_ptr<TDBLogonOption> CreateDBLogonOption(const QString& dbType);
 
 private:

@@ -31,3 +31,16 @@ QString BuildClassName(const QString& dbTypeName, const QString& roleName) {
   const QString s = ShortDBName(dbTypeName);
   return u'U' + s + roleName + u'.' + u'T' + s + roleName;
 }
+
+QString ProviderKindOf(const QString& dbType) {
+  const QString shortName = ShortDBName(dbType);
+  if (shortName == QLatin1String("Postgres"))
+    return QStringLiteral("PostgreSQL");
+  if (shortName == QLatin1String("MsSql"))
+    return QStringLiteral("SQLServer");
+  if (shortName == QLatin1String("Mysql"))
+    return QStringLiteral("MySQL");
+  if (shortName == QLatin1String("Sqlite"))
+    return QStringLiteral("SQLite");
+  return shortName;
+}

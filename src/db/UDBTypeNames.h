@@ -12,3 +12,6 @@ QString ShortDBName(const QString& name);
 QString ProviderNameOf(const QString& shortName);
 // "U" + short + role + "." + "T" + short + role.
 QString BuildClassName(const QString& dbTypeName, const QString& roleName);
+// The data-access provider's kind for a type: "PostgreSQL", "SQLServer",
+// "MySQL", "SQLite", "DBF", or the short name itself.
+QString ProviderKindOf(const QString& dbType);

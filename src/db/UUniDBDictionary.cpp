@@ -1,5 +1,6 @@
 #include "UUniDBDictionary.h"
 
+#include "UDBLogonOption.h"
 #include "UPgConnection.h"
 #include "UPgMetaData.h"
 #include "UPgQuery.h"
@@ -8,18 +9,8 @@ QString TUniDBDictionary::GetConnectionDescription() const {
   return DescribeConnection(Connection());
 }
 
-QString TUniDBDictionary::DescribeConnection(const TPgConnection* c) {
-  QString s;
-  if (!c->Username().isEmpty())
-    s += c->Username() + u'@';
-  if (!c->Server().isEmpty())
-    s += c->Server() + u':';
-  if (c->Port() > 0)
-    s += QString::number(c->Port()) + u':';
-  s += c->Database();
-  if (s.endsWith(u':'))
-    s.chop(1);
-  return s;
+QString TUniDBDictionary::DescribeConnection(const TPgConnection* connection) {
+  return TDBLogonOption::DescribeConnection(*connection);
 }
 
 QStringList TUniDBDictionary::GetTables(const QString& schema) {

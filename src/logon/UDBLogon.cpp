@@ -1,35 +1,18 @@
 #include "UDBLogon.h"
 
-#include "UDBLogonForm.h"
 #include "UDBLogonOption.h"
-#include "UDBObjectFactory.h"
-#include "UDBTypeNames.h"
 #include "UException.h"
+#include "ULogonDialog.h"
+#include "UMessageService.h"
 #include "UPgConnection.h"
-#include "URttiUtil.h"
 #include "USSHConnection.h"
 #include "UUniProvider.h"
 
-QString TDBLogon::ProviderKindOf(const QString& dbType) {
-  const QString shortName = ShortDBName(dbType);
-  if (shortName == QLatin1String("Postgres"))
-    return QStringLiteral("PostgreSQL");
-  if (shortName == QLatin1String("MsSql"))
-    return QStringLiteral("SQLServer");
-  if (shortName == QLatin1String("Mysql"))
-    return QStringLiteral("MySQL");
-  if (shortName == QLatin1String("Sqlite"))
-    return QStringLiteral("SQLite");
-  return shortName;
-}
-
-TDBLogon::TDBLogon(const QString& dbType) : FDBType(dbType) {
-  const QString kind = ProviderKindOf(dbType) + QStringLiteral("UniProvider");
-  FProvider =
-      TRttiUtil::CreateComponentAs<TUniProvider>(kind + QStringLiteral(".T") + kind, nullptr);
-  FConnection = TDBObjectFactory::CreateConnection(dbType);
-  FTunnel = std::make_unique<TSSHConnection>();
-  FLogonOption = TDBObjectFactory::CreateDBLogonOption(dbType);
+TDBLogon::TDBLogon(const QString& dbType, TDBLogonParts parts)
+    : FDBType(dbType), FProvider(std::move(parts.Provider)),
+      FTunnel(std::make_unique<TSSHConnection>()),
+      FCreateLogonForm(std::move(parts.CreateLogonForm)),
+      FLogonOption(std::move(parts.LogonOption)), FConnection(std::move(parts.Connection)) {
   FLogonOption->AttachConnection(FConnection.get());
 }
 
@@ -42,20 +25,27 @@ TDBLogon::~TDBLogon() {
   FConnection.reset();
 }
 
-TDBLogonForm* TDBLogon::LogonForm() {
+TLogonDialog* TDBLogon::LogonForm() {
   if (!FLogonForm) {
-    FLogonForm = TDBObjectFactory::CreateLogonForm(FDBType);
+    if (!FCreateLogonForm)
+      throw Exception(QStringLiteral("This program has no logon dialog."));
+    FLogonForm = FCreateLogonForm();
     FLogonForm->SSHConnection = FTunnel.get();
     FLogonForm->DBLogonOption = FLogonOption.get();
+    // Where a dialog logs on, a user is there to judge a server key seen for
+    // the first time; unattended logons refuse such keys.
+    FTunnel->OnConfirmUnknownKey = [](const QString& title, const QString& question) {
+      return TMessageService::ConfirmOkCancel(question, nullptr, title);
+    };
   }
   return FLogonForm.get();
 }
 
 bool TDBLogon::LogonWithDialog() {
-  TDBLogonForm* form = LogonForm();
+  TLogonDialog* form = LogonForm();
   form->SetConnection(FConnection.get());
   form->SetFormUseMode(fumSingleLogon);
-  form->exec();
+  form->ShowModal();
   const bool connected = FConnection->IsOpen();
   FLogonOption->AfterConnect(*FConnection);
   return connected;

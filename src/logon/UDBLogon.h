@@ -1,22 +1,34 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "UObject.h"
 
-class TDBLogonForm;
 class TDBLogonOption;
+class TLogonDialog;
 class TPgConnection;
 class TSSHConnection;
 class TStringList;
 class TUniProvider;
 
+// What a logon is made of. The database object factory builds the parts of
+// its type by role name and hands them over.
+struct TDBLogonParts {
+  std::unique_ptr<TUniProvider> Provider;
+  std::unique_ptr<TPgConnection> Connection;
+  std::unique_ptr<TDBLogonOption> LogonOption;
+  // Makes the logon dialog when it is first needed: a command-line run has
+  // no widgets.
+  std::function<std::unique_ptr<TLogonDialog>()> CreateLogonForm;
+};
+
 // Owns the one database connection and everything needed to open it: the
 // provider, the SSH tunnel, the logon dialog and the logon option.
 class TDBLogon : public TObject {
 public:
-  explicit TDBLogon(const QString& dbType);
+  TDBLogon(const QString& dbType, TDBLogonParts parts);
   ~TDBLogon() override;
 
   // The modal logon dialog; true when the connection is open afterwards.
@@ -41,10 +53,7 @@ public:
   TSSHConnection* Tunnel() const { return FTunnel.get(); }
   TUniProvider* Provider() const { return FProvider.get(); }
   // Made on first use: a command-line run has no widgets.
-  TDBLogonForm* LogonForm();
-
-  // "PostgreSQL", "SQLServer", "MySQL", "SQLite", "DBF", or the type itself.
-  static QString ProviderKindOf(const QString& dbType);
+  TLogonDialog* LogonForm();
 
 private:
   // Starts the tunnel when the logon uses one and points the connection
@@ -54,7 +63,8 @@ private:
   QString FDBType;
   std::unique_ptr<TUniProvider> FProvider;
   std::unique_ptr<TSSHConnection> FTunnel;
-  std::unique_ptr<TDBLogonForm> FLogonForm;
+  std::function<std::unique_ptr<TLogonDialog>()> FCreateLogonForm;
+  std::unique_ptr<TLogonDialog> FLogonForm;
   std::unique_ptr<TDBLogonOption> FLogonOption;
   std::unique_ptr<TPgConnection> FConnection;
 };

@@ -7,7 +7,6 @@
 #include "URegistry.h"
 #include "USSHConnection.h"
 #include "UStringUtils.h"
-#include "UUniDBDictionary.h"
 
 TDBLogonOption::TDBLogonOption() : FSSHOption(std::make_unique<TSSHConnectionOption>()) {}
 
@@ -81,5 +80,19 @@ void TDBLogonOption::ApplyTo(TPgConnection& connection, TSSHConnection& tunnel) 
 }
 
 QString TDBLogonOption::GetLogonName(const TPgConnection& connection) const {
-  return TUniDBDictionary::DescribeConnection(&connection);
+  return DescribeConnection(connection);
+}
+
+QString TDBLogonOption::DescribeConnection(const TPgConnection& c) {
+  QString s;
+  if (!c.Username().isEmpty())
+    s += c.Username() + u'@';
+  if (!c.Server().isEmpty())
+    s += c.Server() + u':';
+  if (c.Port() > 0)
+    s += QString::number(c.Port()) + u':';
+  s += c.Database();
+  if (s.endsWith(u':'))
+    s.chop(1);
+  return s;
 }

@@ -36,6 +36,8 @@ public:
   virtual void AfterConnect(TPgConnection& connection) {}
   // user@server:port:database, the name a remembered logon is kept under.
   virtual QString GetLogonName(const TPgConnection& connection) const;
+  // The same text for any connection, leaving out what is empty.
+  static QString DescribeConnection(const TPgConnection& connection);
 
 private:
   std::unique_ptr<TSSHConnectionOption> FSSHOption;

@@ -1,10 +1,8 @@
 #include "USSHConnection.h"
 
-#include "UApp.h"
 #include "UException.h"
 #include "ULog.h"
 #include "ULogger.h"
-#include "UMessageService.h"
 #include "UPgConnection.h"
 #include "USshAuthenticator.h"
 #include "USshConfig.h"
@@ -211,7 +209,7 @@ void TSSHConnection::ValidateServerKey(TSshSession& session) {
   case TSshHostKeyCheck::Unknown:
     break;
   }
-  if (!TApp::IsWindowMode())
+  if (!OnConfirmUnknownKey)
     throw Exception(
         QStringLiteral("The SSH server %1 is not known yet (%2 key, fingerprint %3) and a "
                        "command-line run can not ask whether to trust it, so the connection was "
@@ -231,9 +229,7 @@ void TSSHConnection::ValidateServerKey(TSshSession& session) {
                            QStringLiteral("Key length: ") + QString::number(key.Bits) +
                            QStringLiteral(" bits.\r\n") +
                            QStringLiteral("Are you sure you want to continue connecting?");
-  // Through a jump host several servers may ask in turn: the title says which.
-  if (!TMessageService::ConfirmOkCancel(question, nullptr,
-                                        QStringLiteral("SSH Host Key of %1").arg(key.HostEntry)))
+  if (!OnConfirmUnknownKey(QStringLiteral("SSH Host Key of %1").arg(key.HostEntry), question))
     throw Exception(QStringLiteral("The host key of SSH server %1 (fingerprint %2) was not "
                                    "accepted, so the connection was refused.")
                         .arg(key.HostEntry, key.Fingerprint));

@@ -99,6 +99,12 @@ public:
   int DestPort() const { return FDestPort; }
   void SetDestPort(int value) { FDestPort = value; }
 
+  // Asks whether to trust a server key seen for the first time (true to
+  // trust it); the title names the server, as through a jump host several
+  // may ask in turn. Unset where nobody can answer (command-line runs), and
+  // such keys are then refused.
+  std::function<bool(const QString& title, const QString& question)> OnConfirmUnknownKey;
+
   // Where accepted host keys are kept (OpenSSH known_hosts format).
   static QString KeyStorageFile();
 

@@ -1,6 +1,5 @@
 #include "ULobConverter.h"
 
-#include "UApp.h"
 #include "UDBDictionary.h"
 #include "UDBObjectFactory.h"
 #include "UException.h"
@@ -31,7 +30,7 @@ TDBDictionary* TLobConverter::Catalog() const {
 }
 
 void TLobConverter::SaveRecentSession() {
-  if (!Session || !TApp::IsWindowMode())
+  if (!Session || !KeepRecentSession)
     return;
   TLogger* log = TLog::GetGlobalLogger();
   log->Debug(QStringLiteral("Session Desc: ") + Session->GetTitle());

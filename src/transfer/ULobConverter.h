@@ -32,8 +32,9 @@ public:
   // Takes the session of the next run. Converters that need a session of
   // their own kind throw the invalid-cast error for any other.
   virtual void SetSession(TTaskSession* session) { Session = session; }
-  // Window runs keep a copy of the session as "recent.<ext>" in the data
-  // folder.
+  // Set for window runs, which keep a copy of the session as
+  // "recent.<ext>" in the data folder.
+  bool KeepRecentSession = false;
   void SaveRecentSession();
 
   // Whether the condition text (trimmed) starts with the keyword as a word

@@ -11,12 +11,20 @@ QString TLobObjectFactory::GetLobCellMarker(TFieldType fieldType) {
   return fieldType == ftMemo || fieldType == ftWideMemo ? QStringLiteral("5") : QStringLiteral("1");
 }
 
+void TLobObjectFactory::Equip(TLobConverter& converter) const {
+  converter.KeepRecentSession = KeepRecentSession;
+}
+
 std::unique_ptr<TLobConverter> TLobObjectFactory::CreateImporter() {
-  return std::make_unique<TLobImporter>();
+  auto importer = std::make_unique<TLobImporter>(FDBFactory);
+  Equip(*importer);
+  return importer;
 }
 
 std::unique_ptr<TLobExporter> TLobObjectFactory::CreateExporter() {
-  return std::make_unique<TLobExporter>();
+  auto exporter = std::make_unique<TLobExporter>(FDBFactory);
+  Equip(*exporter);
+  return exporter;
 }
 
 std::unique_ptr<TLobVerifier> TLobObjectFactory::CreateVerifier(const TTaskSession& kind) {

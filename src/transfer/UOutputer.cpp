@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "UCommandLine.h"
 #include "UException.h"
 #include "UFileLogAppender.h"
 
@@ -17,7 +18,7 @@ void TOutputer::Output(const QString& text) {
 
 void WriteLostLogLine(const QString& text, const QString& reason, bool& reported) {
   if (!reported)
-    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(reason));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(TCommandLine::ProgramName()), qPrintable(reason));
   reported = true;
   std::fprintf(stderr, "%s\n", qPrintable(text));
   std::fflush(stderr);

@@ -339,7 +339,7 @@ bool TLobTransferForm::FormCloseQuery() {
 
 TLobObjectFactory& TLobTransferForm::LobFactory() {
   if (!Context.LobObjectFactory) {
-    FOwnLobFactory = std::make_unique<TLobObjectFactory>();
+    FOwnLobFactory = std::make_unique<TLobObjectFactory>(Context.DBObjectFactory);
     Context.LobObjectFactory = FOwnLobFactory.get();
   }
   return *Context.LobObjectFactory;

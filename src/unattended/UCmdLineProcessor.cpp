@@ -65,7 +65,8 @@ bool TCmdLineProcessor::ParseParams() {
     LogFile = TPathMap::FromConfig().Local(QStringLiteral("logfile"), LogFile, false, &logNote);
   } catch (const std::exception& e) {
     // There is no log to say it in yet.
-    std::fprintf(stderr, "sorvanto: %s.\n", qPrintable(ExceptionMessage(e)));
+    std::fprintf(stderr, "%s: %s.\n", qPrintable(TCommandLine::ProgramName()),
+                 qPrintable(ExceptionMessage(e)));
     return false;
   }
   LogAppender = std::make_unique<TFileLogAppender>(LogFile);
@@ -76,7 +77,8 @@ bool TCmdLineProcessor::ParseParams() {
     // Nothing runs unless its outcome can be written down.
     QFile f(LogFile);
     if (!OpenLogFile(f)) {
-      std::fprintf(stderr, "sorvanto: cannot write the log file \"%s\": %s\n", qPrintable(LogFile),
+      std::fprintf(stderr, "%s: cannot write the log file \"%s\": %s\n",
+                   qPrintable(TCommandLine::ProgramName()), qPrintable(LogFile),
                    qPrintable(f.errorString()));
       FLogWriteFailed = true;
       return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <libpq-fe.h>
 
+#include "UCommandLine.h"
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UException.h"
@@ -179,11 +180,12 @@ bool TLobCmdLineProcessor::CheckArguments() {
   const QStringList problems = ArgumentProblems(Params.Lines());
   if (problems.isEmpty())
     return true;
-  const QString usage =
-      UsageText().section(u'\n', 0, 0) + QStringLiteral("  (sorvanto --help lists the keys)");
+  const QString program = TCommandLine::ProgramName();
+  const QString usage = UsageText().section(u'\n', 0, 0) +
+                        QStringLiteral("  (%1 --help lists the keys)").arg(program);
   for (const QString& line : problems + QStringList{usage}) {
     LogError(line);
-    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(line));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(line));
   }
   return false;
 }
@@ -350,7 +352,7 @@ bool TLobCmdLineProcessor::IsHelpRequest(const QStringList& arguments) {
 }
 
 QString TLobCmdLineProcessor::UsageText() {
-  return QStringLiteral(
+  return ForThisProgram(QStringLiteral(
       "Usage: sorvanto [key=value ...]\n"
       "\n"
       "Without arguments Sorvanto opens its window. With arguments it runs one job\n"
@@ -480,5 +482,20 @@ QString TLobCmdLineProcessor::UsageText() {
       "Examples:\n"
       "  sorvanto task=nightly.elt logfile=nightly.log\n"
       "  sorvanto sql=cleanup.sql server=db1 database=demo username=app \\\n"
-      "           passwordfile=$HOME/.config/app.pw logfile=cleanup.log\n");
+      "           passwordfile=$HOME/.config/app.pw logfile=cleanup.log\n"));
+}
+
+QString TLobCmdLineProcessor::ForThisProgram(QString usage) {
+  const QString program = TCommandLine::ProgramName();
+  if (program == QLatin1String("sorvanto"))
+    return usage;
+  // The command-line program has no window to open without arguments.
+  usage.replace(QLatin1String("Without arguments Sorvanto opens its window. With arguments it "
+                              "runs one job\nwithout a window and writes only to its log file."),
+                QLatin1String("It runs one job without a window and writes only to its log "
+                              "file, as the\ndesktop program sorvanto does when it is given "
+                              "arguments."));
+  usage.replace(QLatin1String("Usage: sorvanto "), QStringLiteral("Usage: %1 ").arg(program));
+  usage.replace(QLatin1String("\n  sorvanto "), QStringLiteral("\n  %1 ").arg(program));
+  return usage;
 }

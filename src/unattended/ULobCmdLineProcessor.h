@@ -15,7 +15,7 @@ public:
   // The task whose folder is checked against its column (key "verify").
   QString VerifyFile;
 
-  // The text of "sorvanto --help".
+  // The text of "sorvanto --help", with the name of the running program.
   static QString UsageText();
   // True when an argument asks for that text ("--help" or "-h").
   static bool IsHelpRequest(const QStringList& arguments);
@@ -47,4 +47,9 @@ protected:
   bool SingleTransactionParam(bool& single);
 
   TDBObjectFactory* DBObjectFactory = nullptr;
+
+private:
+  // The usage names the running program; the command-line one opens no
+  // window.
+  static QString ForThisProgram(QString usage);
 };

@@ -16,6 +16,7 @@
 #include "ULogonBatchFileCreator.h"
 #include "USessionManager.h"
 #include "USorvanto.h"
+#include "UTarnwickWindow.h"
 #include <QWidget>
 
 QApplication* CreateTestApplication(int& argc, char** argv) {
@@ -37,26 +38,41 @@ QString ExceptionLog() {
 
 } // namespace
 
+// Both programs: the desktop one and the command-line one.
+const char* const Programs[] = {SV_PROGRAM, SV_CLI_PROGRAM};
+
 TEST(Program, AnyArgumentRunsTheCommandLineWithoutDisplayOrExceptionLog) {
-  QProcess p;
-  p.setProcessEnvironment(CleanEnvironment());
-  p.start(SV_PROGRAM, {"anything=1"});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  // No logon values: the run reports that through its exit code.
-  EXPECT_EQ(p.exitCode(), 1) << p.readAllStandardError().constData();
-  EXPECT_FALSE(QFile::exists(ExceptionLog()));
+  for (const char* program : Programs) {
+    QProcess p;
+    p.setProcessEnvironment(CleanEnvironment());
+    p.start(program, {"anything=1"});
+    ASSERT_TRUE(p.waitForFinished(30000)) << program;
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program;
+    // No logon values: the run reports that through its exit code.
+    EXPECT_EQ(p.exitCode(), 1) << program << p.readAllStandardError().constData();
+    EXPECT_FALSE(QFile::exists(ExceptionLog())) << program;
+  }
 }
 
-TEST(Program, WithoutArgumentsAndDisplayItSaysSo) {
-  QProcess p;
-  p.setProcessEnvironment(CleanEnvironment());
-  p.start(SV_PROGRAM, QStringList{});
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(p.exitCode(), 1);
-  QString err = QString::fromUtf8(p.readAllStandardError());
-  EXPECT_TRUE(err.contains("no display")) << qPrintable(err);
-  EXPECT_TRUE(err.contains("task=")) << "shows the command-line way instead";
+// Without arguments the desktop program needs a display, the command-line
+// one a job; each says how to run a task and exits 1.
+TEST(Program, WithoutArgumentsEachProgramSaysWhatToDo) {
+  const struct {
+    const char* program;
+    const char* says;
+  } cases[] = {{SV_PROGRAM, "sorvanto: no display"},
+               {SV_CLI_PROGRAM, "Usage: sorvanto-cli [key=value ...]"}};
+  for (const auto& c : cases) {
+    QProcess p;
+    p.setProcessEnvironment(CleanEnvironment());
+    p.start(c.program, QStringList{});
+    ASSERT_TRUE(p.waitForFinished(30000)) << c.program;
+    EXPECT_EQ(p.exitCode(), 1) << c.program;
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.startsWith(c.says)) << qPrintable(err);
+    EXPECT_TRUE(err.contains("task=")) << "shows the command-line way: " << qPrintable(err);
+    EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << c.program;
+  }
 }
 
 namespace {
@@ -72,7 +88,7 @@ public:
 } // namespace
 
 TEST(Program, WindowRunOpensTheFrameAndSurvivesHandlerErrors) {
-  TSorvanto::InitializeModules();
+  TTarnwickWindow::InitializeModules();
   QStringList reports;
   TExceptionStat::OnShowExceptionReport = [&](const QString& m) { reports << m; };
   QString caption, title;
@@ -92,7 +108,7 @@ TEST(Program, WindowRunOpensTheFrameAndSurvivesHandlerErrors) {
         w->close();
     });
   });
-  TSorvanto::Instance()->Run();
+  TTarnwickWindow::Instance()->Run();
 
   EXPECT_TRUE(windowMode);
   EXPECT_EQ(caption, "Tarnwick");
@@ -164,8 +180,8 @@ TEST(DemoDatabase, HoldsTheSampleFilesByteForByte) {
 }
 
 TEST(Program, SavedTaskHandsOverToTheScriptDialogWithTheLogon) {
-  TSorvanto::InitializeModules();
-  TSorvanto* app = TSorvanto::Instance();
+  TTarnwickWindow::InitializeModules();
+  TSorvanto* app = TTarnwickWindow::Instance();
   TLogonBatchFileCreator* creator = app->BatchFileCreator();
   ASSERT_NE(creator, nullptr);
   TDBLogonOption* logon = app->DBObjectFactory()->GetDBLogon()->LogonOption();

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -48,4 +49,12 @@ QString TTestEnv::Psql(const QString& sql, const QString& database) {
     ADD_FAILURE() << "psql failed for: " << qPrintable(sql) << "\n"
                   << p.readAllStandardError().constData();
   return out.trimmed();
+}
+
+QString TTestEnv::Program() {
+  return qEnvironmentVariable("SV_PROGRAM", BinaryDir() + QStringLiteral("/bin/sorvanto"));
+}
+
+QString TTestEnv::ProgramName() {
+  return QFileInfo(Program()).fileName();
 }

@@ -21,6 +21,11 @@ struct TTestEnv {
   static QString PgUser() { return Value("pg.env", "PGUSER"); }
   static QString PgPassword() { return Value("pg.env", "PGPASSWORD"); }
   static QString PgDatabase() { return Value("pg.env", "PGDATABASE"); }
+  // The program the command-line tests run: the one named by SV_PROGRAM
+  // (CTest sets it, once for each program), else the desktop program.
+  static QString Program();
+  // Its file name, as it names itself in messages ("sorvanto-cli").
+  static QString ProgramName();
   // Runs psql on the fixture's cluster; returns its standard output and
   // fails the test when psql fails.
   static QString Psql(const QString& sql, const QString& database = QString());

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 #include "TestEnv.h"
@@ -92,6 +93,27 @@ TEST(Registry, ParallelWritersOfARecentListLoseNothing) {
   EXPECT_EQ(items.size(), writers * each) << "no entry twice";
   for (int w = 0; w < writers; ++w)
     EXPECT_TRUE(items.contains(QString("/tasks/w%1-%2").arg(w).arg(each))) << "writer " << w;
+}
+
+// A task run every night is first in its list already: its run leaves the
+// settings file alone. Any change of order is written.
+TEST(Registry, ARecentListWritesOnlyWhatChanges) {
+  const QString key = "Software\\Quarnel\\Sorvanto\\Unchanged";
+  const QString file = TRegistry().FileName();
+  TMRUList list(key, 3);
+  list.Add("/tasks/a.elt");
+  list.Add("/tasks/b.elt");
+  struct stat before {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+  list.Add("/tasks/b.elt");
+  struct stat after {};
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the file was written again";
+  EXPECT_EQ(list.Items(), QStringList({"/tasks/b.elt", "/tasks/a.elt"}));
+  list.Add("/tasks/a.elt");
+  EXPECT_EQ(list.Items(), QStringList({"/tasks/a.elt", "/tasks/b.elt"}));
+  ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "a new order is saved";
 }
 
 TEST(Registry, AFailedUpdateWritesNothing) {

@@ -235,7 +235,7 @@ TEST_F(TlsLogonTest, CommandLineRunFailsWithExitCode1OnAnUnverifiedServer) {
   for (auto& c : cases) {
     QFile::remove(log);
     QProcess p;
-    p.start(SV_PROGRAM,
+    p.start(TTestEnv::Program(),
             {"server=" + c.server, "port=" + QString::number(TPgTlsEnv::Port()),
              "username=" + TPgTlsEnv::User(), "passwordfile=" + TTestEnv::Home() + "/pw",
              "database=postgres", "sslmode=verify-full", "sslrootcert=" + TPgTlsEnv::CA(),
@@ -285,7 +285,7 @@ TEST_F(TlsLogonTest, VerifyFullThroughTheTunnelChecksTheDatabaseServersName) {
 
 TEST(LogonKeys, HelpAndManualNameEveryLogonKey) {
   QProcess p;
-  p.start(SV_PROGRAM, {"--help"});
+  p.start(TTestEnv::Program(), {"--help"});
   ASSERT_TRUE(p.waitForFinished(30000));
   const QString help = QString::fromUtf8(p.readAllStandardOutput());
   QFile page(TTestEnv::SourceDir() + "/docs/manual/logon/postgresql_logon.html");

@@ -19,6 +19,7 @@
 #include "UMainForm.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UQsci.h"
 #include "USqlForm.h"
 #include "UStringList.h"
@@ -26,6 +27,7 @@
 void MainWindowTest::SetUp() {
   SV_REQUIRE_PG();
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   Db = QStringLiteral("mw_%1").arg(QCoreApplication::applicationPid());
   TTestEnv::Psql("drop database if exists " + Db);
   TTestEnv::Psql("create database " + Db);

@@ -14,6 +14,7 @@
 #include "UGuiApplication.h"
 #include "UMainForm.h"
 #include "USorvanto.h"
+#include "UTarnwickWindow.h"
 
 // The window run as the program has it: its own application object, whose
 // handler catches what escapes an event handler.
@@ -33,7 +34,7 @@ public:
 } // namespace
 
 TEST(WindowRun, HandlerErrorsAreLoggedAndShownInTheErrorReport) {
-  TSorvanto::InitializeModules();
+  TTarnwickWindow::InitializeModules();
   TScriptedMessageHandler boxes;
   TExceptionStat::OnShowExceptionReport = nullptr;
   TFailingObject failing;
@@ -54,7 +55,7 @@ TEST(WindowRun, HandlerErrorsAreLoggedAndShownInTheErrorReport) {
       }
     });
   });
-  TSorvanto::Instance()->Run();
+  TTarnwickWindow::Instance()->Run();
   EXPECT_TRUE(boxes.Shown.isEmpty()) << qPrintable(boxes.Texts().join("|"));
   EXPECT_EQ(reported, "lost connection in a handler");
   EXPECT_EQ(caption, "Tarnwick");
@@ -65,7 +66,7 @@ TEST(WindowRun, HandlerErrorsAreLoggedAndShownInTheErrorReport) {
 // message over the logon dialog, which stays open; no error report.
 TEST(WindowRun, ARefusedLogonIsAPlainMessage) {
   SV_REQUIRE_PG();
-  TSorvanto::InitializeModules();
+  TTarnwickWindow::InitializeModules();
   TScriptedMessageHandler boxes;
   TExceptionStat::OnShowExceptionReport = nullptr;
   bool reportShown = false, dialogStayed = false;
@@ -113,7 +114,7 @@ TEST(WindowRun, ARefusedLogonIsAPlainMessage) {
   });
   poll.start();
   reportWatch.start();
-  TSorvanto::Instance()->Run();
+  TTarnwickWindow::Instance()->Run();
   EXPECT_FALSE(reportShown);
   EXPECT_TRUE(dialogStayed);
   ASSERT_EQ(boxes.Shown.size(), 1) << qPrintable(boxes.Texts().join("|"));

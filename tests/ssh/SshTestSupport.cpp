@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "UApp.h"
 #include "UException.h"
+#include "UMessageService.h"
 #include "USSHConnection.h"
 #include "USystemInfo.h"
 
@@ -134,29 +134,14 @@ int ThreadCount() {
   return int(QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
-namespace {
-
-class TWindowRun : public TApp {
-public:
-  explicit TWindowRun(std::function<void()> body) : FBody(std::move(body)) { App = this; }
-  ~TWindowRun() override { App = nullptr; }
-  void RunWindow() override { FBody(); }
-
-private:
-  std::function<void()> FBody;
-};
-
-} // namespace
-
 QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make) {
-  QString error;
-  TWindowRun app([&] {
-    EXPECT_TRUE(TApp::IsWindowMode());
-    auto tunnel = make();
-    error = StartError(*tunnel);
-    EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
-  });
-  app.Run();
+  // As a dialog logon sets it up: the user is asked about each new key.
+  auto tunnel = make();
+  tunnel->OnConfirmUnknownKey = [](const QString& title, const QString& question) {
+    return TMessageService::ConfirmOkCancel(question, nullptr, title);
+  };
+  const QString error = StartError(*tunnel);
+  EXPECT_EQ(tunnel->IsForwarding(), error.isEmpty()) << qPrintable(error);
   return error;
 }
 

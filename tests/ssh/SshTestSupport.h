@@ -38,8 +38,8 @@ QStringList ListeningAddresses(int port);
 int OpenFileCount();
 int ThreadCount();
 
-// Starts a new tunnel (MakeTunnel's by default) as a window-mode run of the
-// program would; returns the error, empty when the tunnel runs.
+// Starts a new tunnel (MakeTunnel's by default) as the logon dialog of a window
+// run would; returns the error, empty when the tunnel runs.
 QString StartInWindowMode(const std::function<std::unique_ptr<TSSHConnection>()>& make = [] {
   return MakeTunnel();
 });

@@ -10,7 +10,6 @@
 
 #include "SshTestSupport.h"
 #include "TScriptedMessageHandler.h"
-#include "UApp.h"
 #include "UException.h"
 #include "USSHConnection.h"
 #include "USshKeyInfo.h"
@@ -295,7 +294,6 @@ TEST(SshTunnel, UnknownKeyIsRefusedWhenCancelledOrUnattended) {
   {
     TScriptedMessageHandler boxes;
     boxes.Answers = {TMsgResult::OK};
-    ASSERT_FALSE(TApp::IsWindowMode());
     auto tunnel = MakeTunnel();
     const QString error = StartError(*tunnel);
     EXPECT_TRUE(boxes.Shown.isEmpty()) << "a command-line run must not ask";

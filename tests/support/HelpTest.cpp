@@ -21,6 +21,7 @@
 #include "UHelpForm.h"
 #include "UHelpService.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ private:
 
 TEST_F(HelpWindow, LogonDialogHelpOpensTheLogonPageInTheProgram) {
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   TDBObjectFactory factory("PostgreSQL");
   THelpForm* help = nullptr;
   QWidget* dialog = nullptr;

@@ -17,6 +17,7 @@
 #include "UGuiApplication.h"
 #include "UMainForm.h"
 #include "USorvanto.h"
+#include "UTarnwickWindow.h"
 
 // The program's own application object, as a window run has it.
 QApplication* CreateTestApplication(int& argc, char** argv) {
@@ -51,7 +52,7 @@ int Occurrences(const QString& text, const QString& what) {
 // the error report; an expected failure (the program's own failure type: a
 // server's refusal, bad input) is a plain error box, logged the same way.
 TEST(WindowRunReport, FaultsAreReportedExpectedFailuresArePlainMessages) {
-  TSorvanto::InitializeModules();
+  TTarnwickWindow::InitializeModules();
   TExceptionStat::OnShowExceptionReport = nullptr;
   TDebugHelper::ClearDebugLog();
   const QString message = "the menu command failed";
@@ -106,7 +107,7 @@ TEST(WindowRunReport, FaultsAreReportedExpectedFailuresArePlainMessages) {
     logon->close();
     QTimer::singleShot(0, failTwice);
   });
-  TSorvanto::Instance()->Run();
+  TTarnwickWindow::Instance()->Run();
 
   EXPECT_EQ(iconSize, QSize(16, 16)) << "the program's own icon, drawn in every size";
   EXPECT_EQ(shown, message);

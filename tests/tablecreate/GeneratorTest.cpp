@@ -7,6 +7,7 @@
 #include "UException.h"
 #include "UMyIniFile.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UPostgresTableCreator.h"
 #include "UStorage.h"
 #include "UTableCreateHelper.h"
@@ -235,6 +236,7 @@ TEST(TableCreator, ConfiguredDefaultTypeReplacesTheDialectDefault) {
 
 TEST(TableCreator, FoundByItsRoleName) {
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   auto c = TTableCreator::CreateFor("PostgreSQL");
   EXPECT_NE(dynamic_cast<TPostgresTableCreator*>(c.get()), nullptr);
   try {

@@ -14,6 +14,7 @@
 #include "UDBObjectFactory.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UUniSqlExecutor.h"
 
 void TableDlgTest::SetUp() {
@@ -26,6 +27,7 @@ void TableDlgTest::SetUp() {
 
 void TableDlgTest::LogOn() {
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   SV_REQUIRE_PG();
   Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
   ApplyTestLogon(*Factory->GetConnection());

@@ -22,7 +22,8 @@ namespace {
 
 const QString Summary = R"(^(\d+) records    Elapsed: \d\d:\d\d:\d\d\.\d{3}(.*)$)";
 
-// The real program, run as a process with the test's home.
+// The real program, run as a process with the test's home: the desktop
+// program and the command-line one, the same cases for each.
 class CmdLineTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -74,10 +75,10 @@ protected:
     Prepare(p);
     if (!workingFolder.isEmpty())
       p.setWorkingDirectory(workingFolder);
-    p.start(SV_PROGRAM, args);
+    p.start(TTestEnv::Program(), args);
     TResult r;
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit) {
-      ADD_FAILURE() << "sorvanto did not end normally";
+      ADD_FAILURE() << qPrintable(TTestEnv::ProgramName()) << " did not end normally";
       return r;
     }
     r.ExitCode = p.exitCode();
@@ -460,8 +461,9 @@ TEST_F(CmdLineTest, WindowsPathsOnTheCommandLineAndAMappedImportFolder) {
   r = Sorvanto(LogonArgs() << "task=" + mapped + "/load.ilt"
                            << "logfile=L:\\run.log");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.StdErr, "sorvanto: logfile=L:\\run.log is a Windows path; give a file of this "
-                      "machine or map the drive in config.ini [PathMap].\n");
+  EXPECT_EQ(r.StdErr, TTestEnv::ProgramName() +
+                          ": logfile=L:\\run.log is a Windows path; give a file of this "
+                          "machine or map the drive in config.ini [PathMap].\n");
 
   TMyIniFile(config).WriteString("PathMap", "s:", mapped);
   TMyIniFile(config).WriteString("PathMap", "L:\\", Dir);
@@ -648,8 +650,9 @@ TEST_F(CmdLineTest, ImportTaskRunsWithItsExitCode) {
 TEST_F(CmdLineTest, ArgumentsThatDoNotSayWhatToRunRunNothing) {
   const QString task = ExportTask("good.elt");
   const QString logFile = "logfile=" + Log;
+  const QString name = TTestEnv::ProgramName();
   const QString usage =
-      "[error]\tUsage: sorvanto [key=value ...]  (sorvanto --help lists the keys)";
+      QString("[error]\tUsage: %1 [key=value ...]  (%1 --help lists the keys)").arg(name);
   const QString nothing = "[error]\tNothing to run: give task=FILE, verify=FILE or sql=FILE.";
   const struct {
     const char* what;
@@ -679,7 +682,7 @@ TEST_F(CmdLineTest, ArgumentsThatDoNotSayWhatToRunRunNothing) {
     TResult r = Sorvanto(LogonArgs() + c.args);
     EXPECT_EQ(r.ExitCode, 1);
     ExpectLines(r.Log, c.lines);
-    EXPECT_TRUE(r.StdErr.contains("sorvanto: Usage: sorvanto [key=value ...]"))
+    EXPECT_TRUE(r.StdErr.contains(QString("%1: Usage: %1 [key=value ...]").arg(name)))
         << qPrintable(r.StdErr);
     EXPECT_FALSE(r.StdErr.contains("secret") || r.Log.join('\n').contains("secret"))
         << "a value is never repeated";
@@ -688,7 +691,7 @@ TEST_F(CmdLineTest, ArgumentsThatDoNotSayWhatToRunRunNothing) {
   // Without a log file the problem still shows.
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_TRUE(r.StdErr.contains("sorvanto: The key \"logfile\" has no value (argument 7)."))
+  EXPECT_TRUE(r.StdErr.contains(name + ": The key \"logfile\" has no value (argument 7)."))
       << qPrintable(r.StdErr);
   EXPECT_TRUE(OutFiles().isEmpty());
 }
@@ -782,8 +785,9 @@ TEST_F(CmdLineTest, ParallelRunsKeepEveryRecentTask) {
     Prepare(*runs.back());
     // Relative task paths, from the tasks' folder.
     runs.back()->setWorkingDirectory(Dir);
-    runs.back()->start(SV_PROGRAM, QStringList(logon) << QString("task=p%1.elt").arg(i)
-                                                      << QString("logfile=p%1.log").arg(i));
+    runs.back()->start(TTestEnv::Program(), QStringList(logon)
+                                                << QString("task=p%1.elt").arg(i)
+                                                << QString("logfile=p%1.log").arg(i));
   }
   for (int i = 0; i < 8; ++i) {
     ASSERT_TRUE(runs[i]->waitForFinished(60000));
@@ -800,8 +804,8 @@ TEST_F(CmdLineTest, ALogFileThatCannotBeWrittenStopsTheRun) {
   const QString task = ExportTask("good.elt");
   TResult r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Dir + "/missing/run.log");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_TRUE(
-      r.StdErr.startsWith("sorvanto: cannot write the log file \"" + Dir + "/missing/run.log\": "))
+  EXPECT_TRUE(r.StdErr.startsWith(TTestEnv::ProgramName() + ": cannot write the log file \"" + Dir +
+                                  "/missing/run.log\": "))
       << qPrintable(r.StdErr);
   EXPECT_TRUE(OutFiles().isEmpty()) << "nothing runs without its log";
 }
@@ -944,7 +948,12 @@ TEST_F(CmdLineTest, SqlScriptsAndHelp) {
   for (const char* help : {"--help", "-h"}) {
     r = Sorvanto({"task=x.elt", help});
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_TRUE(r.StdOut.startsWith("Usage: sorvanto")) << help;
+    EXPECT_TRUE(r.StdOut.startsWith("Usage: " + TTestEnv::ProgramName() + " [key=value ...]"))
+        << help;
+    // Only the desktop program has a window to open without arguments.
+    EXPECT_EQ(r.StdOut.contains("Without arguments Sorvanto opens its window."),
+              TTestEnv::ProgramName() == "sorvanto")
+        << help;
     EXPECT_TRUE(r.StdOut.contains("  3  the task finished, but some rows or files were not done"));
     EXPECT_TRUE(r.StdOut.contains("  single=1 ")) << "the switch of sql= scripts is listed";
     EXPECT_TRUE(

@@ -1,17 +1,10 @@
 #pragma once
 
-#include <QApplication>
 #include <QByteArray>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
-#include <QWidget>
-#include <functional>
 #include <gtest/gtest.h>
-#include <vector>
 
 #include "TestEnv.h"
 
@@ -54,35 +47,14 @@ private:
   QByteArray FPath;
 };
 
-// Acts on the modal windows that come up while trigger runs, one act per
-// window, in order. Each act runs from the event loop, so it may open the
-// next window itself. False when not every act ran.
-inline bool WithModals(const std::function<void()>& trigger,
-                       std::vector<std::function<void(QWidget*)>> acts) {
-  size_t next = 0;
-  QList<QPointer<QWidget>> seen;
-  QElapsedTimer waited;
-  waited.start();
-  QTimer poll;
-  poll.setInterval(10);
-  QObject::connect(&poll, &QTimer::timeout, [&] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (next >= acts.size() || waited.elapsed() > 20000) {
-      // Nothing more is expected: whatever stays open is closed.
-      if (modal && next < acts.size())
-        modal->close();
-      if (next >= acts.size())
-        poll.stop();
-      return;
-    }
-    if (!modal || !modal->isVisible() || seen.contains(QPointer<QWidget>(modal)))
-      return;
-    seen << modal;
-    waited.restart();
-    QTimer::singleShot(0, modal, [act = acts[next++], modal] { act(modal); });
-  });
-  poll.start();
-  trigger();
-  poll.stop();
-  return next == acts.size();
-}
+// Lines of other programs and of the user: they must come back unchanged,
+// down to the blanks, the CR and the missing end of line.
+inline const QByteArray Foreign = "SHELL=/bin/sh\n"
+                                  "MAILTO=\"\"\n"
+                                  "# m h  dom mon dow   command\n"
+                                  "*/5 * * * *\t/usr/bin/foreign --when '%Y' \\% \n"
+                                  "\n"
+                                  "@reboot  echo up\r\n"
+                                  "# Sorvanto task: not ours any more\n"
+                                  "# a comment right after a marker\n"
+                                  "0 1 * * * /bin/true";

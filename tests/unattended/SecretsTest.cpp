@@ -176,7 +176,7 @@ TEST_F(SecretsTest, NoPasswordIsInTheClearInLogsFilesOrTheProcessList) {
     QFile::remove(Log);
     QProcess p;
     Prepare(p);
-    p.start(SV_PROGRAM, c.args + QStringList{"logfile=" + Log});
+    p.start(TTestEnv::Program(), c.args + QStringList{"logfile=" + Log});
     ASSERT_TRUE(p.waitForStarted());
     if (c.fromInput) {
       // Waiting for the password, with the log open.
@@ -243,7 +243,7 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
   const QString script = Dir + "/crash.sql";
   WriteFile(script, "select 1;\n");
   QProcess sorvanto;
-  start(sorvanto, SV_PROGRAM,
+  start(sorvanto, TTestEnv::Program(),
         LogonArgs() << "password=-"
                     << "sql=" + script << "logfile=" + Log);
   ASSERT_TRUE(WaitForText(Log, "", sorvanto));
@@ -253,7 +253,7 @@ TEST_F(SecretsTest, ACrashLeavesNoCoreFile) {
 
 TEST(CommandLineHelp, ShowsWaysToPassThePasswordThatOthersCannotRead) {
   QProcess p;
-  p.start(SV_PROGRAM, {"--help"});
+  p.start(TTestEnv::Program(), {"--help"});
   ASSERT_TRUE(p.waitForFinished(30000));
   const QString help = QString::fromUtf8(p.readAllStandardOutput());
   for (const char* part : {"passwordfile=FILE", "password=-", "~/.pgpass (PGPASSFILE)"})

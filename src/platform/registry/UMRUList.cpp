@@ -29,6 +29,16 @@ QStringList TMRUList::ReadItems(TRegistry& reg) const {
   return items;
 }
 
+bool TMRUList::IsStoredAs(TRegistry& reg, const QStringList& items) const {
+  for (int i = 0; i < FCapacity; ++i) {
+    const QString name = QString::number(i + 1);
+    const bool stored = reg.ValueExists(name);
+    if (i >= items.size() ? stored : !stored || reg.ReadString(name) != items[i])
+      return false;
+  }
+  return true;
+}
+
 void TMRUList::Add(const QString& path) {
   TRegistry reg;
   // Read and rewrite as one step: runs started together each keep their
@@ -40,6 +50,10 @@ void TMRUList::Add(const QString& path) {
     items.prepend(path);
     while (items.size() > FCapacity)
       items.removeLast();
+    // A task run again and again (a nightly job) is first already; the
+    // settings file is then left as it is, unwritten.
+    if (IsStoredAs(reg, items))
+      return;
     for (int i = 0; i < FCapacity; ++i) {
       QString name = QString::number(i + 1);
       if (i < items.size())

@@ -24,6 +24,8 @@ public:
 
 private:
   QStringList ReadItems(TRegistry& reg) const;
+  // Whether the list's values hold exactly these items, in order.
+  bool IsStoredAs(TRegistry& reg, const QStringList& items) const;
 
   QString FKey;
   int FCapacity;

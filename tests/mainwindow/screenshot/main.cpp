@@ -31,6 +31,7 @@
 #include "UNewScheduleWizard.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UQsci.h"
 #include "UStringList.h"
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
   const QString view = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("frame");
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   // The picture is of the frame, not of the start-task dialog over it.
   TAppSettings::ShowLaunch = false;
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));

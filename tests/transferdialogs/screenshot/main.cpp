@@ -29,6 +29,7 @@
 #include "UOutputPages.h"
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UQsci.h"
 #include "URadioGroup.h"
 #include "UStringList.h"
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
   const QString output = QString::fromLocal8Bit(argv[1]);
   QApplication::setApplicationName(QStringLiteral("Sorvanto"));
   RegisterPostgresClasses();
+  RegisterPostgresFormClasses();
   TDBObjectFactory factory(QStringLiteral("PostgreSQL"));
   SourceDBObjectFactory = &factory;
   const bool loggedOn = factory.GetDBLogon()->LogonFromParams(TStringList(

@@ -16,6 +16,7 @@
 #include "UDBLogon.h"
 #include "UDBObjectFactory.h"
 #include "UPostgresDBClassInit.h"
+#include "UPostgresFormClassInit.h"
 #include "UPostgresLogonForm.h"
 
 // The logon object of a PostgreSQL factory and its modal dialog, driven as
@@ -24,6 +25,7 @@ class DBLogonTest : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterPostgresClasses();
+    RegisterPostgresFormClasses();
     Factory = std::make_unique<TDBObjectFactory>("PostgreSQL");
     Logon = Factory->GetDBLogon();
   }

@@ -2,12 +2,11 @@
 #include <cstdio>
 #include <memory>
 
-#include "UCommandLine.h"
-#include "UException.h"
 #include "UGuiApplication.h"
-#include "ULobCmdLineProcessor.h"
-#include "UProcessSecrets.h"
+#include "UMessageBoxHandler.h"
+#include "UProgramStart.h"
 #include "USorvanto.h"
+#include "UTarnwickWindow.h"
 
 namespace {
 
@@ -20,15 +19,9 @@ bool HasDisplay() {
 } // namespace
 
 int main(int argc, char** argv) {
-  // A run holds passwords from its first moment (arguments, saved logons,
-  // ~/.pgpass read by libpq).
-  TProcessSecrets::Protect();
-  TCommandLine::Set(argc, argv);
-  TProcessSecrets::HideArguments(argc, argv);
-  if (TLobCmdLineProcessor::IsHelpRequest(TCommandLine::Args().mid(1))) {
-    std::fputs(qPrintable(TLobCmdLineProcessor::UsageText()), stdout);
-    return 0;
-  }
+  int exitCode = 0;
+  if (TProgramStart::Answered(argc, argv, exitCode))
+    return exitCode;
   std::unique_ptr<QCoreApplication> qt;
   if (argc > 1) {
     qt = std::make_unique<QCoreApplication>(argc, argv);
@@ -40,14 +33,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     qt = std::make_unique<TGuiApplication>(argc, argv);
+    TMessageBoxHandler::Install();
   }
-  QCoreApplication::setApplicationName(QStringLiteral("Sorvanto"));
-  try {
-    TSorvanto::InitializeModules();
-    TSorvanto::Instance()->Run();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "sorvanto: %s\n", qPrintable(ExceptionMessage(e)));
-    return 1;
-  }
-  return TApp::ProcessExitCode;
+  return TProgramStart::Run(TTarnwickWindow::InitializeModules, TTarnwickWindow::Instance);
 }

@@ -2,30 +2,24 @@
 
 #include <QDialog>
 
-#include "UFormUseMode.h"
-#include "UObject.h"
+#include "ULogonDialog.h"
 
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TDBLogonOption;
-class TPgConnection;
-class TSSHConnection;
 
 // The logon dialog of a database kind. A concrete form contains the
 // controls "lblConnect", "btnConnect", "btnHelp" and "cbbRecentDatabases".
-class TDBLogonForm : public QDialog, public TObject {
+class TDBLogonForm : public QDialog, public TLogonDialog {
   Q_OBJECT
 public:
   explicit TDBLogonForm(QWidget* parent = nullptr);
 
   TFormUseMode FormUseMode() const { return FFormUseMode; }
-  void SetFormUseMode(TFormUseMode mode);
+  void SetFormUseMode(TFormUseMode mode) override;
   TPgConnection* Connection() const { return FConnection; }
-  // Stores the connection, then loads the recent logons.
-  void SetConnection(TPgConnection* connection);
-  TSSHConnection* SSHConnection = nullptr;
-  TDBLogonOption* DBLogonOption = nullptr;
+  void SetConnection(TPgConnection* connection) override;
+  void ShowModal() override { exec(); }
 
   // Connects without a database to see whether the server answers; a
   // database error is shown and gives false.

@@ -29,7 +29,7 @@ struct TFileRequest {
 };
 
 // What answers the boxes: the real widgets in a window run, a script of
-// answers in tests.
+// answers in tests, standard error where there are no windows.
 class TMessageHandler {
 public:
   virtual ~TMessageHandler() = default;
@@ -46,12 +46,17 @@ public:
   virtual QString FileBox(QWidget* parent, const TFileRequest& request) = 0;
 };
 
-// The one place forms show message, input and file boxes.
+// The one place forms and the engine show message, input and file boxes;
+// it needs no widgets, so the command-line program has it too.
 class TMessageService {
 public:
   // Replaces the handler (not owned); nullptr restores the standard one.
   static void SetHandler(TMessageHandler* handler);
   static TMessageHandler* Handler();
+  // What answers when no handler replaced it (not owned): the boxes of a
+  // window program once it installs them; without one (nullptr), the text
+  // goes to standard error and every question gets the cautious answer.
+  static void SetStandardHandler(TMessageHandler* handler);
 
   static void Information(const QString& text, QWidget* parent = nullptr,
                           const QString& title = QString());

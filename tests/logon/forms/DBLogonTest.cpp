@@ -24,6 +24,7 @@
 #include "UPgConnection.h"
 #include "UPostgresDBClassInit.h"
 #include "UPostgresDBLogonOption.h"
+#include "UPostgresFormClassInit.h"
 #include "UPostgresLogonForm.h"
 #include "URegistry.h"
 #include "USSHConnection.h"
