@@ -130,6 +130,7 @@ void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
   FSource = std::move(source);
   CreateFields(FSource->Columns());
   FState = dsBrowse;
+  FRowMap.Clear();
   FCurrent = FSource->RowCount() > 0 ? 0 : -1;
   FBof = true;
   FEof = FCurrent < 0;
@@ -153,6 +154,7 @@ void TPgQuery::Close() {
   FLazy.clear();
   FLazyRow = -1;
   FPosted.clear();
+  FRowMap.Clear();
   FLargeObjects.Clear();
   FOrigin.reset();
   FSource.reset();
@@ -239,15 +241,15 @@ void TPgQuery::CheckBidirectional() const {
 }
 
 bool TPgQuery::IsEmpty() const {
-  return !Active() || FSource->RowCount() == 0;
+  return !Active() || ShownRows() == 0;
 }
 
 bool TPgQuery::Reach(qint64 row) {
-  while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
+  while (row >= ShownRows() && !FSource->FetchedAll()) {
     if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
       break;
   }
-  return row < FSource->RowCount();
+  return row < ShownRows();
 }
 
 void TPgQuery::MovedTo(qint64 row) {
@@ -267,7 +269,7 @@ void TPgQuery::First() {
   if (FUniDirectional && FCurrent > 0)
     CheckBidirectional();
   FBof = true;
-  FEof = FSource->RowCount() == 0;
+  FEof = ShownRows() == 0;
   MovedTo(FEof ? -1 : 0);
 }
 
@@ -305,7 +307,7 @@ void TPgQuery::Last() {
   FSource->Fetch(-1);
   FBof = false;
   FEof = true;
-  MovedTo(FSource->RowCount() - 1);
+  MovedTo(ShownRows() - 1);
 }
 
 void TPgQuery::SetRecNo(qint64 recNo) {
@@ -329,9 +331,9 @@ qint64 TPgQuery::RecordCount() const {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
     if (FTotal >= 0)
-      return FTotal;
+      return FTotal + FRowMap.Growth();
   }
-  return FSource->RowCount();
+  return ShownRows();
 }
 
 bool TPgQuery::CanFetchMore() const {
