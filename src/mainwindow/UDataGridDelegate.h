@@ -6,7 +6,8 @@
 class TDataSetGridModel;
 
 // Paints the grid's column kinds: a "..." button at the right of character
-// and byte cells, the picture alone in large-object cells.
+// and byte cells, the picture alone in large-object cells (with a NULL
+// mark beside it for NULL).
 class TDataGridDelegate : public QStyledItemDelegate {
   Q_OBJECT
 public:
@@ -27,5 +28,11 @@ public:
                             const QModelIndex& index) const override;
 
 private:
+  // A "..." button at the right: character and byte cells, and text cells
+  // edited in place.
+  bool HasButton(const QModelIndex& index) const;
+  void PaintWithButton(QPainter* painter, const QStyleOptionViewItem& option,
+                       const QModelIndex& index) const;
+
   TDataSetGridModel* FModel;
 };

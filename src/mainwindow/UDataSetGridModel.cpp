@@ -1,7 +1,10 @@
 #include "UDataSetGridModel.h"
 
+#include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QLocale>
+#include <QScopedValueRollback>
 
 #include "UException.h"
 #include "UImages.h"
@@ -13,6 +16,11 @@
 #include "UPgTypeMap.h"
 
 namespace {
+
+// A boolean as the rows give it: binary values read "True", text ones "t".
+bool IsTrueText(const QString& text) {
+  return text == QLatin1String("True") || text == QLatin1String("t");
+}
 
 bool IsByteFieldType(TFieldType kind) {
   return kind == ftBytes || kind == ftVarBytes;
@@ -79,6 +87,7 @@ void TDataSetGridModel::Reset() {
   FColumns = active ? FDataSet->FieldCount() : 0;
   FRows = active ? FDataSet->RecordCount() : 0;
   FCurrentRow = active ? FDataSet->RecNo() - 1 : -1;
+  FInserting = active && FDataSet->State() == dsInsert;
   endResetModel();
 }
 
@@ -88,7 +97,26 @@ void TDataSetGridModel::DataSetEvent() {
   const bool active = FDataSet->Active();
   const int columns = active ? FDataSet->FieldCount() : 0;
   const int rows = active ? FDataSet->RecordCount() : 0;
-  if (columns != FColumns || rows < FRows) {
+  const bool inserting = active && FDataSet->State() == dsInsert;
+  const bool newRow = inserting && !FInserting && rows == FRows + 1;
+  const bool rowGone = columns == FColumns && rows == FRows - 1 && FCurrentRow >= 0;
+  FInserting = inserting;
+  if (newRow || rowGone) {
+    // A row came or went at the current place; the view keeps its scroll.
+    const int at = newRow ? int(FDataSet->RecNo() - 1) : FCurrentRow;
+    // The view moves its current cell meanwhile; the dataset already
+    // stands where it should.
+    const QScopedValueRollback<bool> moving(FRowsMoving, true);
+    if (newRow)
+      beginInsertRows(QModelIndex(), at, at);
+    else
+      beginRemoveRows(QModelIndex(), at, at);
+    FRows = rows;
+    FCurrentRow = -1;
+    // The kinds are kept by row number, which moved for the rows below.
+    FKinds.Clear();
+    newRow ? endInsertRows() : endRemoveRows();
+  } else if (columns != FColumns || rows < FRows) {
     Reset();
     return;
   }
@@ -190,32 +218,113 @@ int TDataSetGridModel::columnCount(const QModelIndex& parent) const {
 QVariant TDataSetGridModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= FRows || index.column() >= FColumns || !FDataSet->Active())
     return QVariant();
-  const int recNo = index.row() + 1;
+  const int row = index.row();
+  const int recNo = row + 1;
   const int column = index.column();
   const TGridColumnKind kind = ColumnKind(column);
+  const bool typed = Typed(row, column);
+  // A new row shows blank what the table's defaults will fill.
+  const bool blank = !typed && FInserting && row == FDataSet->RecNo() - 1;
+  const bool null = !blank && CellIsNull(row, column);
+  switch (role) {
+  case Qt::ForegroundRole:
+    return null ? QVariant(QColor(Qt::gray)) : QVariant();
+  case Qt::FontRole:
+    if (null) {
+      QFont italic;
+      italic.setItalic(true);
+      return italic;
+    }
+    return QVariant();
+  case Qt::CheckStateRole:
+    if (FDataSet->Fields(column)->DataType() != ftBoolean)
+      return QVariant();
+    // NULL shows an empty box beside its mark, and a click still sets it.
+    if (null || blank)
+      return Qt::Unchecked;
+    return (typed ? FDataSet->Fields(column)->AsBoolean()
+                  : IsTrueText(FDataSet->CellText(recNo, column)))
+               ? Qt::Checked
+               : Qt::Unchecked;
+  default:
+    break;
+  }
   if (kind == TGridColumnKind::Image) {
+    QString text;
     switch (role) {
     case Qt::DecorationRole:
-      return GridImage(LobImageIndex(index.row(), column));
+      return GridImage(LobImageIndex(row, column));
     case Qt::UserRole:
-      return LobImageIndex(index.row(), column);
+      return LobImageIndex(row, column);
     case Qt::DisplayRole:
-      return ShowsLobText(column) ? QVariant(LobText(index.row(), column)) : QVariant();
-    case Qt::ToolTipRole:
-      if (FDataSet->CellIsNull(recNo, column))
+      if (null)
         return QStringLiteral("NULL");
-      return QLocale().toString(LobSize(index.row(), column)) + QStringLiteral(" bytes");
+      if (typed && IsTextLobFieldType(FDataSet->Fields(column)->DataType()))
+        return FDataSet->Fields(column)->AsString().section(u'\n', 0, 0);
+      return ShowsLobText(column) ? QVariant(LobText(row, column)) : QVariant();
+    case Qt::EditRole:
+      return WholeShortText(row, column, text) ? QVariant(text) : QVariant();
+    case Qt::ToolTipRole:
+      if (null)
+        return QStringLiteral("NULL");
+      return QLocale().toString(LobSize(row, column)) + QStringLiteral(" bytes");
     default:
       return QVariant();
     }
   }
   switch (role) {
   case Qt::DisplayRole:
+    if (null)
+      return QStringLiteral("NULL");
+    if (FDataSet->Fields(column)->DataType() == ftBoolean)
+      return QVariant();
+    [[fallthrough]];
   case Qt::EditRole:
-    return FDataSet->CellText(recNo, column);
+    if (null || blank)
+      return QString();
+    return typed ? FDataSet->Fields(column)->AsString() : FDataSet->CellText(recNo, column);
   default:
     return QVariant();
   }
+}
+
+bool TDataSetGridModel::Typed(int row, int column) const {
+  return FDataSet->Editing() && row == FDataSet->RecNo() - 1 && FDataSet->FieldChanged(column);
+}
+
+bool TDataSetGridModel::CellIsNull(int row, int column) const {
+  if (Typed(row, column))
+    return FDataSet->Fields(column)->IsNull();
+  if (FInserting && row == FDataSet->RecNo() - 1)
+    return false;
+  return FDataSet->CellIsNull(row + 1, column);
+}
+
+bool TDataSetGridModel::WholeShortText(int row, int column, QString& text) const {
+  const TPgField* field = FDataSet->Fields(column);
+  if (!IsTextLobFieldType(field->DataType()) || FDataSet->IsLargeObjectColumn(column))
+    return false;
+  if (Typed(row, column)) {
+    text = field->IsNull() ? QString() : field->AsString();
+  } else if (CellIsNull(row, column)) {
+    text.clear();
+  } else {
+    // The start the rows carry is the whole value when its bytes are all
+    // of them.
+    text = FDataSet->CellPreview(row + 1, column);
+    if (text.toUtf8().size() != FDataSet->CellSize(row + 1, column))
+      return false;
+  }
+  return text.size() <= MaxInPlaceChars && !text.contains(u'\n') && !text.contains(u'\r');
+}
+
+bool TDataSetGridModel::EditsInPlace(int row, int column) const {
+  if (column < 0 || column >= FColumns || row < 0 || row >= FRows)
+    return false;
+  if (ColumnKind(column) != TGridColumnKind::Image)
+    return EditAccept(column);
+  QString text;
+  return !FDataSet->IsFieldReadOnly(column) && WholeShortText(row, column, text);
 }
 
 QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -223,8 +332,13 @@ QVariant TDataSetGridModel::headerData(int section, Qt::Orientation orientation,
     return QVariant();
   if (orientation == Qt::Horizontal)
     return section < FColumns ? FDataSet->Fields(section)->FieldName() : QVariant();
-  // The row indicator marks the dataset's current row.
-  return section == FCurrentRow ? QStringLiteral("\u25B6") : QString::number(section + 1);
+  // The row indicator marks the dataset's current row, and whether it is
+  // being edited or is new.
+  if (section != FCurrentRow)
+    return QString::number(section + 1);
+  if (FInserting)
+    return QStringLiteral("*");
+  return FDataSet->Editing() ? QStringLiteral("\u270E") : QStringLiteral("\u25B6");
 }
 
 bool TDataSetGridModel::EditAccept(int column) const {
@@ -238,37 +352,63 @@ bool TDataSetGridModel::EditAccept(int column) const {
 
 Qt::ItemFlags TDataSetGridModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (index.isValid() && EditAccept(index.column()))
-    f |= Qt::ItemIsEditable;
-  return f;
+  if (!index.isValid() || !EditsInPlace(index.row(), index.column()))
+    return f;
+  if (FDataSet->Fields(index.column())->DataType() == ftBoolean)
+    return f | Qt::ItemIsUserCheckable;
+  return f | Qt::ItemIsEditable;
 }
 
-bool TDataSetGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (role != Qt::EditRole || !index.isValid() || !EditAccept(index.column()))
-    return false;
-  const QString text = value.toString();
-  if (text == FDataSet->CellText(index.row() + 1, index.column()))
-    return false;
-  FDataSet->SetRecNo(index.row() + 1);
-  FDataSet->Edit();
-  TPgField* field = FDataSet->Fields(index.column());
-  // An emptied cell of a column that is not text means "no value".
-  if (text.isEmpty() && !IsStringFieldType(field->DataType()))
-    field->Clear();
-  else
-    field->SetAsString(text);
-  // A failed post goes to the dataset's update-error handler, which drops
-  // the edit; anything else it lets through is reported here.
+bool TDataSetGridModel::SetCell(const QModelIndex& index,
+                                const std::function<void(TPgField&)>& put) {
+  // A failure is told through the dataset's handlers or OnError; the
+  // toolkit that called must not see it.
   try {
-    FDataSet->Post();
+    FDataSet->SetRecNo(index.row() + 1);
+    if (FDataSet->RecNo() != index.row() + 1)
+      return false;
+    FDataSet->Edit();
+    put(*FDataSet->Fields(index.column()));
+  } catch (const EAbort&) {
+    return false;
   } catch (const std::exception& e) {
-    FDataSet->Cancel();
     if (OnError)
       OnError(ExceptionMessage(e));
     return false;
   }
   Q_EMIT dataChanged(this->index(index.row(), 0), this->index(index.row(), FColumns - 1));
+  Q_EMIT headerDataChanged(Qt::Vertical, index.row(), index.row());
   return true;
+}
+
+bool TDataSetGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || !EditsInPlace(index.row(), index.column()))
+    return false;
+  if (role == Qt::CheckStateRole)
+    return SetCell(index,
+                   [&](TPgField& field) { field.SetAsBoolean(value.toInt() == Qt::Checked); });
+  if (role != Qt::EditRole)
+    return false;
+  const QString text = value.toString();
+  // An editor opened and left as it was changes nothing, NULL included.
+  if (text == data(index, Qt::EditRole).toString())
+    return false;
+  return SetCell(index, [&](TPgField& field) {
+    // An emptied cell of a column that is not text means "no value"; text
+    // takes the empty value, NULL being its own command.
+    if (text.isEmpty() && !IsStringFieldType(field.DataType()) &&
+        !IsTextLobFieldType(field.DataType()))
+      field.Clear();
+    else
+      field.SetAsString(text);
+  });
+}
+
+void TDataSetGridModel::SetNull(const QModelIndex& index) {
+  if (!index.isValid() || CellIsNull(index.row(), index.column()) ||
+      FDataSet->IsFieldReadOnly(index.column()))
+    return;
+  SetCell(index, [](TPgField& field) { field.Clear(); });
 }
 
 bool TDataSetGridModel::canFetchMore(const QModelIndex& parent) const {

@@ -48,6 +48,8 @@ public:
   // binary value told from its first bytes (the value itself is not read
   // for this).
   QString LobText(int row, int column) const;
+  // A row is coming or going at the dataset's current place.
+  bool RowsMoving() const { return FRowsMoving; }
   // Grid updates are held while the dataset is opened and taken in once.
   void BeginUpdate();
   void EndUpdate();
@@ -65,6 +67,16 @@ public:
   // Refuses in-cell editing of large-object and byte columns, and of
   // columns the result cannot write.
   bool EditAccept(int column) const;
+  // Whether this cell is edited in place: columns EditAccept takes, and
+  // text values short enough for a cell (on one line, known whole without
+  // reading more); longer text opens the field editor.
+  bool EditsInPlace(int row, int column) const;
+  // NULL, as the row now stands (with what was typed into it).
+  bool CellIsNull(int row, int column) const;
+  // The cell becomes NULL; the row stays in edit until it is posted.
+  void SetNull(const QModelIndex& index);
+  // A text value that fits a cell: at most this many characters.
+  static constexpr int MaxInPlaceChars = 200;
 
   // Errors of the dataset that are not update errors (a lost connection
   // while reading more rows).
@@ -76,6 +88,13 @@ Q_SIGNALS:
 
 private:
   void DataSetEvent();
+  // The row's value typed since its edit began, if any.
+  bool Typed(int row, int column) const;
+  // The whole text of a text value the rows carry complete; false when it
+  // is longer than a cell takes or must be read first.
+  bool WholeShortText(int row, int column, QString& text) const;
+  // Puts the value into the current row's field, the row going into edit.
+  bool SetCell(const QModelIndex& index, const std::function<void(TPgField&)>& put);
   void Reset();
   // Oid columns whose values name large objects show and edit the objects;
   // each table column is looked at once.
@@ -86,6 +105,8 @@ private:
   int FRows = 0;
   int FColumns = 0;
   int FCurrentRow = -1;
+  bool FInserting = false;
+  bool FRowsMoving = false;
   int FHeld = 0;
   bool FFetchFailed = false;
   mutable bool FSizeFailed = false;

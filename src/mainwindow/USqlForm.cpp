@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include "UCaption.h"
 #include "UDataGridDelegate.h"
@@ -17,6 +18,7 @@
 #include "UDialogFactory.h"
 #include "UException.h"
 #include "UFileUtils.h"
+#include "UGridEditing.h"
 #include "UGuard.h"
 #include "UImages.h"
 #include "UMessageService.h"
@@ -27,6 +29,7 @@
 #include "UPgQuery.h"
 #include "UPgScript.h"
 #include "UQsci.h"
+#include "URowCountPanel.h"
 #include "USqlRunner.h"
 #include "UStringUtils.h"
 #include "UWindowLayout.h"
@@ -68,10 +71,10 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
     action = eaAbort;
   };
   DataSetSql->OnUpdateError = [this](TPgQuery&, const Exception& e, TUpdateAction& action) {
-    AddError(e.Message());
-    // The message pane sits behind the grid; the status bar shows it too.
-    SqlStatusPanel->setText(e.Message());
-    action = uaAbort;
+    AddEditError(e.Message());
+    // The row stays in edit, so nothing typed is lost; the user corrects
+    // it, refreshes or cancels.
+    action = uaKeep;
   };
   DataSetSql->AfterExecute = [this](TPgQuery&, qint64 rows) {
     if (rows > 0)
@@ -113,6 +116,8 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
     GuardedCall([&] {
       if (IsStringFieldType(kind))
         OnTextClick(index);
+      else if (IsLobFieldType(kind))
+        OpenFieldEditor(LobFieldEditor.get(), index);
       else
         OnBinaryClick(index);
     });
@@ -122,6 +127,11 @@ TSqlForm::TSqlForm(TPgConnection* connection, QWidget* parent)
   ui->grdData->verticalHeader()->setDefaultSectionSize(ui->grdData->fontMetrics().height() + 6);
   ui->grdData->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   ui->dbnvgr1->SetDataSet(DataSetSql.get());
+  GridEditing = new TGridEditing(ui->grdData, GridModel, ui->dbnvgr1,
+                                 [this](const QString& message) { AddEditError(message); });
+  RowCountPanel = new TRowCountPanel(GridModel, ui->SqlStatusBar);
+  RowCountPanel->OnError = [this](const QString& message) { AddEditError(message); };
+  ui->SqlStatusBar->addPermanentWidget(RowCountPanel);
   ConnectGuarded(ui->grdData, &QAbstractItemView::clicked, this, &TSqlForm::grdDataCellClick);
   ConnectGuarded(ui->grdData->selectionModel(), &QItemSelectionModel::currentChanged, this,
                  [this](const QModelIndex& current) { GridRowChanged(current); });
@@ -282,6 +292,14 @@ void TSqlForm::AddError(const QString& message) {
   SetMessageColor(true);
 }
 
+void TSqlForm::AddEditError(const QString& message) {
+  AddError(message);
+  // The message pane shows below the grid, which stays; the status bar
+  // says it too.
+  ui->pnlInfo->setVisible(true);
+  SqlStatusPanel->setText(message);
+}
+
 bool TSqlForm::Running() const {
   return Runner->Running();
 }
@@ -429,25 +447,32 @@ void TSqlForm::ArrangeColumns() {
   }
   for (int c = 0; c < GridModel->columnCount(); ++c) {
     if (GridModel->ColumnKind(c) == TGridColumnKind::Image && !GridModel->ShowsLobText(c)) {
-      grid->setColumnWidth(c, qMax(48, grid->horizontalHeader()->sectionSizeHint(c)));
+      // Room for the picture and, beside it, the NULL mark.
+      const int nullMark = grid->fontMetrics().horizontalAdvance(QStringLiteral("NULL")) + 36;
+      grid->setColumnWidth(c, qMax(nullMark, grid->horizontalHeader()->sectionSizeHint(c)));
       continue;
     }
     grid->resizeColumnToContents(c);
     int width = grid->columnWidth(c);
-    if (GridModel->ColumnKind(c) == TGridColumnKind::Button)
+    const TFieldType kind = DataSetSql->Fields(c)->DataType();
+    if (GridModel->ColumnKind(c) == TGridColumnKind::Button ||
+        (IsTextLobFieldType(kind) && !DataSetSql->IsLargeObjectColumn(c)))
       width += TDataGridDelegate::ButtonRect(QRect(0, 0, 100, 20)).width();
     grid->setColumnWidth(c, qMin(width, MaxColumnWidth));
   }
 }
 
 void TSqlForm::GridRowChanged(const QModelIndex& current) {
-  if (FFollowing || !current.isValid() || !DataSetSql->Active())
+  if (FFollowing || GridModel->RowsMoving() || !current.isValid() || !DataSetSql->Active())
     return;
   if (current.row() + 1 == DataSetSql->RecNo())
     return;
   FFollowing = true;
   GuardedCall([&] { DataSetSql->SetRecNo(current.row() + 1); });
   FFollowing = false;
+  // A row that could not be posted keeps the grid on it.
+  if (DataSetSql->Active() && DataSetSql->RecNo() != current.row() + 1)
+    QTimer::singleShot(0, this, [this] { FollowDataSet(); });
 }
 
 void TSqlForm::FollowDataSet() {
@@ -470,6 +495,11 @@ void TSqlForm::OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& inde
     return;
   const int row = index.row();
   DataSetSql->SetRecNo(row + 1);
+  // The editor starts from the stored row: what was typed into the row is
+  // posted first (a new row is inserted), and stays typed when that fails.
+  GridEditing->CommitEditor();
+  if (DataSetSql->Editing())
+    DataSetSql->Post();
   editor->SetDataField(DataSetSql->Fields(index.column())->FieldName());
   editor->SetDataSource(dsQuery.get());
   editor->SetReadOnly(!DataSetSql->CanModify());
@@ -495,7 +525,9 @@ void TSqlForm::OpenFieldEditor(TGridFieldEditor* editor, const QModelIndex& inde
 }
 
 void TSqlForm::grdDataCellClick(const QModelIndex& index) {
-  if (index.isValid() && GridModel->ColumnKind(index.column()) == TGridColumnKind::Image)
+  // Short text is edited in place; its "..." button opens the editor.
+  if (index.isValid() && GridModel->ColumnKind(index.column()) == TGridColumnKind::Image &&
+      !GridModel->EditsInPlace(index.row(), index.column()))
     OpenFieldEditor(LobFieldEditor.get(), index);
 }
 

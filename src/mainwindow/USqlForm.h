@@ -12,6 +12,8 @@ class TSqlForm;
 
 class QLabel;
 class TDataGridDelegate;
+class TGridEditing;
+class TRowCountPanel;
 class TDataSetGridModel;
 class TPgConnection;
 class TPgDataSource;
@@ -87,6 +89,8 @@ public:
   std::unique_ptr<TPgScript> ScriptSql;
   TDataSetGridModel* GridModel;
   TDataGridDelegate* GridDelegate;
+  TGridEditing* GridEditing;
+  TRowCountPanel* RowCountPanel;
   std::unique_ptr<TGridFieldEditor> StringEditor;
   std::unique_ptr<TGridFieldEditor> BinaryEditor;
   std::unique_ptr<TGridFieldEditor> LobFieldEditor;
@@ -102,6 +106,8 @@ private:
   void SetMessageColor(bool error);
   void AddMessage(const QString& line);
   void AddError(const QString& message);
+  // A failed edit: red in the message pane, which shows below the grid.
+  void AddEditError(const QString& message);
   void OpenQuery(const QString& text);
   void QueryOpened(const TSqlRunOutcome& outcome);
   void ExecuteScript(const QString& text);

@@ -68,6 +68,7 @@ void TCommonFieldEditForm::UpdateLoadAction() {
 void TCommonFieldEditForm::acLoadExecute() {
   if (TDBViewForm* viewer = CurrentViewer())
     viewer->LoadValueFromFile();
+  UpdateCaption();
 }
 
 void TCommonFieldEditForm::acSaveExecute() {

@@ -1,6 +1,7 @@
 #include "UFieldEditForm.h"
 
 #include <QAction>
+#include <QLocale>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -16,6 +17,7 @@
 #include "UMessageService.h"
 #include "UPgDataLink.h"
 #include "UPgDataSource.h"
+#include "UPgField.h"
 #include "UPgQuery.h"
 #include "UValueReadProgress.h"
 
@@ -45,10 +47,7 @@ bool TFieldEditForm::Execute() {
     q->Cancel();
   if (!AttachSelectedViewer())
     return false;
-  QString caption = QStringLiteral("Column: ") + FDataLink->FieldName();
-  if (FDataLink->ReadOnly())
-    caption += QStringLiteral("  (ReadOnly)");
-  SetCaption(this, caption);
+  UpdateCaption();
   UpdateLoadAction();
   UpdateNavigation();
   if (parentWidget()) {
@@ -69,6 +68,25 @@ bool TFieldEditForm::Execute() {
     viewer->PostEdits();
   AskSaveChanges();
   return true;
+}
+
+void TFieldEditForm::UpdateCaption() {
+  QString caption = QStringLiteral("Column: ") + FDataLink->FieldName();
+  if (FDataLink->ReadOnly())
+    caption += QStringLiteral("  (ReadOnly)");
+  // Which row, and what the value is, without reading it.
+  TPgQuery* q = FDataLink->DataSet();
+  if (q && q->Active()) {
+    const QString key = q->RowKeyText();
+    if (!key.isEmpty())
+      caption += QStringLiteral("  [") + key + u']';
+  }
+  if (const TPgField* field = FDataLink->Field())
+    caption += field->IsNull() ? QStringLiteral("  NULL")
+                               : QStringLiteral("  ") + QLocale().toString(field->DataSize()) +
+                                     (field->DataSize() == 1 ? QStringLiteral(" byte")
+                                                             : QStringLiteral(" bytes"));
+  SetCaption(this, caption);
 }
 
 bool TFieldEditForm::ReadValue(TDBViewForm* viewer) {
@@ -191,6 +209,7 @@ void TFieldEditForm::MoveTo(void (*step)(TPgDataLink*)) {
     reject();
     return;
   }
+  UpdateCaption();
   update();
   UpdateNavigation();
 }

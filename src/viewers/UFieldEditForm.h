@@ -33,6 +33,9 @@ public:
   // False when the user cancelled reading the record's large value: no
   // viewer shows it then.
   bool AttachSelectedViewer();
+  // "Column: " and the field's name, "  (ReadOnly)" when it is, then the
+  // row's key and the value's size or NULL.
+  void UpdateCaption();
   void RebindSearchActions();
   void UpdateNavigation();
   // Posts or cancels a pending edit as the user answers; false, leaving

@@ -215,7 +215,7 @@ TEST(PgBrowse, EditsAreWrittenBackByKey) {
   EXPECT_THROW(q->Post(), Exception);
   EXPECT_EQ(q->State(), dsEdit);
   q->OnUpdateError = [](TPgQuery&, const Exception& e, TUpdateAction& action) {
-    EXPECT_TRUE(e.Message().startsWith("The row was not updated")) << qPrintable(e.Message());
+    EXPECT_EQ(e.Message(), "the row was changed or deleted by another session; refresh to see it");
     action = uaAbort;
   };
   q->Post();

@@ -100,6 +100,8 @@ TEST(PgBrowse, ReadsLargeValuesInSlicesByteForByte) {
   // connection, which is left outside any transaction.
   c->ExecSQL("update browse_sliced.t set data = decode(repeat('0123456789abcdef', 875000), "
              "'hex') || '\\xfe'::bytea where id = 1");
+  // Read again first: a post over a row changed since it was read fails.
+  q.Refresh();
   q.First();
   q.Edit();
   q.FieldByName("name")->SetAsString("posted");

@@ -456,7 +456,7 @@ TEST_F(MainWindowTest, OpenSqlAndSaveSql) {
   Settle();
   TSqlForm* edit = ActiveQueryWindow();
   ASSERT_NE(edit, nullptr);
-  EXPECT_TRUE(edit->Sql().endsWith(".\"b[1]\"")) << qPrintable(edit->Sql());
+  EXPECT_TRUE(edit->Sql().contains(".\"b[1]\"")) << qPrintable(edit->Sql());
   EXPECT_TRUE(edit->GridShown()) << qPrintable(edit->MessageText());
   EXPECT_EQ(edit->GridModel->index(0, 1).data().toString(), "inside");
   EXPECT_EQ(tabs->count(), 2);
@@ -489,7 +489,7 @@ TEST_F(MainWindowTest, CaptionsKeepTheirText) {
   QString shown;
   ASSERT_TRUE(WithModal([&] { f->grdDataCellClick(f->GridModel->index(0, 1)); },
                         [&](QWidget* w) { shown = w->windowHandle()->title(); }));
-  EXPECT_EQ(shown, "Column: c[*]");
+  EXPECT_TRUE(shown.startsWith("Column: c[*]  [")) << qPrintable(shown);
 }
 
 // Without a log yet the command says so; with one, the log opens in a text

@@ -181,9 +181,9 @@ TEST_F(MainWindowTest, ViewEditDataOpensTheObjectInAQueryWindow) {
   EXPECT_EQ(tabs->currentIndex(), 1);
   TSqlForm* docs = QueryWindows()[1];
   EXPECT_EQ(ActiveQueryWindow(), docs);
-  EXPECT_EQ(docs->Sql(), "select * from \"public\".\"docs\"");
+  EXPECT_EQ(docs->Sql(), "select * from \"public\".\"docs\" order by id") << "ordered by its key";
   EXPECT_TRUE(docs->GridShown());
   EXPECT_EQ(docs->GridModel->rowCount(), 3);
-  EXPECT_EQ(docs->windowTitle(), "Query - select * from \"public\".\"docs\"");
+  EXPECT_EQ(docs->windowTitle(), "Query - select * from \"public\".\"docs\" order by id");
   EXPECT_EQ(QueryWindows()[0]->GridModel->rowCount(), 3);
 }

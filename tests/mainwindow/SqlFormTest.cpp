@@ -1,4 +1,3 @@
-#include "UDBNavigator.h"
 #include <QAction>
 #include <QFile>
 #include <QHeaderView>
@@ -10,6 +9,7 @@
 #include <QtTest/QTest>
 
 #include "MainWindowFixture.h"
+#include "UDBNavigator.h"
 #include "UDBObjectFactory.h"
 #include "UDataGridDelegate.h"
 #include "UDataSetGridModel.h"
@@ -229,12 +229,15 @@ TEST_F(SqlFormTest, GridColumnKindsAndLargeObjectPictures) {
   // Binary values show their kind and size, told from their first bytes.
   EXPECT_EQ(m->index(0, 3).data(Qt::DisplayRole).toString(), "PNG image, 8 bytes");
   EXPECT_EQ(m->index(1, 3).data(Qt::DisplayRole).toString(), "0 bytes");
-  EXPECT_EQ(m->index(2, 3).data(Qt::DisplayRole).toString(), "") << "NULL";
+  EXPECT_EQ(m->index(2, 3).data(Qt::DisplayRole).toString(), "NULL") << "its own mark";
   EXPECT_EQ(m->index(0, 3).data(Qt::ToolTipRole).toString(), "8 bytes");
-  // In-place editing: not for large objects, yes for the others of a keyed table.
-  for (int c = 0; c < 7; ++c)
-    EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c != 3 && c != 4)
+  // In-place editing: not for byte values, yes for short text and the others
+  // of a keyed table; booleans by their check box.
+  for (int c = 0; c < 7; ++c) {
+    EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsEditable), c != 3 && c != 5)
         << "column " << c;
+    EXPECT_EQ(bool(m->flags(m->index(0, c)) & Qt::ItemIsUserCheckable), c == 5) << "column " << c;
+  }
 
   // A result the program cannot write back says why and edits nothing.
   Run(f, "select d.id, d.name, c.n from docs d join counters c on c.id = d.id");
@@ -269,17 +272,17 @@ TEST_F(SqlFormTest, TextLargeObjectsShowTheStartOfTheirText) {
     smiles += QString::fromUcs4(U"\U0001F600");
   struct TCase {
     int Row;
-    QStringList Texts; // note, doc, tree, bin
+    QStringList Texts; // note, doc, tree, bin; NULL shows its mark
   } cases[] = {
       {0, {"hello", "{\"a\": 1}", "<a>b</a>", "{\"b\": 2}"}},
-      {1, {"first line", "{", "", ""}},
-      {2, {"crlf", "", "", ""}},
-      {3, {x200, "", "", ""}},
-      {4, {e200, "", "", ""}},
-      {5, {smiles, "", "", ""}},
-      {6, {QString(200, u'y'), "", "", ""}},
-      {7, {"", "\"\"", "", ""}},
-      {8, {"", "", "", ""}},
+      {1, {"first line", "{", "NULL", "NULL"}},
+      {2, {"crlf", "NULL", "NULL", "NULL"}},
+      {3, {x200, "NULL", "NULL", "NULL"}},
+      {4, {e200, "NULL", "NULL", "NULL"}},
+      {5, {smiles, "NULL", "NULL", "NULL"}},
+      {6, {QString(200, u'y'), "NULL", "NULL", "NULL"}},
+      {7, {"", "\"\"", "NULL", "NULL"}}, // empty is not NULL
+      {8, {"NULL", "NULL", "NULL", "NULL"}},
   };
   // Read by key (the table's rows) and by position (a result of no table).
   for (const QString sql : {"select id, note, doc, tree, bin, body, label from lobs order by id",
@@ -313,7 +316,8 @@ TEST_F(SqlFormTest, TextLargeObjectsShowTheStartOfTheirText) {
   ASSERT_TRUE(f->GridShown()) << qPrintable(f->MessageText());
   EXPECT_EQ(f->GridModel->index(0, 1).data().toString(), "changed");
 
-  // A row written back keeps showing its text; a click still opens the editor.
+  // A row written back keeps showing its text; its "..." button opens the
+  // editor (short text is edited in place).
   Form->show();
   Run(f, "select id, label, note from lobs order by id");
   TDataSetGridModel* m = f->GridModel;
@@ -326,10 +330,12 @@ TEST_F(SqlFormTest, TextLargeObjectsShowTheStartOfTheirText) {
   ASSERT_TRUE(WithModal(
       [&] {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
-                          grid->visualRect(m->index(0, 2)).center());
+                          TDataGridDelegate::ButtonRect(grid->visualRect(m->index(0, 2))).center());
       },
       [&](QWidget* w) { caption = w->windowTitle(); }));
-  EXPECT_EQ(caption, "Column: note");
+  EXPECT_EQ(caption, "Column: note  [id = 1]  5 bytes");
+  EXPECT_EQ(Psql("select label from lobs where id = 1"), "uno")
+      << "posted before the editor opened";
 }
 
 TEST_F(SqlFormTest, CellEditsArePostedAndUpdateErrorsShown) {
@@ -337,21 +343,26 @@ TEST_F(SqlFormTest, CellEditsArePostedAndUpdateErrorsShown) {
   ASSERT_NE(f, nullptr);
   Run(f, "select id, name, qty from docs order by id");
   TDataSetGridModel* m = f->GridModel;
+  auto* navigator = In<TDBNavigator>(f, "dbnvgr1");
   EXPECT_TRUE(m->setData(m->index(1, 1), "renamed"));
+  EXPECT_EQ(Psql("select name from docs where id = 2"), "empty") << "held until posted";
+  navigator->PostRecord();
   EXPECT_EQ(Psql("select name from docs where id = 2"), "renamed");
   EXPECT_EQ(m->index(1, 1).data().toString(), "renamed");
   EXPECT_TRUE(m->setData(m->index(0, 2), "")) << "an emptied number is NULL";
+  navigator->PostRecord();
   EXPECT_EQ(Psql("select qty is null from docs where id = 1"), "t");
 
   // The check constraint refuses: the message goes to the pane in red and
-  // to the status bar, the row keeps its stored value.
+  // to the status bar; the row stays in edit with what was typed.
   m->setData(m->index(2, 2), "-5");
+  navigator->PostRecord();
   EXPECT_TRUE(f->MessageIsError());
   EXPECT_TRUE(f->MessageText().contains("docs_qty_check")) << qPrintable(f->MessageText());
   EXPECT_TRUE(f->SqlStatusPanel->text().contains("docs_qty_check"));
   EXPECT_EQ(Psql("select qty from docs where id = 3"), "3");
-  EXPECT_EQ(m->index(2, 2).data().toString(), "3");
-  EXPECT_EQ(f->DataSetSql->State(), dsBrowse);
+  EXPECT_EQ(m->index(2, 2).data().toString(), "-5");
+  EXPECT_EQ(f->DataSetSql->State(), dsEdit);
 }
 
 TEST_F(SqlFormTest, CellClicksOpenTheFieldEditors) {
@@ -368,9 +379,10 @@ TEST_F(SqlFormTest, CellClicksOpenTheFieldEditors) {
     QString Caption, Tab, Start;
   } cases[] = {
       // Only a PNG's signature: no picture, so its bytes.
-      {0, 2, false, "Column: body", "Hex", "00000000  89 50 4E 47 0D 0A 1A 0A"},
-      {2, 2, false, "Column: body", "Hex", ""}, // no value: the editor still opens
-      {1, 1, true, "Column: name", "Text", "empty"},
+      // The caption names the row by its key, and the value's size or NULL.
+      {0, 2, false, "Column: body  [id = 1]  8 bytes", "Hex", "00000000  89 50 4E 47 0D 0A 1A 0A"},
+      {2, 2, false, "Column: body  [id = 3]  NULL", "Hex", ""}, // the editor still opens
+      {1, 1, true, "Column: name  [id = 2]  5 bytes", "Text", "empty"},
   };
   for (const TCase& c : cases) {
     const QModelIndex index = f->GridModel->index(c.Row, c.Column);
@@ -417,7 +429,7 @@ TEST_F(SqlFormTest, CellClicksOpenTheFieldEditors) {
   QString caption;
   WithModal([&] { f->grdDataCellClick(f->GridModel->index(0, 1)); },
             [&](QWidget* w) { caption = w->windowTitle(); });
-  EXPECT_EQ(caption, "Column: body  (ReadOnly)");
+  EXPECT_EQ(caption, "Column: body  (ReadOnly)  8 bytes") << "no key to show";
 }
 
 TEST_F(SqlFormTest, GridReadsRowsAsItScrolls) {

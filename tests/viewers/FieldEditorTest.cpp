@@ -162,7 +162,8 @@ TEST_F(FieldEditorTest, CaptionAndLoadFollowTheReadOnlyFlag) {
       loadItem = In<QAction>(w, "acLoad")->isEnabled();
       memoReadOnly = In<QPlainTextEdit>(w, "DBMemo")->isReadOnly();
     }));
-    EXPECT_EQ(caption, readOnly ? "Column: memo  (ReadOnly)" : "Column: memo");
+    EXPECT_EQ(caption, readOnly ? "Column: memo  (ReadOnly)  [id = 1]  4 bytes"
+                                : "Column: memo  [id = 1]  4 bytes");
     EXPECT_EQ(loadButton, !readOnly);
     EXPECT_EQ(loadItem, !readOnly);
     EXPECT_EQ(memoReadOnly, readOnly);

@@ -50,7 +50,7 @@ void TPgDataLink::SetReadOnly(bool value) {
 }
 
 bool TPgDataLink::Editing() const {
-  return !FReadOnly && Active() && DataSet()->State() == dsEdit;
+  return !FReadOnly && Active() && DataSet()->Editing();
 }
 
 bool TPgDataLink::CanModify() const {

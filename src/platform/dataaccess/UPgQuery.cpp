@@ -82,7 +82,7 @@ void TPgQuery::Open() {
   Activate(std::move(source));
 }
 
-TPgStatementPlan TPgQuery::CountAndDescribe(const QByteArray& sql, TPgBindings& b) {
+TPgStatementPlan TPgQuery::CountAndDescribe(const QByteArray& sql, TPgBindings& b, bool describe) {
   TPgConnection& conn = *FConnection;
   // A statement that cannot be counted must not end the caller's
   // transaction: inside one, the count runs under a savepoint. Count and
@@ -98,7 +98,7 @@ TPgStatementPlan TPgQuery::CountAndDescribe(const QByteArray& sql, TPgBindings& 
   if (inTransaction)
     batch.Add("release savepoint sv_count_rows");
   batch.EndGroup();
-  const int described = TPgStatementPlan::AddDescribe(batch, sql, b);
+  const int described = describe ? TPgStatementPlan::AddDescribe(batch, sql, b) : -1;
   batch.Run();
   try {
     TPgResultPtr r = batch.Result(count);
@@ -109,10 +109,10 @@ TPgStatementPlan TPgQuery::CountAndDescribe(const QByteArray& sql, TPgBindings& 
     // the description with it.
     if (inTransaction) {
       conn.ExecSimple("rollback to savepoint sv_count_rows; release savepoint sv_count_rows");
-      return TPgStatementPlan::Describe(conn, sql, b);
+      return describe ? TPgStatementPlan::Describe(conn, sql, b) : TPgStatementPlan();
     }
   }
-  return TPgStatementPlan::Described(conn, sql, batch, described);
+  return describe ? TPgStatementPlan::Described(conn, sql, batch, described) : TPgStatementPlan();
 }
 
 void TPgQuery::AssignResult(TPgResultPtr result) {
@@ -143,6 +143,7 @@ void TPgQuery::Activate(std::unique_ptr<TPgRowSource> source) {
   FSource = std::move(source);
   CreateFields(FSource->Columns());
   FState = dsBrowse;
+  FRowMap.Clear();
   FCurrent = FSource->RowCount() > 0 ? 0 : -1;
   FBof = true;
   FEof = FCurrent < 0;
@@ -166,6 +167,7 @@ void TPgQuery::Close() {
   FLazy.clear();
   FLazyRow = -1;
   FPosted.clear();
+  FRowMap.Clear();
   FLargeObjects.Clear();
   FOrigin.reset();
   FSource.reset();
@@ -252,15 +254,15 @@ void TPgQuery::CheckBidirectional() const {
 }
 
 bool TPgQuery::IsEmpty() const {
-  return !Active() || FSource->RowCount() == 0;
+  return !Active() || ShownRows() == 0;
 }
 
 bool TPgQuery::Reach(qint64 row) {
-  while (row >= FSource->RowCount() && !FSource->FetchedAll()) {
+  while (row >= ShownRows() && !FSource->FetchedAll()) {
     if (FSource->Fetch(FUniDirectional ? 1 : FFetchRows) == 0)
       break;
   }
-  return row < FSource->RowCount();
+  return row < ShownRows();
 }
 
 void TPgQuery::MovedTo(qint64 row) {
@@ -280,7 +282,7 @@ void TPgQuery::First() {
   if (FUniDirectional && FCurrent > 0)
     CheckBidirectional();
   FBof = true;
-  FEof = FSource->RowCount() == 0;
+  FEof = ShownRows() == 0;
   MovedTo(FEof ? -1 : 0);
 }
 
@@ -318,7 +320,7 @@ void TPgQuery::Last() {
   FSource->Fetch(-1);
   FBof = false;
   FEof = true;
-  MovedTo(FSource->RowCount() - 1);
+  MovedTo(ShownRows() - 1);
 }
 
 void TPgQuery::SetRecNo(qint64 recNo) {
@@ -342,9 +344,9 @@ qint64 TPgQuery::RecordCount() const {
     if (!FCountError.isEmpty())
       throw EPgError(FCountError);
     if (FTotal >= 0)
-      return FTotal;
+      return FTotal + FRowMap.Growth();
   }
-  return FSource->RowCount();
+  return ShownRows();
 }
 
 bool TPgQuery::CanFetchMore() const {

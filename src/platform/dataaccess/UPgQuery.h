@@ -13,6 +13,7 @@
 #include "UPgParam.h"
 #include "UPgResult.h"
 #include "UPgResultOrigin.h"
+#include "UPgRowMap.h"
 #include "UPgRowSource.h"
 #include "UPgStatementPlan.h"
 #include "UPgValue.h"
@@ -24,7 +25,7 @@ class TPgConnection;
 class TPgDataSource;
 class TPgSession;
 
-enum TDataSetState { dsInactive, dsBrowse, dsEdit };
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 enum TDataEvent {
   deFieldChange,
   deRecordChange,
@@ -33,9 +34,10 @@ enum TDataEvent {
   deUpdateRecord,
   deUpdateState
 };
-// What a failed Post does after OnUpdateError: raise the error, or drop the
-// edit quietly.
-enum TUpdateAction { uaFail, uaAbort };
+// What a failed Post or Delete does after OnUpdateError: raise the error,
+// drop the edit quietly, or keep the row as it is and end the command
+// quietly (EAbort) because the handler has shown the error.
+enum TUpdateAction { uaFail, uaAbort, uaKeep };
 
 // A statement and its rows: the layer's dataset. How rows are read is chosen
 // before Open:
@@ -131,13 +133,14 @@ public:
   // the row named before is left in place: other rows may name it too).
   void SetLargeObjectColumn(int column);
   bool IsLargeObjectColumn(int column) const { return FLargeObjects.Has(column); }
-  // Bytes this query has read from large objects, for tests and
-  // benchmarks that check a value was not read whole.
-  // The object sizes of the large-object cells of rows firstRow to
-  // endRow - 1 (0-based, those read so far), in one statement. CellSize
-  // asks for SizeWindow rows from the one it is asked for.
+  // The object sizes of the large-object cells of the rows shown at
+  // positions firstRow to endRow - 1 (0-based, those read so far), in one
+  // statement. CellSize asks for SizeWindow rows from the one it is asked
+  // for.
   void LoadLargeObjectSizes(qint64 firstRow, qint64 endRow);
   static constexpr qint64 SizeWindow = 128;
+  // Bytes this query has read from large objects, for tests and
+  // benchmarks that check a value was not read whole.
   qint64 LargeObjectBytesRead() const { return FLargeObjects.BytesRead(); }
 
   // Grid access to any row read so far (1-based), without moving the
@@ -157,12 +160,32 @@ public:
   QByteArray CellHead(qint64 recNo, int column);
 
   TDataSetState State() const { return FState; }
+  bool Editing() const { return FState == dsEdit || FState == dsInsert; }
   bool CanModify();
   QString ReadOnlyReason();
   void Edit();
+  // A new, empty row before the current one (at the end of an empty
+  // result); Post inserts it into the table, Cancel drops it.
+  void Insert();
+  // Deletes the current row from the table (an unposted new row is only
+  // dropped). Fails, and keeps the row, when the table no longer holds it
+  // as it was read.
+  void Delete();
+  // Runs the statement again and goes back to the same row number.
+  void Refresh();
+  // Rows a script returned have no statement of their own to run again.
+  bool CanRefresh() const { return Active() && !FSQL.isEmpty() && !FUniDirectional; }
   void Post();
   void Cancel();
   bool Modified() const { return !FEdits.empty(); }
+  // The column holds a value typed since the edit began.
+  bool FieldChanged(int column) const { return FEdits.count(column) != 0; }
+  // The current row's key as "column = value, ..."; empty when the result
+  // has no key or the row is new.
+  QString RowKeyText();
+  // Counts the rows of the whole result on the server (the rows fetched
+  // stay as they are); rows inserted and deleted here are counted in.
+  qint64 CountAllRows();
   // Before moving: posts a changed row, drops an unchanged edit.
   void CheckBrowseMode();
 
@@ -203,8 +226,8 @@ private:
   // carries (its length), on the connection that holds it.
   TPgLazyValue ReadLazyValue(qint64 row, int column, const TPgValue& light);
   // The rows of the whole result, for RecordCount (a failure is kept for
-  // it), and the statement's plan.
-  TPgStatementPlan CountAndDescribe(const QByteArray& sql, TPgBindings& b);
+  // it), and the statement's plan when describe is set.
+  TPgStatementPlan CountAndDescribe(const QByteArray& sql, TPgBindings& b, bool describe = true);
   void CheckActive() const;
   void CheckBidirectional() const;
   QByteArray EncodedSql() const;
@@ -220,6 +243,19 @@ private:
   const TPgResultOrigin& Origin();
   void Notify(TDataEvent event, TPgField* field = nullptr);
   void LeaveEdit(const std::function<void(TPgQuery&)>& after);
+  // Rows shown: read from the source, less deleted, plus inserted.
+  qint64 ShownRows() const { return FRowMap.Count(FSource->RowCount()); }
+  // The values of a row as the rows carry them, one per column.
+  std::vector<TPgValue> ReadValues(qint64 row);
+  void PostInsert(const TPgResultOrigin& origin);
+  void KeepPosted(qint64 id, const TPgResultOrigin& origin, const pg_result* r);
+  // Writes the edited row; false when OnUpdateError dropped the edit.
+  bool WriteRow();
+  // Hands a failed write to OnUpdateError and does what it says; true when
+  // the edit was dropped.
+  bool UpdateFailed(const Exception& e);
+  // The current row is gone (deleted, or a new row cancelled).
+  void DropCurrent();
 
   TPgConnection* FConnection = nullptr;
   QString FSQL;
@@ -251,4 +287,5 @@ private:
   std::map<int, TPgLazyValue> FLazy; // whole values of the current row
   std::vector<TPgDataSource*> FDataSources;
   TPgLargeObjectCells FLargeObjects;
+  TPgRowMap FRowMap;
 };

@@ -10,14 +10,17 @@
 // Values of the query: the current row's fields, any row's cells for the
 // grid and their previews, read from the row source, lazily for big ones.
 
-TPgValue TPgQuery::RowValue(qint64 row, int column, bool whole) {
-  if (!Active() || row < 0 || row >= FSource->RowCount())
+TPgValue TPgQuery::RowValue(qint64 position, int column, bool whole) {
+  if (!Active() || position < 0 || position >= ShownRows())
     return TPgValue();
+  // From here on the row is named by its id, which inserts and deletes
+  // around it do not change.
+  const qint64 row = FRowMap.IdAt(position);
   TPgValue v;
   auto posted = FPosted.find(row);
   if (posted != FPosted.end())
     v = posted->second[column].View();
-  else if (FSource->Holds(row))
+  else if (!TPgRowMap::IsInserted(row) && FSource->Holds(row))
     v = FSource->Value(row, column);
   else
     return TPgValue();
@@ -59,7 +62,7 @@ TPgLazyValue TPgQuery::ReadLazyValue(qint64 row, int column, const TPgValue& lig
 }
 
 TPgValue TPgQuery::FieldValue(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.View();
@@ -68,7 +71,7 @@ TPgValue TPgQuery::FieldValue(int column) {
 }
 
 bool TPgQuery::FieldIsNull(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.Null;
@@ -77,7 +80,7 @@ bool TPgQuery::FieldIsNull(int column) {
 }
 
 qint64 TPgQuery::FieldSize(int column) {
-  if (FState == dsEdit) {
+  if (Editing()) {
     auto it = FEdits.find(column);
     if (it != FEdits.end())
       return it->second.Data.size();
@@ -86,7 +89,7 @@ qint64 TPgQuery::FieldSize(int column) {
 }
 
 bool TPgQuery::FieldIsLargeObject(int column) {
-  if (!FLargeObjects.Has(column) || (FState == dsEdit && FEdits.count(column)))
+  if (!FLargeObjects.Has(column) || (Editing() && FEdits.count(column)))
     return false;
   return !RowValue(FCurrent, column, false).Null;
 }
@@ -143,9 +146,10 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
     return 0;
   if (FLargeObjects.Has(column)) {
     // The cells a grid shows next are asked for together.
-    if (!FLargeObjects.HasSize(recNo - 1, column))
+    const qint64 id = FRowMap.IdAt(recNo - 1);
+    if (!FLargeObjects.HasSize(id, column))
       LoadLargeObjectSizes(recNo - 1, recNo - 1 + SizeWindow);
-    return FLargeObjects.Size(*FConnection, recNo - 1, column, quint32(v.AsLargeInt(Session())));
+    return FLargeObjects.Size(*FConnection, id, column, quint32(v.AsLargeInt(Session())));
   }
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
@@ -157,26 +161,29 @@ void TPgQuery::LoadLargeObjectSizes(qint64 firstRow, qint64 endRow) {
   if (!Active() || !FConnection)
     return;
   std::vector<TPgLargeObjectCells::TCell> cells;
-  endRow = qMin(endRow, FSource->RowCount());
-  for (qint64 row = qMax<qint64>(0, firstRow); row < endRow; ++row)
+  endRow = qMin(endRow, ShownRows());
+  for (qint64 position = qMax<qint64>(0, firstRow); position < endRow; ++position) {
+    const qint64 id = FRowMap.IdAt(position);
     for (int column = 0; column < int(FColumns.size()); ++column) {
-      if (!FLargeObjects.Has(column) || FLargeObjects.HasSize(row, column))
+      if (!FLargeObjects.Has(column) || FLargeObjects.HasSize(id, column))
         continue;
-      const TPgValue v = RowValue(row, column, false);
+      const TPgValue v = RowValue(position, column, false);
       if (!v.Null)
-        cells.push_back({row, column, quint32(v.AsLargeInt(Session()))});
+        cells.push_back({id, column, quint32(v.AsLargeInt(Session()))});
     }
+  }
   FLargeObjects.LoadSizes(*FConnection, cells);
 }
 
-TPgValue TPgQuery::PreviewValue(qint64 row, int column) {
+TPgValue TPgQuery::PreviewValue(qint64 position, int column) {
   const int at = FColumns[column].PreviewIndex;
-  if (at < 0 || !Active() || row < 0 || row >= FSource->RowCount())
+  if (at < 0 || !Active() || position < 0 || position >= ShownRows())
     return TPgValue();
+  const qint64 row = FRowMap.IdAt(position);
   auto posted = FPosted.find(row);
   if (posted != FPosted.end())
     return at < int(posted->second.size()) ? posted->second[at].View() : TPgValue();
-  return FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
+  return !TPgRowMap::IsInserted(row) && FSource->Holds(row) ? FSource->Value(row, at) : TPgValue();
 }
 
 QString TPgQuery::CellPreview(qint64 recNo, int column) {

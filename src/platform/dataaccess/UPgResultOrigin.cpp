@@ -35,6 +35,27 @@ QString TPgResultOrigin::KeyCondition(int firstParam) const {
   return parts.join(QStringLiteral(" and "));
 }
 
+QString TPgResultOrigin::KeyOrder(TPgConnection& conn, const QString& qualifiedName) {
+  TPgBindings b;
+  b.AddText(conn.Session().EncodeText(qualifiedName));
+  // The same choice as Resolve: the primary key, else the narrowest unique
+  // index on not-null columns.
+  TPgResultPtr r = conn.Exec(
+      "select (select string_agg(quote_ident(a.attname), ', ' order by k.n) "
+      "from unnest(i.indkey[0:i.indnkeyatts - 1]) with ordinality k(att, n) "
+      "join pg_catalog.pg_attribute a on a.attrelid = i.indrelid and a.attnum = k.att) "
+      "from pg_catalog.pg_index i "
+      "where i.indrelid = to_regclass($1) and i.indisunique and i.indisvalid "
+      "and i.indpred is null and i.indexprs is null and (i.indisprimary or not exists (select 1 "
+      "from pg_catalog.pg_attribute a where a.attrelid = i.indrelid "
+      "and a.attnum = any(i.indkey[0:i.indnkeyatts - 1]) and not a.attnotnull)) "
+      "order by i.indisprimary desc, i.indnkeyatts, i.indexrelid limit 1",
+      &b, 0);
+  if (PQntuples(r.get()) == 0)
+    return QString();
+  return Text(r.get(), 0, 0, conn.Session());
+}
+
 TPgResultOrigin TPgResultOrigin::Resolve(TPgConnection& conn,
                                          const std::vector<TPgColumn>& columns) {
   TPgResultOrigin o;

@@ -30,4 +30,8 @@ public:
 
   static TPgResultOrigin Resolve(TPgConnection& conn, const std::vector<TPgColumn>& columns);
   static QString QuoteIdent(const QString& name);
+  // The columns of the key that Resolve would choose for the table or view
+  // with this (quoted, qualified) name, quoted and joined for an "order by";
+  // empty when it has none.
+  static QString KeyOrder(TPgConnection& conn, const QString& qualifiedName);
 };

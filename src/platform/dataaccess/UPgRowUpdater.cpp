@@ -7,6 +7,7 @@
 #include "UPgConnection.h"
 #include "UPgParam.h"
 #include "UPgResultOrigin.h"
+#include "UPgRowWriter.h"
 #include "UPgSnapshot.h"
 #include "UPgTypeMap.h"
 #include "UPgValueSlices.h"
@@ -94,9 +95,10 @@ void DropUploads(TPgConnection& conn, const std::vector<TPgValue>& uploads) noex
 TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& origin,
                                    const std::vector<TPgColumn>& columns,
                                    const std::vector<TPgValue>& key,
-                                   const std::vector<std::pair<int, TPgValue>>& changes) {
+                                   const std::vector<std::pair<int, TPgValue>>& changes,
+                                   const std::vector<TPgValue>& read) {
   TPgBindings b;
-  QStringList sets, returning;
+  QStringList sets;
   const auto uploaded = [&](int column, const TPgValue& value) {
     return !value.Null && value.Format == 1 && value.Oid == PgOid::Bytea &&
            columns[column].TypeOid == PgOid::Bytea && value.Length > SliceAbove;
@@ -117,24 +119,18 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
     b.AddValue(value, columns[column].TypeOid);
     sets << name + QStringLiteral(" = $") + QString::number(b.Count());
   }
+  // Matched by the values read, not by the key alone: a row changed by
+  // someone else since is left as it is.
+  const QString where =
+      read.empty() ? QString() : TPgRowWriter::MatchCondition(origin, columns, read, b);
   const int firstKey = b.Count() + 1;
-  BindKey(b, origin, columns, key);
-  for (size_t i = 0; i < columns.size(); ++i) {
-    const QString& source = origin.SourceNames[int(i)];
-    returning << (source.isEmpty() ? QStringLiteral("NULL")
-                                   : columns[i].SelectExpr(TPgResultOrigin::QuoteIdent(source)));
-  }
-  // The starts of lazy text values, at the places the rows carry them.
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (columns[i].PreviewIndex >= 0) {
-      const QString& source = origin.SourceNames[int(i)];
-      returning << (source.isEmpty() ? QStringLiteral("NULL")
-                                     : columns[i].PreviewExpr(TPgResultOrigin::QuoteIdent(source)));
-    }
+  if (read.empty())
+    BindKey(b, origin, columns, key);
   const QString sql = QStringLiteral("update ") + origin.QualifiedTable() +
                       QStringLiteral(" set ") + sets.join(QStringLiteral(", ")) +
-                      QStringLiteral(" where ") + origin.KeyCondition(firstKey) +
-                      QStringLiteral(" returning ") + returning.join(QStringLiteral(", "));
+                      QStringLiteral(" where ") +
+                      (read.empty() ? origin.KeyCondition(firstKey) : where) +
+                      QStringLiteral(" returning ") + TPgRowWriter::ReturningList(origin, columns);
   TPgResultPtr r;
   try {
     r = conn.Exec(conn.Session().EncodeText(sql), &b, 1);
@@ -144,8 +140,7 @@ TPgResultPtr TPgRowUpdater::Update(TPgConnection& conn, const TPgResultOrigin& o
   }
   DropUploads(conn, uploads);
   if (PQntuples(r.get()) != 1)
-    throw Exception(QStringLiteral("The row was not updated: it was not found. Another user may "
-                                   "have changed or deleted it."));
+    throw Exception(TPgRowWriter::ChangedElsewhere);
   return r;
 }
 

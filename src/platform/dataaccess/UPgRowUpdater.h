@@ -20,12 +20,14 @@ public:
   // Updates the changed columns of the row with this key and returns the
   // row as it now is, one value per result column in the form rows carry it
   // (NULL for columns not read from the table), then the starts of lazy
-  // text values where the columns' PreviewIndex says. Throws when no row has
-  // the key any more.
+  // text values where the columns' PreviewIndex says. With read (the row's
+  // values as the rows carry them) the row must still hold those values.
+  // Throws TPgRowWriter::ChangedElsewhere when no row matches.
   static TPgResultPtr Update(TPgConnection& conn, const TPgResultOrigin& origin,
                              const std::vector<TPgColumn>& columns,
                              const std::vector<TPgValue>& key,
-                             const std::vector<std::pair<int, TPgValue>>& changes);
+                             const std::vector<std::pair<int, TPgValue>>& changes,
+                             const std::vector<TPgValue>& read = {});
   // The whole value of one column of the row with this key. A bytea value
   // longer than ReadSliceAbove bytes (length: its size as the row gave it,
   // or -1) is read in slices into one buffer of its size, in one snapshot,

@@ -7,15 +7,19 @@
 // changed query gets at Log Off), structure (View Table Struct of
 // "documents"), schedule (a new scheduled task with a typed time), upgrade
 // (Check for Upgrade), running (a long statement in a query window, its
-// clock in the status bar), cancelled (the same statement after Stop).
+// clock in the status bar), cancelled (the same statement after Stop),
+// grid-edit (a new row of "documents" being typed, its name in the cell
+// editor).
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 #include <functional>
@@ -117,6 +121,30 @@ int main(int argc, char** argv) {
       QTimer::singleShot(800, &app, [&] {
         saved = form.grab().save(output);
         QCoreApplication::exit(0);
+      });
+      return;
+    }
+    if (view == QLatin1String("grid-edit")) {
+      action("actEditData")->trigger();
+      QTimer::singleShot(800, &app, [&] {
+        auto* grid = form.findChild<QTableView*>(QStringLiteral("grdData"));
+        if (!grid) {
+          QCoreApplication::exit(1);
+          return;
+        }
+        // As a user adds a document: a row, then its name typed in place.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        if (auto* insert = form.findChild<QToolButton*>(QStringLiteral("nbInsert")))
+          QTest::mouseClick(insert, Qt::LeftButton);
+        grid->setCurrentIndex(grid->model()->index(2, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        if (QWidget* editor = grid->window()->focusWidget())
+          QTest::keyClicks(editor, QStringLiteral("new-report"));
+        QTimer::singleShot(600, &app, [&] {
+          saved = form.grab().save(output);
+          QCoreApplication::exit(0);
+        });
       });
       return;
     }
