@@ -175,7 +175,10 @@ TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
            {"a.txt", 5}, {"b.dat", 64 << 20}, {"c.txt", 5}}) {
     QFile f(in + "/" + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
+    // The big file starts with the test's own schema name, so an object
+    // left of it is told from those of other tests.
+    const QByteArray mark = size > 5 ? Schema.toUtf8() : QByteArray();
+    f.write(mark + QByteArray(size - mark.size(), 'x'));
   }
   Exec("create table " + Schema + ".objects (id serial, name varchar(200), data oid)");
   const struct {
@@ -208,10 +211,10 @@ TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
         << ui->pgcOutput->memOutput->toPlainText();
   }
   // The stopped file's object went with its transaction.
-  EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_largeobject_metadata m where exists (select "
-                           "from pg_largeobject p where p.loid = m.oid and length(p.data) = 2048 "
-                           "and p.data = repeat('x', 2048)::bytea) and not exists (select from " +
-                           Schema + ".objects o where o.data = m.oid)"),
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_largeobject where pageno = 0 and "
+                           "substring(data from 1 for " +
+                           QString::number(Schema.toUtf8().size()) + ") = convert_to('" + Schema +
+                           "', 'UTF8')"),
             "0");
 }
 
