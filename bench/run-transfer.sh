@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the export, the import and the large-object benchmark in turn (each
-# on a private cluster of its own) and prints their summaries together at
-# the end.
+# Runs the export, the import, the large-object and the far-server benchmark
+# in turn (each on a private cluster of its own) and prints their summaries
+# together at the end. The scale benchmark (bench/scale) takes long and runs
+# on its own.
 #   bench/run-transfer.sh BUILD_DIR [runs]
 # SV_BENCH_RUNS sets the runs when no second argument is given.
 set -uo pipefail
@@ -11,7 +12,7 @@ runs=${2:-${SV_BENCH_RUNS:-3}}
 log=$(mktemp /tmp/sv-bench-transfer.XXXXXX)
 trap 'rm -f "$log"' EXIT
 rc=0
-for b in export import largeobjects; do
+for b in export import largeobjects farserver; do
   "$here/$b/run.sh" "$build" "$runs" 2>&1 | tee -a "$log"
   code=${PIPESTATUS[0]}
   [ "$code" -eq 0 ] || rc=$code
@@ -19,5 +20,5 @@ done
 echo
 echo "==== transfer benchmarks: summary ===="
 # The summary lines: titles, medians, ratios and peak memory.
-grep -E '^(sv_bench_|  \(|  [a-z]/[a-z] = |  peak RSS)' "$log"
+grep -E '^(sv_bench_|  \(|  [a-z]/[a-z] = |  peak RSS|  sorvanto )' "$log"
 exit $rc

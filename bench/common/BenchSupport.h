@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <libpq-fe.h>
+#include <map>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -154,6 +156,13 @@ inline TRun Spawn(const QStringList& command, const QStringList& env = {},
   for (QByteArray& a : args)
     argv.push_back(a.data());
   argv.push_back(nullptr);
+  // A child forked from this process counts this process's memory in its
+  // peak until it runs the program: the peak it reports can be no lower.
+  long ownRssKiB = 0;
+  if (QFile status("/proc/self/status"); status.open(QIODevice::ReadOnly))
+    for (const QByteArray& line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:"))
+        ownRssKiB = line.mid(6).trimmed().split(' ').first().toLong();
   timespec start, end;
   clock_gettime(CLOCK_MONOTONIC, &start);
   const pid_t pid = fork();
@@ -175,6 +184,12 @@ inline TRun Spawn(const QStringList& command, const QStringList& env = {},
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0 && std::find(allowedExits.begin(), allowedExits.end(), code) == allowedExits.end())
     Fail(QString("%1 failed (exit %2)").arg(command.first()).arg(code));
+  // Below 64 MiB it hides no miss of a memory target.
+  if (ownRssKiB > 64 * 1024 && usage.ru_maxrss <= ownRssKiB + 1024)
+    std::fprintf(stderr,
+                 "note: the peak memory of %s (%ld KiB) is no more than the benchmark's own (%ld "
+                 "KiB): it says nothing of the program\n",
+                 qPrintable(command.first()), usage.ru_maxrss, ownRssKiB);
   return {(end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6, usage.ru_maxrss,
           code};
 }
@@ -197,6 +212,33 @@ inline QString WriteTaskFile(const QString& path, const QString& text) {
   if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0)
     Fail("cannot write " + path);
   return path;
+}
+
+// The text of a task exporting the column data of schema.table into files
+// named by the column name with the extension bin, in sub-folders of
+// perFolder files when it is above 0.
+inline QString ExportTaskText(const QString& schema, const QString& table, const QString& out,
+                              int perFolder = 0) {
+  return QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
+                 "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
+                 "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=%4\r\nSubCount=%5\r\n"
+                 "SubField=\r\n")
+      .arg(schema, table, out)
+      .arg(perFolder > 0 ? 1 : 0)
+      .arg(perFolder);
+}
+
+// The text of a task importing the .bin files of a folder (and of its
+// sub-folders when recursive) into schema.table's columns name and data;
+// extra: further keys, each line ending in CR LF.
+inline QString ImportTaskText(const QString& schema, const QString& table, const QString& folder,
+                              bool recursive = false, const QString& extra = QString()) {
+  return QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
+                 "IncludeSubFolder=%4\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
+                 "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n%5")
+      .arg(schema, table, folder)
+      .arg(recursive ? 1 : 0)
+      .arg(extra);
 }
 
 // The program keeps its settings in a home of its own under the work folder.
@@ -365,6 +407,18 @@ inline void EmptyFolder(const QString& folder) {
   QDir(folder).removeRecursively();
   QDir().mkpath(folder);
   sync();
+}
+
+// What a table check gives for the data set's values: count, bytes and
+// the md5 of their md5s (hex, by name in byte order).
+inline QString ValuesCheck(const TDataSet& d, const std::map<QByteArray, QByteArray>& md5ByName) {
+  QByteArray all;
+  for (const auto& [name, md5] : md5ByName)
+    all += md5;
+  return QString("%1/%2/%3")
+      .arg(d.Count)
+      .arg(qint64(d.Count) * d.Size)
+      .arg(QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex()));
 }
 
 // Fails unless the folder holds one file of the data set's size per value.

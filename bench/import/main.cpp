@@ -69,13 +69,7 @@ QString MakeFiles(const TDataSet& d, const QString& folder, const QString& copyF
   QByteArray tail;
   Put16(tail, -1);
   copy.write(tail);
-  QByteArray all;
-  for (const auto& [name, md5] : digests)
-    all += md5;
-  return QString("%1/%2/%3")
-      .arg(d.Count)
-      .arg(qint64(d.Count) * d.Size)
-      .arg(QString::fromLatin1(QCryptographicHash::hash(all, QCryptographicHash::Md5).toHex()));
+  return ValuesCheck(d, digests);
 }
 
 // Count, bytes and a digest over every value in name order.

@@ -60,22 +60,11 @@ void EnsureTable(TDb& db, const TDataSet& t) {
 }
 
 QString ExportTask(const QString& dir, const QString& table, const QString& out) {
-  return WriteTaskFile(
-      dir + "/" + table + ".elt",
-      QString("[Export]\r\nFromType=0\r\nSchema=%1\r\nTable=%2\r\nWhere=\r\nQuery=\r\n"
-              "LobField=data\r\nNameType=0\r\nNameField=name\r\nExtType=1\r\nExtField=\r\n"
-              "Ext=bin\r\nUnloadFolder=%3\r\nSubFolderCreateType=0\r\nSubCount=0\r\n"
-              "SubField=\r\n")
-          .arg(Schema, table, out));
+  return WriteTaskFile(dir + "/" + table + ".elt", ExportTaskText(Schema, table, out));
 }
 
 QString ImportTask(const QString& dir, const QString& table, const QString& folder) {
-  return WriteTaskFile(
-      dir + "/" + table + ".ilt",
-      QString("[Import]\r\nSchema=%1\r\nTable=%2\r\nLobField=data\r\nLoadFolder=%3\r\n"
-              "IncludeSubFolder=0\r\nNameField=name\r\nHasFolderField=0\r\nFolderField=\r\n"
-              "IncludeNameExt=0\r\nImportType=0\r\nExtType=1\r\nExt=bin\r\n")
-          .arg(Schema, table, folder));
+  return WriteTaskFile(dir + "/" + table + ".ilt", ImportTaskText(Schema, table, folder));
 }
 
 // A raw connection for the large-object calls.

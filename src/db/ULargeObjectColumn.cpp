@@ -8,38 +8,48 @@
 
 namespace {
 
-// Kind of the column and the names to sample it by; the names come from
-// the catalog already quoted, so nothing the user typed enters the SQL.
-const char* const KindSql =
-    "select case when t.typtype = 'd' and t.typname = 'lo' and t.typbasetype = 'oid'::regtype "
-    "then 'lo' when a.atttypid = 'oid'::regtype then 'oid' else '' end, "
-    "a.attrelid::regclass::text, quote_ident(a.attname) "
-    "from pg_attribute a join pg_type t on t.oid = a.atttypid "
-    "where a.attnum > 0 and not a.attisdropped and ";
+const char* const KindSql = "select %1 from pg_attribute a join pg_type t on t.oid = a.atttypid "
+                            "where a.attnum > 0 and not a.attisdropped and ";
 
 bool FromKindRow(TPgConnection& conn, const TPgResultPtr& r) {
   if (PQntuples(r.get()) != 1)
     return false;
-  const QByteArray kind = PQgetvalue(r.get(), 0, 0);
+  const TPgSession& session = conn.Session();
+  return TLargeObjectColumn::FromKind(
+      conn, PQgetvalue(r.get(), 0, 0),
+      session.DecodeText(PQgetvalue(r.get(), 0, 1), PQgetlength(r.get(), 0, 1)),
+      session.DecodeText(PQgetvalue(r.get(), 0, 2), PQgetlength(r.get(), 0, 2)));
+}
+
+QByteArray KindSelect() {
+  return QByteArray(KindSql).replace("%1", TLargeObjectColumn::KindColumns());
+}
+
+} // namespace
+
+QByteArray TLargeObjectColumn::KindColumns() {
+  // Kind of the column and the names to sample it by; the names come from
+  // the catalog already quoted, so nothing the user typed enters the SQL.
+  return "case when t.typtype = 'd' and t.typname = 'lo' and t.typbasetype = 'oid'::regtype "
+         "then 'lo' when a.atttypid = 'oid'::regtype then 'oid' else '' end, "
+         "a.attrelid::regclass::text, quote_ident(a.attname)";
+}
+
+bool TLargeObjectColumn::FromKind(TPgConnection& conn, const QByteArray& kind, const QString& table,
+                                  const QString& column) {
   if (kind == "lo")
     return true;
   if (kind != "oid")
     return false;
-  const QString table =
-      conn.Session().DecodeText(PQgetvalue(r.get(), 0, 1), PQgetlength(r.get(), 0, 1));
-  const QString column =
-      conn.Session().DecodeText(PQgetvalue(r.get(), 0, 2), PQgetlength(r.get(), 0, 2));
   const QVariant allExist = conn.SelectValue(
       QStringLiteral(
           "select (count(*) = count(m.oid))::int from (select %1 as v from %2 where %1 is not "
           "null limit %3) s left join pg_catalog.pg_largeobject_metadata m on m.oid = "
           "s.v")
           .arg(column, table)
-          .arg(TLargeObjectColumn::SampleSize));
+          .arg(SampleSize));
   return allExist.toInt() == 1;
 }
-
-} // namespace
 
 bool TLargeObjectColumn::Detect(TPgConnection& conn, const QString& qualifiedTable,
                                 const QString& column) {
@@ -47,7 +57,7 @@ bool TLargeObjectColumn::Detect(TPgConnection& conn, const QString& qualifiedTab
   b.AddText(conn.Session().EncodeText(qualifiedTable));
   b.AddText(conn.Session().EncodeText(column));
   const TPgResultPtr r =
-      conn.Exec(QByteArray(KindSql) + "a.attrelid = to_regclass($1) and a.attname = $2", &b, 0);
+      conn.Exec(KindSelect() + "a.attrelid = to_regclass($1) and a.attname = $2", &b, 0);
   return FromKindRow(conn, r);
 }
 
@@ -58,7 +68,7 @@ bool TLargeObjectColumn::Detect(TPgConnection& conn, quint32 tableOid, int attnu
   b.AddText(QByteArray::number(tableOid));
   b.AddText(QByteArray::number(attnum));
   const TPgResultPtr r =
-      conn.Exec(QByteArray(KindSql) + "a.attrelid = $1::oid and a.attnum = $2::int2", &b, 0);
+      conn.Exec(KindSelect() + "a.attrelid = $1::oid and a.attnum = $2::int2", &b, 0);
   return FromKindRow(conn, r);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class TPgConnection;
@@ -19,6 +20,12 @@ public:
   // The column given by its table's oid and attribute number, as a result
   // column tells its origin; false for computed columns (tableOid 0).
   static bool Detect(TPgConnection& conn, quint32 tableOid, int attnum);
+  // The same in two steps, for a caller that asks the catalog more in the
+  // same statement: the select-list columns (of pg_attribute a joined to
+  // pg_type t) that answer it, and the answer from their three values.
+  static QByteArray KindColumns();
+  static bool FromKind(TPgConnection& conn, const QByteArray& kind, const QString& table,
+                       const QString& column);
   // Why an oid column is not taken for large-object references, for a task
   // that left it to detection.
   static QString NotDetectedMessage(const QString& column);

@@ -5,6 +5,7 @@
 #include "ULargeObjectColumn.h"
 #include "ULobConverter.h"
 #include "ULobExportSession.h"
+#include "UPgLargeObject.h"
 #include "UPgTypeMap.h"
 #include "UStringUtils.h"
 
@@ -21,6 +22,15 @@ const QString TableOidAlias = QStringLiteral("\"sorvanto$tableoid\"");
 const QString CtidAlias = QStringLiteral("\"sorvanto$ctid\"");
 const QString MissingAlias = QStringLiteral("\"sorvanto$missing\"");
 const QString HeadAlias = QStringLiteral("\"sorvanto$head\"");
+
+// The first bytes of the object ref names, when it exists and this user
+// may read it (the server's own rule for large objects), else NULL: an
+// object the row cannot read makes that row fail, not the statement.
+QString HeadExpression(const QString& ref, qint64 length) {
+  return QStringLiteral("(select pg_catalog.lo_get(sv_h.oid, 0, %2) from "
+                        "pg_catalog.pg_largeobject_metadata sv_h where sv_h.oid = %1 and %3)")
+      .arg(ref, QString::number(length), TPgLargeObject::ReadableCondition(QStringLiteral("sv_h")));
+}
 
 // One byte more than a type is told by, so the head says whether the value
 // goes on.
@@ -108,21 +118,17 @@ QString TExportStatements::BuildTableSelect(const QString& lob, const QString& e
   return RemoveFinalSemicolon(AppendWhere(sql, s.Where));
 }
 
-QString TExportStatements::BuildLargeObjectSelect() const {
+QString TExportStatements::BuildLargeObjectSelect(qint64 headSize) const {
   const TLobExportSession& s = FSession;
   const QString lob = FCatalog.QuoteName(s.LobField);
-  // The object's head for its type comes with the row.
-  const auto extra = [&](const QString& ref) {
-    const QString missing = TLargeObjectColumn::MissingExpression(ref);
-    QString columns = missing + QStringLiteral(" as ") + MissingAlias;
-    if (s.ExtType == 2)
-      columns += QStringLiteral(",case when %1 then null else lo_get(%2, 0, %3) end as %4")
-                     .arg(missing, ref, HeadLength, HeadAlias);
-    return columns;
-  };
+  const QString ref = UsesQuery() ? QStringLiteral("sv_q.") + lob : lob;
+  QString extra =
+      TLargeObjectColumn::MissingExpression(ref) + QStringLiteral(" as ") + MissingAlias;
+  if (headSize >= 0)
+    extra += u',' + HeadExpression(ref, headSize + 1) + QStringLiteral(" as ") + HeadAlias;
   if (!UsesQuery())
-    return BuildTableSelect(lob, u',' + extra(lob));
-  return QStringLiteral("select sv_q.*,") + extra(QStringLiteral("sv_q.") + lob) + WrappedQuery();
+    return BuildTableSelect(lob, u',' + extra);
+  return QStringLiteral("select sv_q.*,") + extra + WrappedQuery();
 }
 
 QString TExportStatements::BuildPartedSelect(quint32 lobTypeOid, const QStringList& columns,

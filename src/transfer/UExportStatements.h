@@ -22,8 +22,10 @@ public:
   // Of a table whose values over sliceFrom bytes are read in slices: such a
   // value comes as NULL, with its length and its row's place in the table.
   QString BuildSlicedSelect(qint64 sliceFrom) const;
-  // With, for each row, whether its reference names no object.
-  QString BuildLargeObjectSelect() const;
+  // With, for each row, whether its reference names no object, and unless
+  // headSize is negative the object's first headSize + 1 bytes (one more
+  // than the head tells an object of headSize bytes from a larger one).
+  QString BuildLargeObjectSelect(qint64 headSize = -1) const;
   // Of those columns, with each value over largeSize bytes cut into parts
   // of partSize, one row per part: the value's column is NULL then, and the
   // part, the count and the position of the parts follow the row's columns.

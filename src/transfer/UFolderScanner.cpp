@@ -92,36 +92,49 @@ QString NotRegularProblem(mode_t mode) {
       .arg(QLatin1String(kind));
 }
 
-enum class TKind { File, Folder, FolderLink, Other };
+enum class TKind : quint8 { File, Folder, FolderLink, Other };
 
-struct TEntry {
-  QByteArray Name;
-  TKind Kind;
-  QString Problem;
+// The entries of one folder while it is listed: names in one buffer, so a
+// folder of a million files costs little more than their names.
+struct TListing {
+  struct TItem {
+    qsizetype At;
+    quint16 Length;
+    TKind Kind;
+  };
+  QByteArray Names;
+  std::vector<TItem> Items;
+  QHash<qsizetype, QString> Problems; // by item
+
+  QByteArrayView Name(const TItem& i) const { return QByteArrayView(Names).sliced(i.At, i.Length); }
 };
 
 // What an entry is, following a link to see what it leads to; a link to a
 // folder is told apart, as it is never descended.
-TEntry Classify(int dirFd, QByteArray name, unsigned char type) {
+TKind Classify(int dirFd, const char* name, unsigned char type, QString* problem) {
   // The folder's own entry type spares a look at each plain file or folder
   // (opening a file checks again that it is a regular file); links and
   // anything else are looked at.
   if (type == DT_REG)
-    return {std::move(name), TKind::File, QString()};
+    return TKind::File;
   if (type == DT_DIR)
-    return {std::move(name), TKind::Folder, QString()};
+    return TKind::Folder;
   struct stat st {};
-  if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return {std::move(name), TKind::Other, ErrnoText(errno)};
+  if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    *problem = ErrnoText(errno);
+    return TKind::Other;
+  }
   const bool link = S_ISLNK(st.st_mode);
-  if (link && fstatat(dirFd, name.constData(), &st, 0) != 0)
-    return {std::move(name), TKind::Other,
-            QStringLiteral("The link leads nowhere: ") + ErrnoText(errno)};
+  if (link && fstatat(dirFd, name, &st, 0) != 0) {
+    *problem = QStringLiteral("The link leads nowhere: ") + ErrnoText(errno);
+    return TKind::Other;
+  }
   if (S_ISDIR(st.st_mode))
-    return {std::move(name), link ? TKind::FolderLink : TKind::Folder, QString()};
+    return link ? TKind::FolderLink : TKind::Folder;
   if (S_ISREG(st.st_mode))
-    return {std::move(name), TKind::File, QString()};
-  return {std::move(name), TKind::Other, NotRegularProblem(st.st_mode)};
+    return TKind::File;
+  *problem = NotRegularProblem(st.st_mode);
+  return TKind::Other;
 }
 
 QString CannotReadFolder(int error) {
@@ -156,12 +169,25 @@ QString TFolderScanner::ShownName(const QByteArray& name, bool* valid) {
 void TFolderScanner::Reset() {
   FileCount = 0;
   FilteredOut = 0;
-  Files.clear();
+  FFolders.clear();
+  FEntries.clear();
+  FProblems.clear();
 }
 
-void TFolderScanner::Add(const QByteArray& path, const QString& shown, const QString& problem) {
+void TFolderScanner::Add(quint32 folder, QByteArrayView name, const QString& problem) {
+  if (!problem.isEmpty())
+    FProblems.insert(qint64(FEntries.size()), problem);
+  QByteArray& names = FFolders[folder].Names;
+  FEntries.push_back({folder, quint32(names.size()), quint16(name.size())});
+  names.append(name);
   ++FileCount;
-  Files.append(TScannedFile{path, shown, problem});
+}
+
+TScannedFile TFolderScanner::File(qint64 index) const {
+  const TEntry& e = FEntries.at(size_t(index));
+  const TFolder& f = FFolders[e.Folder];
+  const QByteArray name = f.Names.mid(e.NameAt, e.NameLength);
+  return {f.Native + name, f.Shown + ShownName(name), FProblems.value(index)};
 }
 
 void TFolderScanner::Scan() {
@@ -192,14 +218,14 @@ void TFolderScanner::Scan() {
 
 void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
                                 const QString& extension) {
+  const auto folderIndex = quint32(FFolders.size());
+  FFolders.push_back({folder, shown, QByteArray()});
   DIR* dir = opendir(folder.constData());
   if (!dir) {
-    Add(folder, shown, CannotReadFolder(errno));
+    Add(folderIndex, QByteArrayView(), CannotReadFolder(errno));
     return;
   }
-  // Only names and kinds are kept while listing, so a folder of many files
-  // costs little more than their paths.
-  std::vector<TEntry> entries;
+  TListing listing;
   int readError = 0;
   for (;;) {
     errno = 0;
@@ -208,39 +234,57 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
       readError = errno;
       break;
     }
-    const QByteArray name(e->d_name);
-    if (name == "." || name == "..")
+    const qsizetype length = qsizetype(std::strlen(e->d_name));
+    if ((length == 1 && e->d_name[0] == '.') ||
+        (length == 2 && e->d_name[0] == '.' && e->d_name[1] == '.'))
       continue;
-    entries.push_back(Classify(dirfd(dir), name, e->d_type));
+    QString problem;
+    const TKind kind = Classify(dirfd(dir), e->d_name, e->d_type, &problem);
+    if (!problem.isEmpty())
+      listing.Problems.insert(qsizetype(listing.Items.size()), problem);
+    listing.Items.push_back({listing.Names.size(), quint16(length), kind});
+    listing.Names.append(e->d_name, length);
   }
   closedir(dir);
-  std::sort(entries.begin(), entries.end(),
-            [](const TEntry& a, const TEntry& b) { return a.Name < b.Name; });
+  std::vector<qsizetype> order(listing.Items.size());
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = qsizetype(i);
+  std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
+    return listing.Name(listing.Items[a]) < listing.Name(listing.Items[b]);
+  });
 
   const bool all = extension == QLatin1String(".*");
-  for (const TEntry& e : entries) {
+  FFolders[folderIndex].Names.reserve(listing.Names.size());
+  for (const qsizetype i : order) {
+    const TListing::TItem& e = listing.Items[i];
     if (e.Kind == TKind::Folder || e.Kind == TKind::FolderLink)
       continue;
+    const QByteArrayView raw = listing.Name(e);
     // The folder notes macOS leaves behind are no one's documents.
-    if (e.Name == ".DS_Store")
+    if (raw == ".DS_Store")
       continue;
-    const QString name = ShownName(e.Name);
     // Letter case is ignored, as on the file systems task files come from
     // (B.JPG is a jpg); "*.tar.gz" also rules out x.gz.
-    if (!all && (!MatchesMask(name, Mask) ||
-                 ExtensionOf(name).compare(extension, Qt::CaseInsensitive) != 0)) {
-      ++FilteredOut;
-      continue;
+    if (!all) {
+      const QString name = ShownName(raw.toByteArray());
+      if (!MatchesMask(name, Mask) ||
+          ExtensionOf(name).compare(extension, Qt::CaseInsensitive) != 0) {
+        ++FilteredOut;
+        continue;
+      }
     }
-    Add(folder + e.Name, shown + name, e.Problem);
+    Add(folderIndex, raw, listing.Problems.value(i));
   }
+  FFolders[folderIndex].Names.squeeze();
   // A folder that failed part way may have hidden files from the list.
   if (readError != 0)
-    Add(folder, shown, CannotReadFolder(readError));
+    Add(folderIndex, QByteArrayView(), CannotReadFolder(readError));
   if (!Recursive)
     return;
-  for (const TEntry& e : entries) {
-    if (e.Kind == TKind::Folder && !e.Name.startsWith('.'))
-      ScanFolder(folder + e.Name + '/', shown + ShownName(e.Name) + u'/', extension);
+  for (const qsizetype i : order) {
+    const TListing::TItem& e = listing.Items[i];
+    const QByteArray name = listing.Name(e).toByteArray();
+    if (e.Kind == TKind::Folder && !name.startsWith('.'))
+      ScanFolder(folder + name + '/', shown + ShownName(name) + u'/', extension);
   }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
+#include <QHash>
 #include <QString>
+#include <deque>
+#include <vector>
 
 #include "UObject.h"
 
@@ -20,6 +22,11 @@ struct TScannedFile {
 
 // Lists the files of a folder (and of its sub-folders) whose extension
 // matches a mask, letter case ignored.
+//
+// A tree may hold millions of files, so the list is kept compact: each
+// folder once, each file as its name's bytes in its folder's buffer and a
+// reference to them (12 bytes besides the name). File gives an
+// entry's paths when they are needed.
 class TFolderScanner : public TObject {
 public:
   QString Folder; // ends with "/"
@@ -28,7 +35,6 @@ public:
   int FileCount = 0;
   // Files the mask left out; ".DS_Store" is not counted.
   int FilteredOut = 0;
-  QList<TScannedFile> Files;
 
   void Reset();
   // Files of a folder come before those of its sub-folders, each level in
@@ -37,11 +43,33 @@ public:
   // A Folder that is missing, no folder or unreadable throws.
   void Scan();
 
+  // The entry of that index (0 .. FileCount - 1).
+  TScannedFile File(qint64 index) const;
+  // Its path to show.
+  QString PathOf(qint64 index) const { return File(index).Path; }
+
   // The name as text, with each byte that is no part of valid UTF-8 shown
   // as "\xNN"; valid tells whether there were none.
   static QString ShownName(const QByteArray& name, bool* valid = nullptr);
 
 private:
+  struct TFolder {
+    QByteArray Native; // ends with "/"
+    QString Shown;
+    QByteArray Names; // of its files, one after the other
+  };
+  struct TEntry {
+    quint32 Folder;
+    quint32 NameAt;     // in its folder's Names
+    quint16 NameLength; // 0: the entry is the folder itself
+  };
   void ScanFolder(const QByteArray& folder, const QString& shown, const QString& extension);
-  void Add(const QByteArray& path, const QString& shown, const QString& problem = QString());
+  void Add(quint32 folder, QByteArrayView name, const QString& problem);
+
+  std::vector<TFolder> FFolders;
+  // A deque grows without copying what it holds, so the list never needs
+  // room for itself twice.
+  std::deque<TEntry> FEntries;
+  // The few entries that cannot be imported, by index.
+  QHash<qint64, QString> FProblems;
 };

@@ -10,7 +10,7 @@
 #include "ULargeObjectBatch.h"
 #include "UPgConnection.h"
 
-TImportBatches::TImportBatches(const QList<TScannedFile>& files, TImportPipeline* pipeline,
+TImportBatches::TImportBatches(const TFolderScanner& files, TImportPipeline* pipeline,
                                TLargeObjectBatch* objects)
     : FFiles(files), FPipeline(pipeline), FObjects(objects) {}
 
@@ -63,13 +63,13 @@ void TImportBatches::ImportAgain(const QString& error) {
   const qint64 last = LastFile();
   QString message = QStringLiteral("The batch of the files from \"%1\" to \"%2\" was not "
                                    "committed: %3. ")
-                        .arg(FFiles[through + 1].Path, FFiles[last].Path, error);
+                        .arg(FFiles.PathOf(through + 1), FFiles.PathOf(last), error);
   message += through < 0 ? QStringLiteral("No file was committed before it. ")
                          : QStringLiteral("Committed before it: the first %1 of %2 files, up to "
                                           "and including \"%3\". ")
                                .arg(through + 1)
-                               .arg(FFiles.size())
-                               .arg(FFiles[through].Path);
+                               .arg(FFiles.FileCount)
+                               .arg(FFiles.PathOf(through));
   message += QStringLiteral("Its %1 files that had gone in are imported again, one file per "
                             "transaction.")
                  .arg(batch.size());

@@ -8,7 +8,7 @@
 class TImportPipeline;
 class TLargeObjectBatch;
 class TPgConnection;
-struct TScannedFile;
+class TFolderScanner;
 
 // The batches of a batched import, over either kind of batch (the pipeline
 // of bytea and text files, the transactions of large-object files). A file
@@ -21,7 +21,7 @@ class TImportBatches {
 public:
   // files: the run's files; exactly one of pipeline and objects is given
   // (neither is owned).
-  TImportBatches(const QList<TScannedFile>& files, TImportPipeline* pipeline,
+  TImportBatches(const TFolderScanner& files, TImportPipeline* pipeline,
                  TLargeObjectBatch* objects);
 
   struct TOutcome {
@@ -57,7 +57,7 @@ private:
   void MarkCommitted(qint64 through);
   qint64 LastFile() const;
 
-  const QList<TScannedFile>& FFiles;
+  const TFolderScanner& FFiles;
   TImportPipeline* FPipeline;
   TLargeObjectBatch* FObjects;
   std::vector<TOutcome> FPending;

@@ -1,5 +1,7 @@
 #include "UImportPipeline.h"
 
+#include <utility>
+
 #include <libpq-fe.h>
 
 #include "UException.h"
@@ -7,12 +9,12 @@
 #include "UPgError.h"
 #include "UPgParam.h"
 
-TImportPipeline::TImportPipeline(TPgConnection* connection, QByteArray statement)
-    : FConnection(connection), FStatement(std::move(statement)) {}
+TImportPipeline::TImportPipeline(TPgConnection* connection, QByteArray statement, TMode mode)
+    : FConnection(connection), FStatement(std::move(statement)), FMode(mode) {}
 
 TImportPipeline::~TImportPipeline() {
   Abandon();
-  if (FConnection->IsOpen() && !FConnection->IsBroken()) {
+  if (!FSavepoint.isEmpty() && FConnection->IsOpen() && !FConnection->IsBroken()) {
     FConnection->Unprepare(FSavepoint);
     FConnection->Unprepare(FRelease);
   }
@@ -25,6 +27,13 @@ void TImportPipeline::ThrowLost() {
 void TImportPipeline::Enter() {
   if (FInPipeline)
     return;
+  if (FMode == PerFile) {
+    // Each sync point commits the file before it.
+    if (PQenterPipelineMode(FConnection->Handle()) != 1)
+      ThrowLost();
+    FInPipeline = true;
+    return;
+  }
   if (!FInTransaction) {
     FConnection->ExecSimple("begin");
     FInTransaction = true;
@@ -70,20 +79,63 @@ void TImportPipeline::EndGroup() {
 
 void TImportPipeline::Send(qint64 file, qint64 size, TPgBindings& values) {
   values.CheckMessageSize(FStatement);
+  BeginFile(file);
+  SendStatement(FStatement, values, WantRows);
+  EndFile(size);
+}
+
+void TImportPipeline::BeginFile(qint64 file) {
   Enter();
-  pg_conn* conn = FConnection->Handle();
+  // The answers that came are taken in first: were the server gone, the
+  // reset that sending to it brings would throw them away unread.
+  if (FMode == PerFile)
+    TakeArrived();
+  FOpen = TInFlight{file, 0};
+  if (FMode == Batched) {
+    if (PQsendQueryPrepared(FConnection->Handle(), FSavepoint.constData(), 0, nullptr, nullptr,
+                            nullptr, 0) != 1)
+      ThrowLost();
+    ++FOpen.Commands;
+  }
+}
+
+void TImportPipeline::SendStatement(const QByteArray& statement, TPgBindings& values, int take) {
   const int n = values.Count();
-  if (PQsendQueryPrepared(conn, FSavepoint.constData(), 0, nullptr, nullptr, nullptr, 0) != 1 ||
-      PQsendQueryPrepared(conn, FStatement.constData(), n, n ? values.Values() : nullptr,
-                          n ? values.Lengths() : nullptr, n ? values.Formats() : nullptr, 0) != 1 ||
-      PQsendQueryPrepared(conn, FRelease.constData(), 0, nullptr, nullptr, nullptr, 0) != 1)
+  if (PQsendQueryPrepared(FConnection->Handle(), statement.constData(), n,
+                          n ? values.Values() : nullptr, n ? values.Lengths() : nullptr,
+                          n ? values.Formats() : nullptr, 0) != 1)
     ThrowLost();
-  FInFlight.push_back({file, size});
+  if (take & WantRows)
+    FOpen.RowsAt = FOpen.Commands;
+  if (take & WantValue)
+    FOpen.ValueAt = FOpen.Commands;
+  ++FOpen.Commands;
+}
+
+void TImportPipeline::EndFile(qint64 size) {
+  FOpen.Size = size;
+  FLastSent = FOpen.File;
+  if (FMode == PerFile) {
+    // In flight before its sync point goes: once that may have reached the
+    // server, the file may be committed.
+    FOpen.EndsGroup = true;
+    FInFlight.push_back(FOpen);
+    ++FWindowFiles;
+    FWindowBytes += size;
+    ++FGroups;
+    SendSync();
+    KeepWindow();
+    return;
+  }
+  if (PQsendQueryPrepared(FConnection->Handle(), FRelease.constData(), 0, nullptr, nullptr, nullptr,
+                          0) != 1)
+    ThrowLost();
+  ++FOpen.Commands;
+  FInFlight.push_back(FOpen);
   ++FOpenFiles;
   FOpenBytes += size;
   ++FBatchFiles;
   FBatchBytes += size;
-  FLastSent = file;
   if (FOpenFiles >= GroupFiles || FOpenBytes >= GroupBytes) {
     EndGroup();
     // The server works on the newest group while the replies of the one
@@ -93,22 +145,107 @@ void TImportPipeline::Send(qint64 file, qint64 size, TPgBindings& values) {
   }
 }
 
-pg_result* TImportPipeline::NextResult() {
+void TImportPipeline::AbandonFile(qint64 size) {
+  if (PQsendQueryParams(FConnection->Handle(), "select 1/0", 0, nullptr, nullptr, nullptr, nullptr,
+                        0) != 1)
+    ThrowLost();
+  ++FOpen.Commands;
+  FOpen.Abandoned = true;
+  EndFile(size);
+}
+
+void TImportPipeline::KeepWindow() {
+  while (FWindowFiles > WindowFiles || FWindowBytes > WindowBytes)
+    ReadOldest();
+}
+
+void TImportPipeline::Drain() {
+  Leave();
+}
+
+std::vector<qint64> TImportPipeline::Unanswered() const {
+  std::vector<qint64> files;
+  for (const TInFlight& f : FInFlight)
+    files.push_back(f.File);
+  if (FRunningAlone >= 0)
+    files.push_back(FRunningAlone);
+  return files;
+}
+
+bool TImportPipeline::Feed(const TInFlight& f, TAnswer& a, PGresult* result) {
   pg_conn* conn = FConnection->Handle();
-  // Between the results of two statements libpq gives one null.
-  for (int nulls = 0; nulls < 2; ++nulls) {
-    if (PGresult* r = PQgetResult(conn))
-      return r;
+  // Between the results of two statements libpq gives one null; a second
+  // means nothing more comes.
+  if (!result) {
+    if (++FNulls >= 2)
+      ThrowLost();
+    return false;
+  }
+  FNulls = 0;
+  const TPgResultPtr r(result);
+  const ExecStatusType status = PQresultStatus(r.get());
+  if (a.Command >= f.Commands) {
+    // The results up to the group's sync point.
+    if (status == PGRES_PIPELINE_SYNC) {
+      --FGroups;
+      return true;
+    }
+  } else {
+    const int command = a.Command++;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      const bool tuples = status == PGRES_TUPLES_OK && PQntuples(r.get()) > 0;
+      if (command == f.RowsAt)
+        a.Rows = tuples ? QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong()
+                        : TPgConnection::RowsAffected(r.get());
+      if (command == f.ValueAt && tuples)
+        a.Value = QByteArray(PQgetvalue(r.get(), 0, 0));
+      return a.Command == f.Commands && !f.EndsGroup;
+    }
+  }
+  if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE ||
+      status == PGRES_PIPELINE_ABORTED) {
     if (PQstatus(conn) == CONNECTION_BAD)
       ThrowLost();
+    if (a.Ok) {
+      const EPgError e = EPgError::FromResult(r.get(), conn);
+      // A statement skipped after an error carries no message of its own.
+      a.Message = status == PGRES_PIPELINE_ABORTED
+                      ? QStringLiteral("The statement was skipped after an earlier error.")
+                      : e.Message();
+      a.SqlState = e.SqlState();
+    }
+    a.Ok = false;
   }
-  ThrowLost();
+  return a.Command == f.Commands && !f.EndsGroup;
+}
+
+void TImportPipeline::ReadAnswer(const TInFlight& f, TAnswer& a) {
+  while (!Feed(f, a, PQgetResult(FConnection->Handle()))) {
+  }
+}
+
+void TImportPipeline::TakeArrived() {
+  pg_conn* conn = FConnection->Handle();
+  if (FInFlight.empty())
+    return;
+  if (PQconsumeInput(conn) != 1)
+    ThrowLost();
+  while (!FInFlight.empty() && !PQisBusy(conn))
+    if (Feed(FInFlight.front(), FReading, PQgetResult(conn)))
+      Answered();
 }
 
 bool TImportPipeline::ReadToSync(QString* message, QString* sqlState) {
   bool ok = true;
   for (;;) {
-    TPgResultPtr r(NextResult());
+    PGresult* result = PQgetResult(FConnection->Handle());
+    if (!result) {
+      if (++FNulls >= 2)
+        ThrowLost();
+      continue;
+    }
+    FNulls = 0;
+    TPgResultPtr r(result);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status == PGRES_PIPELINE_SYNC)
       return ok;
@@ -125,56 +262,38 @@ bool TImportPipeline::ReadToSync(QString* message, QString* sqlState) {
   }
 }
 
-bool TImportPipeline::ReadFile(const TInFlight& f, QString* message, QString* sqlState,
-                               qint64* rows) {
-  bool ok = true;
-  // Savepoint, the file's own statement, release.
-  for (int command = 0; command < 3; ++command) {
-    TPgResultPtr r(NextResult());
-    const ExecStatusType status = PQresultStatus(r.get());
-    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-      if (command == 1 && rows)
-        *rows = TPgConnection::RowsAffected(r.get());
-      continue;
-    }
-    if (PQstatus(FConnection->Handle()) == CONNECTION_BAD)
-      ThrowLost();
-    if (ok) {
-      const EPgError e = EPgError::FromResult(r.get(), FConnection->Handle());
-      // A statement skipped after an error carries no message of its own.
-      *message = status == PGRES_PIPELINE_ABORTED
-                     ? QStringLiteral("The statement was skipped after an earlier error.")
-                     : e.Message();
-      *sqlState = e.SqlState();
-    }
-    ok = false;
-  }
-  if (f.EndsGroup) {
-    QString m, s;
-    ok = ReadToSync(&m, &s) && ok;
-    --FGroups;
-  }
-  return ok;
-}
-
 void TImportPipeline::ReadOldest() {
   // Replies come only for files up to a sync point (files sent again after
   // a failure may be in flight without one).
   if (FGroups == 0)
     EndGroup();
+  ReadAnswer(FInFlight.front(), FReading);
+  Answered();
+}
+
+void TImportPipeline::Answered() {
   const TInFlight f = FInFlight.front();
-  QString message, sqlState;
-  qint64 rows = 0;
-  const bool ok = ReadFile(f, &message, &sqlState, &rows);
+  const TAnswer a = std::exchange(FReading, TAnswer());
   FInFlight.pop_front();
-  if (ok) {
+  if (FMode == PerFile) {
+    --FWindowFiles;
+    FWindowBytes -= f.Size;
+    FAnsweredThrough = f.File;
+  }
+  if (a.Ok) {
     if (OnDone)
-      OnDone(f.File, rows);
+      OnDone(f.File, a.Rows, a.Value);
     return;
   }
-  Recover(message, sqlState);
-  if (OnFailed)
-    OnFailed(f.File, message, sqlState);
+  if (FMode == PerFile) {
+    // Its sync point ended its transaction: the files after it are fine.
+    if (OnFailed && !f.Abandoned)
+      OnFailed(f.File, a.Message, a.SqlState);
+    return;
+  }
+  Recover(a.Message, a.SqlState);
+  if (OnFailed && !f.Abandoned)
+    OnFailed(f.File, a.Message, a.SqlState);
   // The server skipped every file sent after the failing one.
   std::deque<TInFlight> skipped;
   skipped.swap(FInFlight);
@@ -193,8 +312,8 @@ void TImportPipeline::Recover(const QString& message, const QString& sqlState) {
   // refused while the transaction waits for the rollback.
   EndGroup();
   for (const TInFlight& f : FInFlight) {
-    QString m, s;
-    ReadFile(f, &m, &s, nullptr);
+    TAnswer skipped;
+    ReadAnswer(f, skipped);
   }
   // The failing file's savepoint is the latest: back to it, and drop it.
   SendCommand("rollback to savepoint sv_file");
@@ -209,6 +328,24 @@ void TImportPipeline::Recover(const QString& message, const QString& sqlState) {
 
 void TImportPipeline::RunAlone(qint64 file, qint64 size, const std::function<void()>& work) {
   Leave();
+  if (FMode == PerFile) {
+    // Its own statements commit it, or fail it alone.
+    FLastSent = file;
+    FRunningAlone = file;
+    try {
+      work();
+    } catch (...) {
+      // Without an answer the file is in doubt.
+      if (!FConnection->IsBroken()) {
+        FRunningAlone = -1;
+        FAnsweredThrough = file;
+      }
+      throw;
+    }
+    FRunningAlone = -1;
+    FAnsweredThrough = file;
+    return;
+  }
   if (!FInTransaction) {
     FConnection->ExecSimple("begin");
     FInTransaction = true;
@@ -229,6 +366,8 @@ void TImportPipeline::RunAlone(qint64 file, qint64 size, const std::function<voi
 
 void TImportPipeline::Commit() {
   Leave();
+  if (FMode == PerFile)
+    return;
   if (FInTransaction) {
     try {
       FConnection->ExecSimple("commit");
@@ -257,8 +396,8 @@ void TImportPipeline::Abandon() noexcept {
         // Whatever the replies say, nothing of this batch is kept.
         EndGroup();
         for (const TInFlight& f : FInFlight) {
-          QString m, s;
-          ReadFile(f, &m, &s, nullptr);
+          ReadAnswer(f, FReading);
+          FReading = TAnswer();
         }
         FInFlight.clear();
         PQexitPipelineMode(FConnection->Handle());
@@ -272,7 +411,8 @@ void TImportPipeline::Abandon() noexcept {
   } catch (...) {
   }
   FInFlight.clear();
+  FReading = TAnswer();
   FInPipeline = FInTransaction = false;
-  FGroups = FOpenFiles = 0;
-  FOpenBytes = 0;
+  FGroups = FOpenFiles = FWindowFiles = 0;
+  FOpenBytes = FWindowBytes = 0;
 }

@@ -1,9 +1,12 @@
 #include "ULargeObjectReader.h"
 
+#include <libpq-fe.h>
+
 #include "UException.h"
 #include "UExportFiles.h"
 #include "ULobSliceReader.h"
 #include "UPgConnection.h"
+#include "UPgError.h"
 #include "UPgLargeObject.h"
 #include "UPgSnapshot.h"
 
@@ -21,8 +24,6 @@ void TLargeObjectReader::Start(const TPgConnection* conn, const QString& snapsho
 
 void TLargeObjectReader::End() noexcept {
   TPgSnapshot::CloseReader(FReader);
-  // The piece is not kept beyond the run.
-  FPiece = QByteArray();
 }
 
 TPgConnection& TLargeObjectReader::Reader() {
@@ -34,9 +35,13 @@ TPgConnection& TLargeObjectReader::Reader() {
   return *FReader;
 }
 
-QString TLargeObjectReader::Write(quint32 oid, int fd) {
+QString TLargeObjectReader::Write(quint32 oid, int fd, qint64 offset) {
   try {
-    return WritePieces(oid, fd);
+    bool aborted = false;
+    const QString error = WritePieces(oid, fd, offset, aborted);
+    if (aborted)
+      End();
+    return error;
   } catch (const std::exception& e) {
     // A failed call leaves the transaction aborted or the connection gone.
     End();
@@ -44,23 +49,65 @@ QString TLargeObjectReader::Write(quint32 oid, int fd) {
   }
 }
 
-QString TLargeObjectReader::WritePieces(quint32 oid, int fd) {
-  TPgLargeObject lo(Reader());
-  lo.Open(oid, false);
-  if (FPiece.size() != PieceSize)
-    FPiece = QByteArray(PieceSize, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = lo.Read(FPiece.data(), FPiece.size());
-    if (n == 0)
-      break;
-    const QString error = TExportFiles::WriteAll(fd, FPiece.constData(), n);
-    if (!error.isEmpty())
-      return error;
-    if (KeepGoing && !KeepGoing())
-      return TLobSliceReader::StoppedText();
+QString TLargeObjectReader::WritePieces(quint32 oid, int fd, qint64 offset, bool& aborted) {
+  TPgConnection& reader = Reader();
+  pg_conn* conn = reader.Handle();
+  reader.CheckReady();
+  if (PQenterPipelineMode(conn) != 1)
+    throw EPgError::FromConnection(conn);
+  struct TLeave {
+    pg_conn* Conn;
+    ~TLeave() { PQexitPipelineMode(Conn); }
+  } leave{conn};
+  const QByteArray object = QByteArray::number(oid);
+  const QByteArray length = QByteArray::number(PieceSize);
+  // A piece that fails leaves the transaction aborted.
+  aborted = false;
+  qint64 next = offset;
+  int inFlight = 0;
+  bool end = false;
+  QString error;
+  const auto ask = [&] {
+    const QByteArray at = QByteArray::number(next);
+    const char* values[] = {object.constData(), at.constData(), length.constData()};
+    if (PQsendQueryParams(conn, "select pg_catalog.lo_get($1::oid, $2::bigint, $3::int)", 3,
+                          nullptr, values, nullptr, nullptr, 1) != 1 ||
+        PQpipelineSync(conn) != 1)
+      throw EPgError::FromConnection(conn);
+    next += PieceSize;
+    ++inFlight;
+  };
+  while (inFlight < Window)
+    ask();
+  // The object's end is where a piece comes short; the pieces asked for
+  // beyond it come empty.
+  while (inFlight > 0) {
+    TPgResultPtr piece(PQgetResult(conn));
+    if (!piece)
+      throw EPgError::FromConnection(conn);
+    const TPgResultPtr separator(PQgetResult(conn));
+    const TPgResultPtr sync(PQgetResult(conn));
+    if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+      throw EPgError::FromConnection(conn);
+    --inFlight;
+    if (PQresultStatus(piece.get()) != PGRES_TUPLES_OK) {
+      aborted = true;
+      if (error.isEmpty())
+        error = EPgError::FromResult(piece.get(), conn).Message();
+      end = true;
+      continue;
+    }
+    if (end)
+      continue;
+    const qint64 n = PQgetlength(piece.get(), 0, 0);
+    error = TExportFiles::WriteAll(fd, PQgetvalue(piece.get(), 0, 0), n);
+    if (error.isEmpty() && n == PieceSize && KeepGoing && !KeepGoing())
+      error = TLobSliceReader::StoppedText();
+    end = !error.isEmpty() || n < PieceSize;
+    if (!end)
+      ask();
   }
-  lo.Close();
-  return QString();
+  return error;
 }
 
 qint64 TLargeObjectReader::Size(quint32 oid) {

@@ -42,14 +42,29 @@ void TLobConverter::SaveRecentSession() {
 }
 
 void TLobConverter::BeginSnapshot(bool readOnly, QString* snapshotId) {
-  if (FSnapshot)
+  if (FSnapshot) {
+    if (snapshotId)
+      *snapshotId = FSnapshot->Export();
     return;
+  }
   if (!FDBQuery->Connection())
     throw Exception(QStringLiteral("There is no database connection."));
-  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly);
+  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly, snapshotId);
   FSnapshotReadOnly = readOnly;
   if (snapshotId)
     *snapshotId = FSnapshot->Export();
+}
+
+void TLobConverter::BeginSnapshot(bool readOnly, TPgBatch& batch) {
+  if (FSnapshot)
+    return;
+  FSnapshot = std::make_unique<TPgSnapshot>(*FDBQuery->Connection(), readOnly, batch);
+  FSnapshotReadOnly = readOnly;
+}
+
+void TLobConverter::SnapshotBegun(TPgBatch& batch) {
+  if (FSnapshot)
+    FSnapshot->Begun(batch);
 }
 
 bool TLobConverter::OwnsSnapshot() const {

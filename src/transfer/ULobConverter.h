@@ -7,6 +7,7 @@
 
 class TDBDictionary;
 class TDBObjectFactory;
+class TPgBatch;
 class TPgField;
 class TPgQuery;
 class TPgSnapshot;
@@ -52,6 +53,10 @@ protected:
   // other connections first (an empty id when the connection was inside a
   // transaction of its own already).
   void BeginSnapshot(bool readOnly, QString* snapshotId = nullptr);
+  // The same as part of a batch of set-up statements (one round trip for
+  // all of them); SnapshotBegun takes its answers once the batch ran.
+  void BeginSnapshot(bool readOnly, TPgBatch& batch);
+  void SnapshotBegun(TPgBatch& batch);
   // The run's snapshot is a transaction of its own (not the user's).
   bool OwnsSnapshot() const;
   // Runs the statement forward only in the run's snapshot (begun here when

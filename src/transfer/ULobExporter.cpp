@@ -15,9 +15,11 @@
 #include "ULobExportSession.h"
 #include "ULog.h"
 #include "ULogger.h"
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgField.h"
+#include "UPgParam.h"
 #include "UPgQuery.h"
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
@@ -72,6 +74,7 @@ void TLobExporter::BeforeRun() {
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
+  FHeadLength = -1;
   FChecksumsNamed = false;
   if (s.WriteChecksums)
     FChecksums.Begin();
@@ -82,7 +85,10 @@ void TLobExporter::BeforeRun() {
   // Stop is heard between the slices or pieces of a large value too.
   Slices.KeepGoing = Objects.KeepGoing = [this] { return ContinueRecord(); };
   TPgQuery* q = DBQuery();
-  FLargeObjects = IsLargeObjectColumn(*this, s);
+  FColumn = TExportColumn();
+  if (!UsesQuery())
+    LookUpColumn();
+  FLargeObjects = IsLargeObjectColumn(*this, s, &FColumn);
   if (FLargeObjects) {
     OpenLargeObjectStream();
   } else if (CanSlice()) {
@@ -160,13 +166,22 @@ QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& col
   const QString parted =
       Statements().BuildPartedSelect(lobTypeOid, columns, LargeValueSize, PartSize);
   TPgQuery* q = DBQuery();
+  TPgConnection* c = q->Connection();
+  // A trial that fails must not end the run's transaction.
+  const bool inRun = OwnsSnapshot();
+  if (inRun)
+    c->ExecSimple("savepoint sv_parted");
   try {
     q->SetSQL(parted);
     q->Describe();
+    if (inRun)
+      c->ExecSimple("release savepoint sv_parted");
     return parted;
   } catch (const EPgError& e) {
-    if (!q->Connection() || q->Connection()->IsBroken())
+    if (!c || c->IsBroken())
       throw;
+    if (inRun)
+      c->ExecSimple("rollback to savepoint sv_parted; release savepoint sv_parted");
     TLog::GetGlobalLogger()->Info(QStringLiteral("Large values come whole: ") + e.Message());
     return QString();
   }
@@ -174,17 +189,20 @@ QString TLobExporter::TryPartedSelect(quint32 lobTypeOid, const QStringList& col
 
 bool TLobExporter::ProbeSizes(quint32 lobTypeOid, qint64& total) {
   TPgConnection* c = DBQuery()->Connection();
-  const QString sql = Statements().BuildProbeSelect(lobTypeOid, LargeValueSize);
-  // A statement that cannot be counted must not end the run's transaction.
-  c->ExecSimple("savepoint sv_probe");
+  const QByteArray sql =
+      c->Session().EncodeText(Statements().BuildProbeSelect(lobTypeOid, LargeValueSize));
+  // A statement that cannot be counted must not end the run's transaction:
+  // it runs under a savepoint, in one round trip with it.
+  TPgBatch batch(*c);
+  batch.Add("savepoint sv_probe");
+  const int probe = batch.Add(sql);
+  batch.Add("release savepoint sv_probe");
+  batch.Run();
   try {
-    const TPgResultPtr r = c->Exec(c->Session().EncodeText(sql), nullptr, 0);
-    c->ExecSimple("release savepoint sv_probe");
+    const TPgResultPtr r = batch.Result(probe);
     total = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
     return PQgetvalue(r.get(), 0, 1)[0] == 't';
   } catch (const EPgError& e) {
-    if (c->IsBroken())
-      throw;
     c->ExecSimple("rollback to savepoint sv_probe; release savepoint sv_probe");
     TLog::GetGlobalLogger()->Info(QStringLiteral("Row count unknown: ") + e.Message());
     total = -1;
@@ -201,7 +219,7 @@ bool TLobExporter::CanPart(quint32 lobTypeOid) const {
   const bool exact = lobTypeOid == PgOid::Bytea || lobTypeOid == PgOid::Text ||
                      lobTypeOid == PgOid::VarChar || lobTypeOid == PgOid::Json ||
                      lobTypeOid == PgOid::Jsonb;
-  return exact && c && PQtransactionStatus(c->Handle()) == PQTRANS_IDLE &&
+  return exact && c && (PQtransactionStatus(c->Handle()) == PQTRANS_IDLE || OwnsSnapshot()) &&
          !(s.NameType == 0 && s.NameField == s.LobField) &&
          !(s.ExtType == 0 && s.ExtField == s.LobField) &&
          !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
@@ -231,7 +249,8 @@ QString TLobExporter::WriteParts(int fd) {
   }
 }
 
-bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s) {
+bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s,
+                                       const TExportColumn* column) {
   if (s.LargeObject != TTaskSession::LargeObjectDetect)
     return s.LargeObject != 0;
   TPgQuery* q = converter.DBQuery();
@@ -240,8 +259,10 @@ bool TLobExporter::IsLargeObjectColumn(TLobConverter& converter, const TLobExpor
     throw Exception(QStringLiteral("There is no database connection."));
   const TExportStatements statements(s, *converter.Catalog());
   if (!statements.UsesQuery())
-    return TLargeObjectColumn::Detect(*c, converter.Catalog()->QualifiedName(s.Schema, s.Table),
-                                      s.LobField);
+    return column && column->Found
+               ? column->IsLargeObjects(*c)
+               : TLargeObjectColumn::Detect(
+                     *c, converter.Catalog()->QualifiedName(s.Schema, s.Table), s.LobField);
   // A query's column is one when it comes straight from such a column.
   q->Close();
   q->SetSQL(statements.BuildExportSelect());
@@ -255,15 +276,24 @@ void TLobExporter::OpenLargeObjectStream() {
   const TLobExportSession& s = *ExportSession;
   TPgQuery* q = DBQuery();
   q->Close();
-  q->SetSQL(BuildExportSelect());
-  q->Describe();
+  bool oid = FColumn.OidType;
+  if (!FColumn.Found) {
+    q->SetSQL(BuildExportSelect());
+    q->Describe();
+    oid = q->FieldByName(s.LobField)->TypeOid() == PgOid::Oid;
+  }
   // Only an oid names an object; other numbers would name any object.
-  if (q->FieldByName(s.LobField)->TypeOid() != PgOid::Oid)
+  if (!oid)
     throw Exception(QStringLiteral("The column \"%1\" holds no large-object references: it is "
                                    "no oid column.")
                         .arg(s.LobField));
   QString snapshotId;
-  OpenStream(Statements().BuildLargeObjectSelect(), !UsesQuery(), &snapshotId);
+  // Small objects come whole with their rows; a resumed run reads an
+  // object only for a file it writes, its head serving the type alone.
+  FHeadLength = s.SkipSameSize ? -1 : HeadSize;
+  if (s.ExtType == 2)
+    FHeadLength = qMax<qint64>(FHeadLength, TContentType::HeadSize);
+  OpenStream(Statements().BuildLargeObjectSelect(FHeadLength), !UsesQuery(), &snapshotId);
   // The objects are read on a second connection, which must see what the
   // rows see.
   if (snapshotId.isEmpty())
@@ -271,28 +301,37 @@ void TLobExporter::OpenLargeObjectStream() {
                                    "not inside a transaction of its own."));
   Objects.Start(q->Connection(), snapshotId);
   FMissingColumn = q->FieldByName(QStringLiteral("sorvanto$missing"));
-  if (s.ExtType == 2)
-    FHeadColumn = q->FieldByName(QStringLiteral("sorvanto$head"));
+  FHeadColumn = FHeadLength < 0 ? nullptr : q->FieldByName(QStringLiteral("sorvanto$head"));
 }
 
 bool TLobExporter::CanSlice() const {
   const TLobExportSession& s = *ExportSession;
-  TPgConnection* c = DBQuery()->Connection();
-  // A column used twice would bring the whole value under its other name.
-  if (UsesQuery() || !c || PQtransactionStatus(c->Handle()) != PQTRANS_IDLE ||
-      (s.NameType == 0 && s.NameField == s.LobField) ||
-      (s.ExtType == 0 && s.ExtField == s.LobField) ||
-      (s.SubFolderCreateType == 2 && s.SubField == s.LobField))
-    return false;
-  // Tables, partitioned tables and materialized views have row positions;
-  // views and foreign tables do not. Text columns keep to the whole value.
-  const QVariant v = c->SelectValue(
-      QStringLiteral("select c.relkind in ('r', 'p', 'm') and a.atttypid = 'bytea'::regtype "
-                     "from pg_class c join pg_attribute a on a.attrelid = c.oid "
-                     "where c.oid = to_regclass($1) and a.attname = $2 and a.attnum > 0 and "
-                     "not a.attisdropped"),
-      {Catalog()->QualifiedName(s.Schema, s.Table), s.LobField});
-  return v.toString() == QLatin1String("t");
+  // A column used twice would bring the whole value under its other name;
+  // the slices are read in the run's own snapshot. Text columns keep to
+  // the whole value.
+  return !UsesQuery() && OwnsSnapshot() && FColumn.Sliceable &&
+         !(s.NameType == 0 && s.NameField == s.LobField) &&
+         !(s.ExtType == 0 && s.ExtField == s.LobField) &&
+         !(s.SubFolderCreateType == 2 && s.SubField == s.LobField);
+}
+
+void TLobExporter::LookUpColumn() {
+  const TLobExportSession& s = *ExportSession;
+  TPgQuery* q = DBQuery();
+  TPgConnection* c = q->Connection();
+  if (!c)
+    throw Exception(QStringLiteral("There is no database connection."));
+  q->Close();
+  // The column's facts and the run's snapshot in one round trip.
+  TPgBindings names;
+  names.AddText(c->Session().EncodeText(Catalog()->QualifiedName(s.Schema, s.Table)));
+  names.AddText(c->Session().EncodeText(s.LobField));
+  TPgBatch batch(*c);
+  BeginSnapshot(true, batch);
+  const int asked = TExportColumn::Ask(batch, names);
+  batch.Run();
+  SnapshotBegun(batch);
+  FColumn = TExportColumn::From(*c, batch.Result(asked));
 }
 
 void TLobExporter::AfterLoop() {
@@ -513,7 +552,17 @@ bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
 QString TLobExporter::WriteObject(int fd) {
   if (FLobColumn->IsNull() || FMissingColumn->AsBoolean())
     return QString();
-  return Objects.Write(quint32(FLobColumn->AsLargeInt()), fd);
+  const auto oid = quint32(FLobColumn->AsLargeInt());
+  // Without its head (an object this user may not read) the object is
+  // asked for on its own, and fails alone.
+  if (!FHeadColumn || FHeadColumn->IsNull())
+    return Objects.Write(oid, fd);
+  const QByteArrayView head = FHeadColumn->RawData();
+  const qint64 first = qMin<qint64>(head.size(), FHeadLength);
+  if (const QString error = TExportFiles::WriteAll(fd, head.data(), first); !error.isEmpty())
+    return error;
+  // One byte more than the head: the object goes on.
+  return head.size() > FHeadLength ? Objects.Write(oid, fd, FHeadLength) : QString();
 }
 
 QString TLobExporter::WriteValue(int fd) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "UChecksumFile.h"
+#include "UExportColumn.h"
 #include "UExportFiles.h"
 #include "UExportFolderPath.h"
 #include "UExportStatements.h"
@@ -39,6 +40,9 @@ public:
   std::function<void(qint64 bytes)> OnPart;
   // Reads the objects of a column that holds large-object references.
   TLargeObjectReader Objects;
+  // Objects up to this size come with their rows; of larger ones, that
+  // much comes with the row and the rest in pieces.
+  qint64 HeadSize = qint64(1) << 20;
   // Rows of the last run whose large object did not exist: each got an
   // empty file, which does not hold what the row refers to.
   qint64 MissingObjects() const { return FMissingObjects; }
@@ -67,8 +71,10 @@ public:
   static QString ContentExtension(QByteArrayView head, bool truncated, const QString& fallback);
   // Whether the session's LobField holds large-object references: as the
   // task says, else found out from the column, on the converter's
-  // connection (asked once, before the rows stream).
-  static bool IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s);
+  // connection (asked once, before the rows stream); column: a table's
+  // column as the run already looked it up, when it did.
+  static bool IsLargeObjectColumn(TLobConverter& converter, const TLobExportSession& s,
+                                  const TExportColumn* column = nullptr);
 
 protected:
   void BeforeRun() override;
@@ -89,6 +95,9 @@ private:
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
+  // A table's: what the run needs to know of its LOB column, asked in one
+  // round trip with the beginning of the run's snapshot.
+  void LookUpColumn();
   void OpenLargeObjectStream();
   // The rows of a column of values that no second connection reads:
   // parted where the statement allows it.
@@ -130,13 +139,16 @@ private:
   TPgField* FTableOidColumn = nullptr;
   TPgField* FCtidColumn = nullptr;
   TPgField* FMissingColumn = nullptr;
+  // The first bytes of the row's object (FHeadLength of them, one more
+  // when it goes on), or the head of a value read apart (extension from
+  // content).
+  TPgField* FHeadColumn = nullptr;
+  qint64 FHeadLength = -1;
   // Set when the run's statement cuts large values into parts.
   TPgField* FPartsColumn = nullptr;
   TPgField* FPartColumn = nullptr;
   TPgField* FPartNoColumn = nullptr;
-  // The head of a value that does not come whole in its row (extension
-  // from content).
-  TPgField* FHeadColumn = nullptr;
+  TExportColumn FColumn;
   bool FLargeObjects = false;
   // The file of the current row: its hash when its bytes passed through
   // memory whole, and whether the run wrote it before.

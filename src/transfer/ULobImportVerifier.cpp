@@ -91,7 +91,8 @@ void TLobImportVerifier::IndexFiles(TFieldType nameKind, quint32 nameType, bool 
   QList<QByteArray> paths;
   Index.Begin(scanner.Folder);
   const qsizetype root = QFile::encodeName(scanner.Folder).size();
-  for (const TScannedFile& file : scanner.Files) {
+  for (qint64 i = 0; i < scanner.FileCount; ++i) {
+    const TScannedFile file = scanner.File(i);
     const QByteArray relative = file.NativePath.mid(root);
     Index.Add(relative, file.Problem.isEmpty());
     QString name, folder;

@@ -6,6 +6,7 @@
 #include "UFileUtils.h"
 #include "UFolderScanner.h"
 #include "UImportBatches.h"
+#include "UImportLoss.h"
 #include "UImportNames.h"
 #include "UImportPipeline.h"
 #include "UImportStatements.h"
@@ -13,6 +14,7 @@
 #include "ULargeObjectColumn.h"
 #include "ULargeObjectLoader.h"
 #include "ULargeObjectUpdate.h"
+#include "ULargeObjectWriter.h"
 #include "ULobImportSession.h"
 #include "ULobStreamLoader.h"
 #include "UNameLookup.h"
@@ -55,7 +57,6 @@ void TLobImporter::BeforeRun() {
   RecordIndex = 0;
   FUnmatched = 0;
   FAmbiguous = 0;
-  FImported = 0;
   // Without a folder the files would come from the file system's root.
   if (Trim(ImportSession->LoadFolder).isEmpty())
     throw Exception(QStringLiteral("No folder to import from is set."));
@@ -65,26 +66,34 @@ void TLobImporter::BeforeRun() {
 
 void TLobImporter::Start() {
   TPgQuery* q = DBQuery();
-  q->SetSQL(ImportSession->ImportType != 0 ? BuildUpdateSql() : BuildInsertSql());
+  FParams = Statements().ParamNames();
+  const TLobImportSession& s = *ImportSession;
+  // Files go into large objects by calls that cannot run in a pipeline only
+  // when batched; otherwise by statements that can.
+  const bool objectCalls = FLargeObjects && s.BatchCommit;
+  const bool objectStatements = FLargeObjects && !s.BatchCommit;
+  QString lob;
+  if (objectStatements)
+    lob = s.ImportType != 0 ? TLargeObjectWriter::UpdatedObject(u':' + FParams.Lob)
+                            : TLargeObjectWriter::InsertedObject();
+  q->SetSQL(s.ImportType != 0 ? BuildUpdateSql(lob) : BuildInsertSql(lob));
   // Planned once for all files; a statement the server cannot run ends the
   // run here, not once per file.
   q->Prepare();
-  FParams = Statements().ParamNames();
-  q->ParamByName(FParams.Lob).SetParamType(ptInput);
+  if (q->Params().FindParam(FParams.Lob))
+    q->ParamByName(FParams.Lob).SetParamType(ptInput);
   FStored.clear();
+  FObjectWriter.reset();
   FPipeline.reset();
   FSentNames.clear();
   FBatches.reset();
   FObjectBatch.reset();
   FObjectUpdate.reset();
-  if (FLargeObjects) {
-    // Objects are written by calls that cannot run in a pipeline: such
-    // files are batched by transactions alone.
-    FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), ImportSession->BatchCommit,
-                                                       ImportSession->BatchFiles,
-                                                       qint64(ImportSession->BatchMiB) << 20);
-    if (ImportSession->ImportType != 0) {
-      const TLobImportSession& s = *ImportSession;
+  if (objectCalls) {
+    // Batches of objects are transactions of many files.
+    FObjectBatch = std::make_unique<TLargeObjectBatch>(*q->Connection(), true, s.BatchFiles,
+                                                       qint64(s.BatchMiB) << 20);
+    if (s.ImportType != 0) {
       const QString table = Catalog()->QualifiedName(s.Schema, s.Table);
       QStringList extras;
       if (!FParams.Folder.isEmpty())
@@ -96,19 +105,31 @@ void TLobImporter::Start() {
           Catalog()->QuoteName(s.NameField), extras,
           TLargeObjectUpdate::HasRowPositions(*q->Connection(), table));
     }
-  } else if (ImportSession->BatchCommit) {
-    if (FStreamLoader)
+  } else {
+    if (FStreamLoader && s.BatchCommit)
       FStreamLoader->MakeBuffer();
-    FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName());
-    FPipeline->OnDone = [this](qint64 file, qint64 rows) { FileDone(file, rows); };
+    // Batched: transactions of many files; else one per file, each file's
+    // own sync point committing it.
+    FPipeline = std::make_unique<TImportPipeline>(q->Connection(), q->PreparedName(),
+                                                  s.BatchCommit ? TImportPipeline::Batched
+                                                                : TImportPipeline::PerFile);
+    FPipeline->OnDone = [this](qint64 file, qint64 rows, const QByteArray& value) {
+      FileDone(file, rows, value);
+    };
     FPipeline->OnFailed = [this](qint64 file, const QString& message, const QString& state) {
       FileFailed(file, message, state);
     };
     FPipeline->OnResend = [this](qint64 file) { Resend(file); };
+    if (objectStatements) {
+      FObjectWriter =
+          std::make_unique<TLargeObjectWriter>(*q->Connection(), *FPipeline, *q, s.ImportType != 0,
+                                               FParams.Lob, Catalog()->QuoteName(s.LobField));
+      FObjectWriter->KeepGoing = [this] { return ContinueRecord(); };
+    }
   }
   ScanFolder();
-  if (FPipeline || (FObjectBatch && FObjectBatch->Batched())) {
-    FBatches = std::make_unique<TImportBatches>(FScanner->Files, FPipeline.get(),
+  if (s.BatchCommit) {
+    FBatches = std::make_unique<TImportBatches>(*FScanner, FPipeline.get(),
                                                 FPipeline ? nullptr : FObjectBatch.get());
     FBatches->OnSettle = [this](const TImportBatches::TOutcome& o) {
       Settle(o.File, o.NameValue, o.Rows);
@@ -125,9 +146,9 @@ void TLobImporter::Start() {
 }
 
 void TLobImporter::Finish() {
-  // A batched run learns the last files' outcomes when it commits, after
-  // the last record was counted.
-  if (Batched())
+  // A pipelined run learns the last files' outcomes after the last record
+  // was counted.
+  if (FPipeline || Batched())
     Status()->Converted = qMax<qint64>(0, RecordIndex - Status()->Errors);
   QStringList notes;
   if (FUnmatched > 0)
@@ -147,12 +168,28 @@ void TLobImporter::Finish() {
 }
 
 void TLobImporter::AfterLoop() {
-  CommitBatch();
+  if (Batched()) {
+    CommitBatch();
+    return;
+  }
+  try {
+    if (FPipeline)
+      FPipeline->Drain();
+    if (FObjectWriter)
+      FObjectWriter->RemoveOrphans();
+  } catch (const std::exception&) {
+    CheckConnection(RecordIndex);
+    throw;
+  }
 }
 
 void TLobImporter::AfterRun() {
-  // A batch the run did not commit is not kept.
+  // A batch the run did not commit is not kept; the pipeline is left
+  // before the statements of its files go.
   FBatches.reset();
+  if (FPipeline)
+    FPipeline->Abandon();
+  FObjectWriter.reset();
   FPipeline.reset();
   FObjectBatch.reset();
   FObjectUpdate.reset();
@@ -182,7 +219,17 @@ void TLobImporter::CountTotal() {
 }
 
 void TLobImporter::ConvertOneRecord() {
-  TLobConverter::ConvertOneRecord();
+  try {
+    ConvertCurrentRecord();
+  } catch (const std::exception& e) {
+    // A lost connection is no failure of this file: the run ends, saying
+    // what became of every file. Nor is a file given up for a stop.
+    CheckConnection(RecordIndex);
+    if (!RecordAbandoned()) {
+      ++Status()->Errors;
+      HandleError(ErrorContext(e), e);
+    }
+  }
   CheckConnection();
   if (BatchFull())
     CommitBatch();
@@ -207,7 +254,7 @@ void TLobImporter::CommitBatch() {
   try {
     FBatches->Commit(*DBQuery()->Connection());
   } catch (const std::exception&) {
-    CheckConnection();
+    CheckConnection(RecordIndex);
     throw;
   }
 }
@@ -216,7 +263,7 @@ void TLobImporter::ImportAlone(qint64 file) {
   const qint64 current = RecordIndex;
   RecordIndex = file;
   try {
-    ImportOneFile(FScanner->Files[file]);
+    ImportOneFile(FScanner->File(file));
   } catch (const std::exception& e) {
     CheckConnection();
     ++Status()->Errors;
@@ -225,45 +272,27 @@ void TLobImporter::ImportAlone(qint64 file) {
   RecordIndex = current;
 }
 
-void TLobImporter::CheckConnection() {
+void TLobImporter::CheckConnection(qint64 firstUnsent) {
   // Without a server every later file would fail the same way.
   TPgConnection* c = DBQuery()->Connection();
   if (!c || !c->IsBroken())
     return;
-  const qint64 count = FScanner->FileCount;
-  if (!Batched())
-    throw Exception(QStringLiteral("The connection to the server was lost; the run stopped after "
-                                   "%1 of %2 files were imported.")
-                        .arg(FImported)
-                        .arg(count));
-  // Files go in list order: those up to the last commit are kept.
-  const qint64 through = FBatches->CommittedThrough();
-  QString message = QStringLiteral("The connection to the server was lost; the run stopped. ");
-  if (through < 0)
-    message +=
-        QStringLiteral("No file was committed: none of the %1 files was imported.").arg(count);
-  else
-    message += QStringLiteral("Committed: the first %1 of %2 files, up to and including \"%3\" "
-                              "(less any reported as failed). Not imported: the other %4 files, "
-                              "from \"%5\" on.")
-                   .arg(through + 1)
-                   .arg(count)
-                   .arg(FScanner->Files[through].Path)
-                   .arg(count - through - 1)
-                   .arg(through + 1 < count ? FScanner->Files[through + 1].Path : QString());
-  const qint64 doubt = FBatches->InDoubtThrough();
-  if (doubt > through)
-    message += QStringLiteral(" The connection was lost while the files from \"%1\" to \"%2\" "
-                              "were being committed: whether they are in the table is unknown.")
-                   .arg(FScanner->Files[through + 1].Path, FScanner->Files[doubt].Path);
-  throw Exception(message);
+  if (Batched())
+    throw Exception(
+        TImportLoss::Batched(*FScanner, FBatches->CommittedThrough(), FBatches->InDoubtThrough()));
+  throw Exception(TImportLoss::PerFile(*FScanner,
+                                       FPipeline ? FPipeline->Unanswered() : std::vector<qint64>(),
+                                       firstUnsent < 0 ? RecordIndex + 1 : firstUnsent));
 }
 
-void TLobImporter::FileDone(qint64 file, qint64 rows) {
+void TLobImporter::FileDone(qint64 file, qint64 rows, const QByteArray& value) {
   const QString nameValue = FSentNames.take(file);
   if (ImportSession->ImportType == 0 && rows == 0) {
+    // The object made for the row that was not stored goes too.
+    if (FObjectWriter && !value.isEmpty())
+      FObjectWriter->Orphaned(value);
     ++Status()->Errors;
-    HandleError(FScanner->Files[file].Path, NothingStoredMessage());
+    HandleError(FScanner->PathOf(file), NothingStoredMessage());
     return;
   }
   Done(file, nameValue, rows);
@@ -272,7 +301,7 @@ void TLobImporter::FileDone(qint64 file, qint64 rows) {
 void TLobImporter::FileFailed(qint64 file, const QString& message, const QString& sqlState) {
   FSentNames.remove(file);
   ++Status()->Errors;
-  const QString path = FScanner->Files[file].Path;
+  const QString path = FScanner->PathOf(file);
   HandleError(sqlState == TruncationState ? path + QStringLiteral("\r\nThe LOB file size is big "
                                                                   "then LOB Max Column Size.\r\n")
                                           : path,
@@ -287,7 +316,7 @@ void TLobImporter::Resend(qint64 file) {
   const qint64 current = RecordIndex;
   RecordIndex = file;
   try {
-    ImportOneFile(FScanner->Files[file]);
+    ImportOneFile(FScanner->File(file));
   } catch (const std::exception& e) {
     ++Status()->Errors;
     HandleError(ErrorContext(e), e);
@@ -296,14 +325,14 @@ void TLobImporter::Resend(qint64 file) {
 }
 
 void TLobImporter::ConvertCurrentRecord() {
-  const TScannedFile& file = FScanner->Files[RecordIndex];
+  const TScannedFile file = FScanner->File(RecordIndex);
   if (!file.Problem.isEmpty())
     throw Exception(file.Problem);
   ImportOneFile(file);
 }
 
 QString TLobImporter::ErrorContext(const std::exception& error) {
-  const QString path = FScanner->Files[RecordIndex].Path;
+  const QString path = FScanner->PathOf(RecordIndex);
   const auto* pgError = dynamic_cast<const EPgError*>(&error);
   if ((pgError && pgError->SqlState() == TruncationState) ||
       ExceptionMessage(error).contains(TruncationMessage))
@@ -334,7 +363,7 @@ void TLobImporter::LookUpStored() {
   // that shows one fixes it for the whole run.
   QString format = DetectedFormat;
   FStored = lookup.StoredOf(FScanner->FileCount, [&](qint64 i) {
-    const TScannedFile& file = FScanner->Files[i];
+    const TScannedFile file = FScanner->File(i);
     if (!file.Problem.isEmpty())
       throw Exception(file.Problem);
     QStringList key{FNames->ParamText(
@@ -360,6 +389,12 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   TRegularFile f(file.NativePath, file.Path);
   if (!FParams.Type.isEmpty())
     SetTypeParam(f);
+  if (FObjectWriter && !Alone()) {
+    // The outcome comes with a later reply (FileDone, FileFailed).
+    FObjectWriter->Send(RecordIndex, f);
+    FSentNames.insert(RecordIndex, nameValue);
+    return;
+  }
   if (FLargeObjects) {
     // The file travels in pieces, never in one message.
     Done(RecordIndex, nameValue, ImportAsObject(f));
@@ -415,8 +450,7 @@ void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
 }
 
 void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
-  const QString& path = FScanner->Files[file].Path;
-  ++FImported;
+  const QString& path = FScanner->PathOf(file);
   if (ImportSession->ImportType != 0 && rows == 0)
     ReportUnmatched(path, nameValue);
   else if (ImportSession->ImportType != 0 && rows > 1)

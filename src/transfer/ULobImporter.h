@@ -12,6 +12,7 @@
 class TLargeObjectBatch;
 class TLargeObjectLoader;
 class TLargeObjectUpdate;
+class TLargeObjectWriter;
 class TFolderScanner;
 class TImportBatches;
 class TImportNames;
@@ -122,11 +123,12 @@ private:
   // Resuming: which files' keys (name value, and folder where one is
   // stored) the table holds already.
   void LookUpStored();
-  // A lost connection ends the run, saying which files were imported (for
-  // a batched run: which were committed and which not).
-  void CheckConnection();
+  // A lost connection ends the run, saying which files were committed,
+  // which are in doubt and which were not imported. firstUnsent: the first
+  // file that did not go to the server (-1: the one after the current).
+  void CheckConnection(qint64 firstUnsent = -1);
   // The outcomes of a batched run's files, and a file sent again.
-  void FileDone(qint64 file, qint64 rows);
+  void FileDone(qint64 file, qint64 rows, const QByteArray& value);
   void FileFailed(qint64 file, const QString& message, const QString& sqlState);
   void Resend(qint64 file);
   void ReportUnmatched(const QString& path, const QString& nameValue);
@@ -138,7 +140,8 @@ private:
   std::unique_ptr<TLargeObjectLoader> FObjectLoader; // only for large-object columns
   std::unique_ptr<TLargeObjectBatch> FObjectBatch;   // only for large-object columns
   std::unique_ptr<TLargeObjectUpdate> FObjectUpdate; // only for those in update mode
-  std::unique_ptr<TImportPipeline> FPipeline;        // only for a batched run
+  std::unique_ptr<TImportPipeline> FPipeline;        // none for batched large-object files
+  std::unique_ptr<TLargeObjectWriter> FObjectWriter; // large-object files of a pipeline
   QHash<qint64, QString> FSentNames;                 // name values of files in flight
   std::unique_ptr<TImportBatches> FBatches;          // only for a batched run
   std::vector<bool> FStored; // per file, when resuming: its key is stored already
@@ -147,7 +150,6 @@ private:
   TImportStatements::TParamNames FParams;
   int FUnmatched = 0;
   int FAmbiguous = 0;
-  qint64 FImported = 0;
   bool FLobAsText = false;
   bool FLargeObjects = false;
 };

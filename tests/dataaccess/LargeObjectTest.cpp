@@ -3,8 +3,10 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <map>
 #include <unistd.h>
 
+#include "ByteCountingRelay.h"
 #include "PgTest.h"
 #include "TestEnv.h"
 #include "UPgConnection.h"
@@ -172,6 +174,43 @@ TEST(PgLargeObject, CellsAreReadInRangesAndStreamedWithoutHoldingTheObject) {
   EXPECT_FALSE(doc->IsLargeObject());
   EXPECT_EQ(doc->ReadRange(0, 10), QByteArray());
   EXPECT_TRUE(idle());
+}
+
+// A grid asks for the object sizes of the rows it shows in one statement,
+// not in several round trips per cell.
+TEST(PgLargeObject, TheSizesOfManyCellsComeInOneRoundTrip) {
+  SV_REQUIRE_PG();
+  auto setup = OpenTestConnection();
+  const QString schema = FreshSchema(*setup, "lo_sizes");
+  setup->ExecSQL(QString("create table %1.d (id int primary key, a oid, b oid)").arg(schema));
+  std::map<int, qint64> expected; // id -> size of a
+  for (int id = 1; id <= 40; ++id) {
+    const qint64 size = id == 7 ? TPgLargeObject::DefaultPieceSize + 5 : id * 3;
+    setup->ExecSQL(QString("insert into %1.d values (%2, lo_from_bytea(0, $1), "
+                           "case when %2 % 2 = 0 then lo_from_bytea(0, 'b') end)")
+                       .arg(schema)
+                       .arg(id),
+                   {RandomBytes(size, id)});
+    expected[id] = size;
+  }
+  // One reference names no object.
+  setup->ExecSQL(QString("update %1.d set a = 4000000000 where id = 9").arg(schema));
+  expected[9] = 0;
+  TByteCountingRelay relay(TTestEnv::PgPort());
+  TPgConnection c;
+  OpenAtLoopbackPort(c, relay.Port());
+  TPgQuery q(&c);
+  q.SetSQL(QString("select id, a, b from %1.d order by id").arg(schema));
+  q.Open();
+  q.SetLargeObjectColumn(1);
+  q.SetLargeObjectColumn(2);
+  const long long before = relay.Exchanges();
+  for (int id = 1; id <= 40; ++id) {
+    EXPECT_EQ(q.CellSize(id, 1), expected[id]) << id;
+    EXPECT_EQ(q.CellSize(id, 2), id % 2 == 0 ? 1 : 0) << id;
+  }
+  EXPECT_EQ(relay.Exchanges() - before, 1) << "one statement for every cell";
+  EXPECT_EQ(PQtransactionStatus(c.Handle()), PQTRANS_IDLE);
 }
 
 // A grid asks the sizes of the objects of the rows it shows, which are read

@@ -60,6 +60,17 @@ TEST(PgStream, ReadsForwardOneRowAtATime) {
   returning.Open();
   EXPECT_THROW(returning.RecordCount(), EPgError);
   EXPECT_FALSE(returning.Eof());
+  returning.Close();
+
+  // Inside a transaction the failed count takes nothing of it.
+  c->ExecSQL("begin");
+  c->ExecSQL("create temporary table kept (i int)");
+  returning.Open();
+  EXPECT_THROW(returning.RecordCount(), EPgError);
+  EXPECT_EQ(returning.Fields(0)->AsString().isEmpty(), false);
+  returning.Close();
+  EXPECT_EQ(c->SelectValue("select count(*) from kept").toInt(), 0) << "the transaction goes on";
+  c->ExecSQL("rollback");
 }
 
 TEST(PgStream, HoldsTheConnectionUntilClosed) {

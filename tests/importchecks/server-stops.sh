@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A server that stops in the middle of an import ends the run at once: the
-# file being sent fails, the run says how many files were imported and
-# exits 2. Runs on a private cluster, so the shared one stays up.
+# run names the files committed, those in doubt and those not imported, and
+# exits 2; the table, once the server is back, bears it out. Runs on a
+# private cluster, so the shared one stays up.
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/../../scripts/lib/pg-cluster.sh"
 root=$work/pg
@@ -35,11 +36,25 @@ wait "$runner"
 rc=$?
 set -e
 [ "$rc" -eq 2 ] || fail "exit code $rc, expected 2"
-log_has "The connection to the server was lost; the run stopped after "
-log_has " of 3000 files were imported."
-# One file was in flight; no file after it was tried.
+msg=$(tr -d '\r' < "$work/run.log" | grep -o 'The connection to the server was lost; the run stopped\. .*' || true)
+[ -n "$msg" ] || fail "the log does not say the connection was lost"
+[[ $msg =~ Committed:\ the\ first\ ([0-9]+)\ of\ 3000\ files ]] || fail "the log does not name the committed files"
+committed=${BASH_REMATCH[1]}
+[[ $msg =~ Not\ imported:\ the\ other\ ([0-9]+)\ files ]] || fail "the log does not name the files not imported"
+rest=${BASH_REMATCH[1]}
+# No answer may have been awaited when the server went.
+doubt=0
+[[ $msg =~ In\ doubt:\ ([0-9]+)\ files ]] && doubt=${BASH_REMATCH[1]}
+[ $((committed + doubt + rest)) -eq 3000 ] || fail "$committed + $doubt + $rest files is not 3000"
+[ "$committed" -ge 50 ] || fail "only $committed files counted as committed"
+# No file was reported on its own: none failed, none was tried after the loss.
 errors=$(tr -d '\r' < "$work/run.log" | grep -c '/in/f[0-9]*\.bin$' || true)
-[ "$errors" -le 1 ] || fail "$errors files were tried after the server was gone"
+[ "$errors" -eq 0 ] || fail "$errors files were reported as failed"
+pg_start "$root/data" "$root/sock" "$PGPORT" "$root/server.log" "-c fsync=off" ||
+  fail "the server did not start again"
+n=$(sql "select count(*) from docs")
+[ "$n" -ge "$committed" ] && [ "$n" -le $((committed + doubt)) ] ||
+  fail "the table holds $n files; the log said $committed committed and $doubt in doubt"
 grep -q ' records    Elapsed' "$work/run.log" && fail "a stopped run wrote a summary"
 tr -d "\r" < "$work/run.log"
 echo "server stopped mid-import: ok"

@@ -21,8 +21,10 @@ void Touch(const QString& path) {
 }
 QStringList Relative(const TFolderScanner& s, const QString& root) {
   QStringList r;
-  for (const TScannedFile& f : s.Files)
+  for (int i = 0; i < s.FileCount; ++i) {
+    const TScannedFile f = s.File(i);
     r << f.Path.mid(root.size()) + (f.Problem.isEmpty() ? "" : " ! " + f.Problem);
+  }
   return r;
 }
 
@@ -159,10 +161,10 @@ TEST(FolderScanner, EveryEntryIsListedOrReported) {
                          "are imported.",
                          "dir\\xFF/in.bin", "locked/ ! Cannot read the folder: Permission denied",
                          "sub/s.bin"}));
-  EXPECT_EQ(s.FileCount, 9);
-  ASSERT_EQ(s.Files.size(), 9);
-  EXPECT_EQ(s.Files[1].NativePath, r + "caf\xE9.bin") << "the name's own bytes are kept";
-  EXPECT_EQ(s.Files[6].NativePath, r + "dir\xFF/in.bin");
+  ASSERT_EQ(s.FileCount, 9);
+  EXPECT_EQ(s.File(1).NativePath, r + "caf\xE9.bin") << "the name's own bytes are kept";
+  EXPECT_EQ(s.File(6).NativePath, r + "dir\xFF/in.bin");
+  EXPECT_EQ(s.File(7).NativePath, r + "locked/");
 }
 
 TEST(FolderScanner, TheFolderItselfMustBeThere) {

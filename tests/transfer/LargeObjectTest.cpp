@@ -391,8 +391,11 @@ TEST_F(LargeObjectTest, EachFilledRowOwnsItsObjectAndUnusedObjectsAreNotKept) {
   } cases[] = {
       {"li3", false, f1 + "," + f1, 0},
       {"li3", true, f1 + "," + f1, 0},
-      // A view's rows cannot be told apart: the file that matches two fails.
-      {"li3v", false, "old,old", 1},
+      // One update gives each row of a view its own object too.
+      {"li3v", false, f1 + "," + f1, 0},
+      // Batched, a view's rows cannot be told apart: the file that matches
+      // two fails.
+      {"li3v", true, "old,old", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(QString("%1 batched %2").arg(c.table).arg(c.batch).toStdString());
@@ -491,4 +494,42 @@ TEST_F(LargeObjectTest, AQueryEndingInACommentCanBeWrapped) {
     EXPECT_EQ(FilesUnder(Out)["1.dat"], c.content);
   }
   Session.SkipSameSize = false;
+}
+
+// Objects come with their rows, the rest of a large one in pieces; an
+// object the user may not read fails its row alone, with the server's
+// message, and the others are written whole.
+TEST_F(LargeObjectTest, AnObjectTheUserMayNotReadFailsItsRowAlone) {
+  Exec("create table " + Schema + ".t (id int, data oid)");
+  const QByteArray big = Bytes(int(2 * Piece + 3), 7);
+  const qint64 a = NewObject("readable"), b = NewObject("not for you"), c = NewObject(big);
+  Exec("insert into " + Schema + ".t values (1, $1), (2, $2), (3, $3)", {a, b, c});
+  const QString role = QStringLiteral("sv_lo_reader_%1").arg(QCoreApplication::applicationPid());
+  TTestEnv::Psql("drop role if exists " + role);
+  TTestEnv::Psql("create role " + role + " login password 'reader'");
+  Exec("grant usage on schema " + Schema + " to " + role);
+  Exec("grant select on " + Schema + ".t to " + role);
+  for (const qint64 oid : {a, c})
+    Exec(QString("grant select on large object %1 to %2").arg(oid).arg(role));
+  Connection()->Close();
+  Connection()->SetUsername(role);
+  Connection()->SetPassword("reader");
+  Connection()->Open();
+  Use("t", "id", "dat");
+  Session.Where = "true order by id";
+  QStringList errors;
+  Run([&](TLobExporter& e) { e.Status()->OnError = [&] { errors << e.Status()->LastError; }; });
+  Connection()->Close();
+  ApplyTestLogon(*Connection());
+  Connection()->SetDatabase(Database);
+  Connection()->Open();
+  Exec("drop owned by " + role);
+  TTestEnv::Psql("drop owned by " + role);
+  TTestEnv::Psql("drop role " + role);
+  ASSERT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+  EXPECT_TRUE(errors[0].startsWith("Serial: 2\r\n") &&
+              errors[0].contains(QString("permission denied for large object %1").arg(b)))
+      << qPrintable(errors[0]);
+  const std::map<QString, QByteArray> expected{{"1.dat", "readable"}, {"3.dat", big}};
+  EXPECT_EQ(FilesUnder(Out), expected);
 }

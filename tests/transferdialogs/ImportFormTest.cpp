@@ -165,8 +165,9 @@ TEST_F(ImportFormTest, AFailedFileIsLoggedAndNoticed) {
   TExceptionStat::Stop();
 }
 
-// A Stop in the middle of a 64 MiB file is heard between its pieces: the
-// run ends within a second and the file leaves no row.
+// A Stop in the middle of a 64 MiB file is heard between its pieces, as a
+// bytea value and as a large object: the run ends within a second and the
+// file leaves no row.
 TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
   const QString in = TTestEnv::Home() + "/big";
   QDir().mkpath(in);
@@ -174,24 +175,47 @@ TEST_F(ImportFormTest, StopDuringALargeFileEndsWithinASecondAndLeavesNoRow) {
            {"a.txt", 5}, {"b.dat", 64 << 20}, {"c.txt", 5}}) {
     QFile f(in + "/" + name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(size, 'x'));
+    // The big file starts with the test's own schema name, so an object
+    // left of it is told from those of other tests.
+    const QByteArray mark = size > 5 ? Schema.toUtf8() : QByteArray();
+    f.write(mark + QByteArray(size - mark.size(), 'x'));
   }
-  Open("t");
-  Choose(ui->cbNameField, "name");
-  Click(ui->chkIncludeNameExt);
-  Type(ui->edtLoadFolder, in);
-  const TStopSeen seen = StopInSecondRecord(ui->btnImport, ui->btnStop, ui->pgcOutput->lblMessage);
-  ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
-  EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
-  EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
-      << seen.StatusAtStop << ": in the second file";
-  EXPECT_EQ(TTestEnv::Psql("select string_agg(name, ',') from " + Schema + ".t"), "a.txt");
-  // Told as a stop, not as a failed file.
-  EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
-      << ui->pgcOutput->lblMessage->text();
-  EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
-  EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("b.dat"))
-      << ui->pgcOutput->memOutput->toPlainText();
+  Exec("create table " + Schema + ".objects (id serial, name varchar(200), data oid)");
+  const struct {
+    const char* table;
+    const char* largeObject;
+    const char* sizes;
+  } cases[] = {{"t", "Detect", "select string_agg(name || ':' || length(data), ',') from %1.t"},
+               {"objects", "Yes",
+                "select string_agg(name || ':' || length(lo_get(data)), ',') from %1.objects"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    Open(c.table);
+    Choose(ui->cbNameField, "name");
+    if (!ui->chkIncludeNameExt->isChecked())
+      Click(ui->chkIncludeNameExt);
+    Choose(ui->cbLargeObject, c.largeObject);
+    Type(ui->edtLoadFolder, in);
+    const TStopSeen seen =
+        StopInSecondRecord(ui->btnImport, ui->btnStop, ui->pgcOutput->lblMessage);
+    ASSERT_GE(seen.StopToEndMs, 0) << seen.Status.join("\n");
+    EXPECT_LT(seen.StopToEndMs, 1000) << "Stop to the end of the run";
+    EXPECT_TRUE(seen.StatusAtStop.startsWith("1 records /"))
+        << seen.StatusAtStop << ": in the second file";
+    EXPECT_EQ(TTestEnv::Psql(QString(c.sizes).arg(Schema)), "a.txt:5");
+    // Told as a stop, not as a failed file.
+    EXPECT_TRUE(ui->pgcOutput->lblMessage->text().startsWith("Stopped: 1 of 3 records done,"))
+        << ui->pgcOutput->lblMessage->text();
+    EXPECT_EQ(ui->pgcOutput->lblNotify->text(), "Stopped before the end.    ");
+    EXPECT_FALSE(ui->pgcOutput->memOutput->toPlainText().contains("b.dat"))
+        << ui->pgcOutput->memOutput->toPlainText();
+  }
+  // The stopped file's object went with its transaction.
+  EXPECT_EQ(TTestEnv::Psql("select count(*) from pg_largeobject where pageno = 0 and "
+                           "substring(data from 1 for " +
+                           QString::number(Schema.toUtf8().size()) + ") = convert_to('" + Schema +
+                           "', 'UTF8')"),
+            "0");
 }
 
 TEST_F(ImportFormTest, ATaskLoadsIntoTheControls) {

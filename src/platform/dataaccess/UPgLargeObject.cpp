@@ -50,6 +50,17 @@ quint32 TPgLargeObject::Create(TPgConnection& conn, quint32 wanted) {
   return oid;
 }
 
+QString TPgLargeObject::ReadableCondition(const QString& metadata) {
+  // The owner's rights go to every member of the owning role (and to
+  // superusers); others need a grant, to them or to public.
+  return QStringLiteral("(pg_catalog.current_setting('lo_compat_privileges')::boolean or "
+                        "pg_catalog.pg_has_role(%1.lomowner, 'USAGE') or exists (select from "
+                        "pg_catalog.aclexplode(%1.lomacl) sv_a where sv_a.privilege_type = "
+                        "'SELECT' and (sv_a.grantee = 0 or pg_catalog.pg_has_role(sv_a.grantee, "
+                        "'USAGE'))))")
+      .arg(metadata);
+}
+
 void TPgLargeObject::Unlink(TPgConnection& conn, quint32 oid) {
   CheckInTransaction(conn);
   if (lo_unlink(conn.Handle(), oid) < 0)

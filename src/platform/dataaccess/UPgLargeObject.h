@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class TPgConnection;
@@ -22,6 +23,10 @@ public:
   // A new empty object; with a wanted oid, that one (which must be free).
   // Returns its oid.
   static quint32 Create(TPgConnection& conn, quint32 wanted = 0);
+  // A condition on a row of pg_largeobject_metadata (by its alias): this
+  // user may read the object, by the server's own rule. Statements that
+  // read many objects at once leave the others to fail alone.
+  static QString ReadableCondition(const QString& metadata);
   static void Unlink(TPgConnection& conn, quint32 oid);
 
   void Open(quint32 oid, bool forWrite);

@@ -9,6 +9,7 @@
 #include "UException.h"
 #include "UFileUtils.h"
 #include "UPgBackgroundRun.h"
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgLargeObject.h"
 #include "UPgParam.h"
@@ -80,43 +81,66 @@ qint64 TPgLargeObjectCells::Size(TPgConnection& conn, qint64 row, int column, qu
   return it->second;
 }
 
-void TPgLargeObjectCells::ReadSizes(TPgConnection& conn, const std::vector<TCell>& cells) {
-  QStringList oids;
+void TPgLargeObjectCells::LoadSizes(TPgConnection& conn, const std::vector<TCell>& cells) {
+  std::set<quint32> oids;
   for (const TCell& c : cells)
     if (!HasSize(c.Row, c.Column))
-      oids << QString::number(c.Oid);
-  if (oids.size() < 2)
+      oids.insert(c.Oid);
+  if (oids.empty())
     return;
-  // Each object is opened and measured in the statement's own transaction
-  // (its descriptors close with it); an oid that names no object is not
-  // listed and reads as empty. Inside the user's transaction a failure
-  // must not abort it.
-  const bool inTransaction = conn.IsOpen() && PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
-  std::map<quint32, qint64> sizes;
+  QByteArray list = "{";
+  for (const quint32 oid : oids)
+    list += (list.size() > 1 ? "," : "") + QByteArray::number(oid);
+  list += '}';
+  // Each object is opened, measured and closed again in the statement; the
+  // lateral steps keep that order.
+  static const QByteArray sql =
+      "select c.o, m.oid is null, z.size from pg_catalog.unnest($1::oid[]) c(o) left join "
+      "pg_catalog.pg_largeobject_metadata m on m.oid = c.o left join lateral (select s.size from "
+      "(select pg_catalog.lo_open(m.oid, 262144) fd where " +
+      TPgLargeObject::ReadableCondition(QStringLiteral("m")).toLatin1() +
+      " offset 0) f cross join lateral (select pg_catalog.lo_lseek64(f.fd, 0, 2) size offset 0) "
+      "s cross join lateral (select pg_catalog.lo_close(f.fd) where s.size >= 0 offset 0) x) z "
+      "on true";
+  TPgBindings b;
+  b.AddText(list);
+  // Inside the user's transaction a failure must not abort it: the
+  // statement goes under a savepoint, in the same round trip. A failure
+  // leaves the cells to Size, one by one.
+  const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  TPgResultPtr r;
   try {
+    TPgBatch batch(conn);
     if (inTransaction)
-      conn.ExecSimple("savepoint sv_sizes");
-    TPgBindings list;
-    list.AddText(QByteArray("{") + oids.join(u',').toLatin1() + '}');
-    const TPgResultPtr r = conn.Exec(
-        "select m.oid, lo_lseek64(lo_open(m.oid, 262144), 0, 2) from pg_largeobject_metadata m "
-        "where m.oid = any($1::oid[])",
-        &list, 0);
-    for (int i = 0; i < PQntuples(r.get()); ++i)
-      sizes[QByteArray(PQgetvalue(r.get(), i, 0)).toUInt()] =
-          QByteArray(PQgetvalue(r.get(), i, 1)).toLongLong();
+      batch.Add("savepoint sv_sizes");
+    const int read = batch.Add(sql, &b, 0);
     if (inTransaction)
-      conn.ExecSimple("release savepoint sv_sizes");
+      batch.Add("release savepoint sv_sizes");
+    batch.EndGroup();
+    batch.Run();
+    if (batch.Failed(read)) {
+      if (inTransaction)
+        conn.ExecSimple("rollback to savepoint sv_sizes; release savepoint sv_sizes");
+      return;
+    }
+    r = batch.Result(read);
   } catch (const Exception&) {
-    if (inTransaction && conn.IsOpen() && !conn.IsBroken())
-      conn.ExecSimple("rollback to savepoint sv_sizes; release savepoint sv_sizes");
     return;
   }
-  for (const TCell& c : cells)
-    if (!HasSize(c.Row, c.Column)) {
-      const auto it = sizes.find(c.Oid);
-      FSizes[{c.Row, c.Column}] = it == sizes.end() ? 0 : it->second;
-    }
+  std::map<quint32, qint64> sizes;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const auto oid = quint32(QByteArray(PQgetvalue(r.get(), i, 0)).toULongLong());
+    // An oid that names no object reads as empty.
+    if (PQgetvalue(r.get(), i, 1)[0] == 't')
+      sizes[oid] = 0;
+    else if (!PQgetisnull(r.get(), i, 2))
+      sizes[oid] = QByteArray(PQgetvalue(r.get(), i, 2)).toLongLong();
+  }
+  for (const TCell& c : cells) {
+    const auto it = sizes.find(c.Oid);
+    if (it != sizes.end())
+      FSizes.emplace(std::make_pair(c.Row, c.Column), it->second);
+  }
 }
 
 const QByteArray& TPgLargeObjectCells::Bytes(TPgConnection& conn, qint64 row, int column,

@@ -26,15 +26,17 @@ public:
 
   // The object's length (kept per cell).
   qint64 Size(TPgConnection& conn, qint64 row, int column, quint32 oid);
-  bool HasSize(qint64 row, int column) const { return FSizes.count({row, column}) != 0; }
-  // The lengths of several cells' objects in one statement, for the rows a
-  // grid shows; a failure leaves them to Size, one by one.
   struct TCell {
     qint64 Row;
     int Column;
     quint32 Oid;
   };
-  void ReadSizes(TPgConnection& conn, const std::vector<TCell>& cells);
+  // The lengths of many cells' objects in one statement (kept per cell), so
+  // a grid pays one round trip for what it shows, not several per cell.
+  // Cells of objects this user may not read are left to Size, which fails
+  // for them alone.
+  void LoadSizes(TPgConnection& conn, const std::vector<TCell>& cells);
+  bool HasSize(qint64 row, int column) const { return FSizes.count({row, column}) != 0; }
   // The object's bytes; kept for one cell at a time.
   const QByteArray& Bytes(TPgConnection& conn, qint64 row, int column, quint32 oid);
   // Whether Bytes of the cell would come from memory; KeepBytes puts bytes

@@ -3,6 +3,7 @@
 #include "UException.h"
 #include "UFileUtils.h"
 #include "UPgBackgroundRun.h"
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgCursorSource.h"
 #include "UPgDataSource.h"
@@ -60,9 +61,9 @@ void TPgQuery::Open() {
   if (FUniDirectional) {
     TPgBindings b;
     b.AddParams(FParams, conn.Session());
-    if (FQueryRecCount)
-      CountRows(sql, b);
-    source = TPgStreamSource::Open(conn, sql, b);
+    source = TPgStreamSource::Open(
+        conn, FQueryRecCount ? CountAndDescribe(sql, b) : TPgStatementPlan::Describe(conn, sql, b),
+        b);
     source->Fetch(1);
   } else if (!FFetchAll) {
     if (auto cursor = TPgCursorSource::Open(conn, sql, FParams, FQueryRecCount)) {
@@ -81,25 +82,37 @@ void TPgQuery::Open() {
   Activate(std::move(source));
 }
 
-void TPgQuery::CountRows(const QByteArray& sql, TPgBindings& b) {
+TPgStatementPlan TPgQuery::CountAndDescribe(const QByteArray& sql, TPgBindings& b, bool describe) {
   TPgConnection& conn = *FConnection;
   // A statement that cannot be counted must not end the caller's
-  // transaction: inside one, the count runs under a savepoint.
+  // transaction: inside one, the count runs under a savepoint. Count and
+  // description go in one round trip.
   const bool inTransaction = PQtransactionStatus(conn.Handle()) == PQTRANS_INTRANS;
+  TPgStatementPlan counted;
+  counted.Source = sql;
+  const QByteArray countSql = counted.CountSql();
+  TPgBatch batch(conn);
   if (inTransaction)
-    conn.ExecSimple("savepoint sv_count_rows");
+    batch.Add("savepoint sv_count_rows");
+  const int count = batch.Add(countSql, &b, 0);
+  if (inTransaction)
+    batch.Add("release savepoint sv_count_rows");
+  batch.EndGroup();
+  const int described = describe ? TPgStatementPlan::AddDescribe(batch, sql, b) : -1;
+  batch.Run();
   try {
-    TPgStatementPlan plan;
-    plan.Source = sql;
-    TPgResultPtr r = conn.Exec(plan.CountSql(), &b, 0);
+    TPgResultPtr r = batch.Result(count);
     FTotal = QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong();
   } catch (const EPgError& e) {
     FCountError = e.Message();
-    if (inTransaction)
-      conn.ExecSimple("rollback to savepoint sv_count_rows");
+    // The failed count aborted the transaction up to its savepoint, and
+    // the description with it.
+    if (inTransaction) {
+      conn.ExecSimple("rollback to savepoint sv_count_rows; release savepoint sv_count_rows");
+      return describe ? TPgStatementPlan::Describe(conn, sql, b) : TPgStatementPlan();
+    }
   }
-  if (inTransaction)
-    conn.ExecSimple("release savepoint sv_count_rows");
+  return describe ? TPgStatementPlan::Described(conn, sql, batch, described) : TPgStatementPlan();
 }
 
 void TPgQuery::AssignResult(TPgResultPtr result) {

@@ -15,6 +15,7 @@
 #include "UPgResultOrigin.h"
 #include "UPgRowMap.h"
 #include "UPgRowSource.h"
+#include "UPgStatementPlan.h"
 #include "UPgValue.h"
 
 class Exception;
@@ -132,6 +133,12 @@ public:
   // the row named before is left in place: other rows may name it too).
   void SetLargeObjectColumn(int column);
   bool IsLargeObjectColumn(int column) const { return FLargeObjects.Has(column); }
+  // The object sizes of the large-object cells of the rows shown at
+  // positions firstRow to endRow - 1 (0-based, those read so far), in one
+  // statement. CellSize asks for SizeWindow rows from the one it is asked
+  // for.
+  void LoadLargeObjectSizes(qint64 firstRow, qint64 endRow);
+  static constexpr qint64 SizeWindow = 128;
   // Bytes this query has read from large objects, for tests and
   // benchmarks that check a value was not read whole.
   qint64 LargeObjectBytesRead() const { return FLargeObjects.BytesRead(); }
@@ -218,8 +225,9 @@ private:
   // The whole value of a lazily read column, light being what the row
   // carries (its length), on the connection that holds it.
   TPgLazyValue ReadLazyValue(qint64 row, int column, const TPgValue& light);
-  // The rows of the whole result, for RecordCount; a failure is kept for it.
-  void CountRows(const QByteArray& sql, TPgBindings& b);
+  // The rows of the whole result, for RecordCount (a failure is kept for
+  // it), and the statement's plan when describe is set.
+  TPgStatementPlan CountAndDescribe(const QByteArray& sql, TPgBindings& b, bool describe = true);
   void CheckActive() const;
   void CheckBidirectional() const;
   QByteArray EncodedSql() const;

@@ -145,22 +145,34 @@ qint64 TPgQuery::CellSize(qint64 recNo, int column) {
   if (v.Null)
     return 0;
   if (FLargeObjects.Has(column)) {
-    // A grid shows the rows below too: their objects' sizes come in the
-    // same round trip.
+    // The cells a grid shows next are asked for together.
     const qint64 id = FRowMap.IdAt(recNo - 1);
-    if (!FLargeObjects.HasSize(id, column)) {
-      std::vector<TPgLargeObjectCells::TCell> cells;
-      for (qint64 row = recNo - 1; row < qMin(recNo - 1 + 64, ShownRows()); ++row)
-        if (const TPgValue o = RowValue(row, column, false); !o.Null)
-          cells.push_back({FRowMap.IdAt(row), column, quint32(o.AsLargeInt(Session()))});
-      FLargeObjects.ReadSizes(*FConnection, cells);
-    }
+    if (!FLargeObjects.HasSize(id, column))
+      LoadLargeObjectSizes(recNo - 1, recNo - 1 + SizeWindow);
     return FLargeObjects.Size(*FConnection, id, column, quint32(v.AsLargeInt(Session())));
   }
   if (FColumns[column].Lazy)
     return v.AsLargeInt(Session());
   const QByteArrayView raw = v.RawBytes();
   return raw.data() ? raw.size() : v.Length;
+}
+
+void TPgQuery::LoadLargeObjectSizes(qint64 firstRow, qint64 endRow) {
+  if (!Active() || !FConnection)
+    return;
+  std::vector<TPgLargeObjectCells::TCell> cells;
+  endRow = qMin(endRow, ShownRows());
+  for (qint64 position = qMax<qint64>(0, firstRow); position < endRow; ++position) {
+    const qint64 id = FRowMap.IdAt(position);
+    for (int column = 0; column < int(FColumns.size()); ++column) {
+      if (!FLargeObjects.Has(column) || FLargeObjects.HasSize(id, column))
+        continue;
+      const TPgValue v = RowValue(position, column, false);
+      if (!v.Null)
+        cells.push_back({id, column, quint32(v.AsLargeInt(Session()))});
+    }
+  }
+  FLargeObjects.LoadSizes(*FConnection, cells);
 }
 
 TPgValue TPgQuery::PreviewValue(qint64 position, int column) {

@@ -196,7 +196,7 @@ qint64 TPgQuery::CountAllRows() {
   b.AddParams(FParams, FConnection->Session());
   const QString before = FCountError;
   FCountError.clear();
-  CountRows(EncodedSql(), b);
+  CountAndDescribe(EncodedSql(), b, false);
   if (!FCountError.isEmpty()) {
     const QString error = FCountError;
     FCountError = before;

@@ -2,15 +2,52 @@
 
 #include <libpq-fe.h>
 
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 
-TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly) : FConn(conn) {
+TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly, bool exported) : FConn(conn) {
   conn.CheckReady();
   if (PQtransactionStatus(conn.Handle()) != PQTRANS_IDLE)
     return;
-  conn.ExecSimple(readOnly ? "begin isolation level repeatable read read only"
-                           : "begin isolation level repeatable read");
+  const QByteArray begin = readOnly ? "begin isolation level repeatable read read only"
+                                    : "begin isolation level repeatable read";
+  if (!exported) {
+    conn.ExecSimple(begin);
+    FOwned = true;
+    return;
+  }
+  // One message, one round trip: its last statement's result comes back.
   FOwned = true;
+  try {
+    const TPgResultPtr r = conn.ExecSimple(begin + "; select pg_export_snapshot()");
+    FExportedId = QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
+  } catch (...) {
+    // Begun, but the object is not made: nothing else would end it.
+    Rollback();
+    throw;
+  }
+}
+
+TPgSnapshot::TPgSnapshot(TPgConnection& conn, bool readOnly, TPgBatch& batch) : FConn(conn) {
+  if (PQtransactionStatus(conn.Handle()) != PQTRANS_IDLE)
+    return;
+  FBeginAt = batch.Add(readOnly ? "begin isolation level repeatable read read only"
+                                : "begin isolation level repeatable read");
+  FExportAt = batch.Add("select pg_export_snapshot()");
+  // Whatever the batch brings, a transaction it began is ended here.
+  FOwned = true;
+}
+
+void TPgSnapshot::Begun(TPgBatch& batch) {
+  if (FBeginAt < 0)
+    return;
+  FBeginAt = -1;
+  if (batch.Failed(FExportAt)) {
+    Rollback();
+    batch.Result(FExportAt);
+  }
+  const TPgResultPtr r = batch.Result(FExportAt);
+  FExportedId = QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
 }
 
 TPgSnapshot::~TPgSnapshot() {
@@ -20,6 +57,8 @@ TPgSnapshot::~TPgSnapshot() {
 QString TPgSnapshot::Export() {
   if (!FOwned)
     return QString();
+  if (!FExportedId.isEmpty())
+    return FExportedId;
   const TPgResultPtr r = FConn.ExecSimple("select pg_export_snapshot()");
   return QString::fromLatin1(PQgetvalue(r.get(), 0, 0));
 }

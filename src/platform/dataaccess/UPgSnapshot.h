@@ -3,6 +3,7 @@
 #include <QString>
 #include <memory>
 
+class TPgBatch;
 class TPgConnection;
 
 // A REPEATABLE READ transaction, so that several statements on the
@@ -12,7 +13,13 @@ class TPgConnection;
 // rolled back when the object goes without Commit.
 class TPgSnapshot {
 public:
-  TPgSnapshot(TPgConnection& conn, bool readOnly);
+  // exported: the snapshot's id is asked for with the transaction's
+  // beginning, in the same round trip (see Export).
+  TPgSnapshot(TPgConnection& conn, bool readOnly, bool exported = false);
+  // Begins it as part of a batch of statements (one round trip for all of
+  // them), the id asked for too; Begun takes the answers once it ran.
+  TPgSnapshot(TPgConnection& conn, bool readOnly, TPgBatch& batch);
+  void Begun(TPgBatch& batch);
   ~TPgSnapshot();
   TPgSnapshot(const TPgSnapshot&) = delete;
   TPgSnapshot& operator=(const TPgSnapshot&) = delete;
@@ -38,4 +45,6 @@ public:
 private:
   TPgConnection& FConn;
   bool FOwned = false;
+  QString FExportedId;
+  int FBeginAt = -1, FExportAt = -1; // in the batch
 };

@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <libpq-fe.h>
 
+#include "UPgBatch.h"
 #include "UPgConnection.h"
 #include "UPgError.h"
 #include "UPgParam.h"
@@ -29,8 +30,23 @@ QByteArray WithoutFinalSemicolons(QByteArray sql) {
 
 TPgStatementPlan TPgStatementPlan::Describe(TPgConnection& conn, const QByteArray& sql,
                                             TPgBindings& b) {
-  Prepare(conn, sql, b);
-  TPgResultPtr described = conn.Complete(PQdescribePrepared(conn.Handle(), ""));
+  // Planned and described in one round trip.
+  TPgBatch batch(conn);
+  AddDescribe(batch, sql, b);
+  batch.Run();
+  return Described(conn, sql, batch, 0);
+}
+
+int TPgStatementPlan::AddDescribe(TPgBatch& batch, const QByteArray& sql, TPgBindings& b) {
+  const int prepared = batch.AddPrepare(QByteArray(), sql, &b);
+  batch.AddDescribe(QByteArray());
+  return prepared;
+}
+
+TPgStatementPlan TPgStatementPlan::Described(TPgConnection& conn, const QByteArray& sql,
+                                             TPgBatch& batch, int index) {
+  batch.Result(index);
+  TPgResultPtr described = batch.Result(index + 1);
   TPgStatementPlan plan;
   plan.Columns = TPgColumn::FromDescription(described.get(), conn.UseUnicode());
   plan.Source = sql;

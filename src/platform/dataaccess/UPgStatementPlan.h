@@ -5,6 +5,7 @@
 
 #include "UPgColumn.h"
 
+class TPgBatch;
 class TPgBindings;
 class TPgConnection;
 
@@ -21,6 +22,11 @@ public:
   bool Wrapped = false;
 
   static TPgStatementPlan Describe(TPgConnection& conn, const QByteArray& sql, TPgBindings& b);
+  // The same as part of a batch: adds the statements that describe it
+  // (returns the index of the first), and the plan once the batch ran.
+  static int AddDescribe(TPgBatch& batch, const QByteArray& sql, TPgBindings& b);
+  static TPgStatementPlan Described(TPgConnection& conn, const QByteArray& sql, TPgBatch& batch,
+                                    int index);
   // Settles Sql. Wraps when forced or when a column needs it; when the
   // statement cannot stand inside a select (INSERT ... RETURNING, SHOW),
   // runs it as it is with text results and returns false.

@@ -10,7 +10,11 @@ TPgStreamSource::~TPgStreamSource() {
 
 std::unique_ptr<TPgStreamSource> TPgStreamSource::Open(TPgConnection& conn, const QByteArray& sql,
                                                        TPgBindings& b) {
-  TPgStatementPlan plan = TPgStatementPlan::Describe(conn, sql, b);
+  return Open(conn, TPgStatementPlan::Describe(conn, sql, b), b);
+}
+
+std::unique_ptr<TPgStreamSource> TPgStreamSource::Open(TPgConnection& conn, TPgStatementPlan plan,
+                                                       TPgBindings& b) {
   plan.Settle(conn, b, false);
   conn.CheckReady();
   const int n = b.Count();

@@ -5,6 +5,7 @@
 
 #include "UPgConnection.h"
 #include "UPgRowSource.h"
+#include "UPgStatementPlan.h"
 
 class TPgBindings;
 
@@ -16,6 +17,9 @@ class TPgStreamSource : public TPgRowSource, public TPgConnectionUser {
 public:
   ~TPgStreamSource() override;
   static std::unique_ptr<TPgStreamSource> Open(TPgConnection& conn, const QByteArray& sql,
+                                               TPgBindings& b);
+  // With the statement described already.
+  static std::unique_ptr<TPgStreamSource> Open(TPgConnection& conn, TPgStatementPlan plan,
                                                TPgBindings& b);
 
   qint64 RowCount() const override { return FRows; }

@@ -47,6 +47,7 @@ TByteCountingRelay::~TByteCountingRelay() {
 void TByteCountingRelay::Run() {
   struct TPair {
     int Client, Server;
+    bool Received = true; // the client got bytes since it last sent
   };
   std::vector<TPair> pairs;
   std::vector<char> buffer(1 << 16);
@@ -64,10 +65,10 @@ void TByteCountingRelay::Run() {
       if (server < 0)
         close(client);
       else
-        pairs.push_back({client, server});
+        pairs.push_back({client, server, true});
     }
     for (size_t i = 0; i < (fds.size() - 1) / 2; ++i) {
-      const TPair p = pairs[i];
+      TPair& p = pairs[i];
       bool closed = false;
       for (int side = 0; side < 2 && !closed; ++side) {
         if (!(fds[1 + 2 * i + side].revents & (POLLIN | POLLHUP | POLLERR)))
@@ -79,6 +80,9 @@ void TByteCountingRelay::Run() {
           break;
         }
         (side == 1 ? FFromServer : FToServer) += n;
+        if (side == 0 && p.Received)
+          ++FExchanges;
+        p.Received = side == 1;
         if (side == 1 && FRate > 0)
           std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000 / FRate));
         for (ssize_t done = 0; done < n;) {
@@ -93,7 +97,7 @@ void TByteCountingRelay::Run() {
       if (closed) {
         close(p.Client);
         close(p.Server);
-        pairs[i].Client = pairs[i].Server = -1;
+        p.Client = p.Server = -1;
       }
     }
     std::erase_if(pairs, [](const TPair& p) { return p.Client < 0; });
