@@ -22,12 +22,7 @@ const QString ChangedElsewhere =
 class GridEditTest : public MainWindowTest {
 protected:
   TSqlForm* Open(const QString& sql) {
-    LogOn();
-    Form->show();
-    Action("actNewSql")->trigger();
-    Settle();
-    TSqlForm* f = QueryWindows().value(0);
-    EXPECT_NE(f, nullptr);
+    TSqlForm* f = OpenQueryWindow();
     if (!f)
       return nullptr;
     Run(f, sql);

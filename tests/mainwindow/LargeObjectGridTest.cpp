@@ -37,11 +37,7 @@ protected:
   }
 
   TSqlForm* OpenGrid() {
-    LogOn();
-    Action("actNewSql")->trigger();
-    Settle();
-    TSqlForm* f = QueryWindows().value(0);
-    EXPECT_NE(f, nullptr);
+    TSqlForm* f = OpenQueryWindow();
     if (f) {
       Form->show();
       Run(f, "select id, doc, id + 1 as n from lob_docs order by id");

@@ -102,6 +102,15 @@ QList<TSqlForm*> MainWindowTest::QueryWindows() const {
   return forms;
 }
 
+TSqlForm* MainWindowTest::OpenQueryWindow() {
+  LogOn();
+  Action("actNewSql")->trigger();
+  Settle();
+  TSqlForm* f = QueryWindows().value(0);
+  EXPECT_NE(f, nullptr);
+  return f;
+}
+
 TSqlForm* MainWindowTest::ActiveQueryWindow() const {
   QMdiSubWindow* w = Find<QMdiArea>("MDIArea")->currentSubWindow();
   return w ? qobject_cast<TSqlForm*>(w->widget()) : nullptr;

@@ -42,6 +42,9 @@ protected:
     return found;
   }
   QList<TSqlForm*> QueryWindows() const;
+  // Logs on and opens a query window with File > New; null (and a failed
+  // check) when none came.
+  TSqlForm* OpenQueryWindow();
   TSqlForm* ActiveQueryWindow() const;
   // Selects a tree node by its path of captions below the root.
   void SelectNode(const QString& folder, const QString& name = QString());

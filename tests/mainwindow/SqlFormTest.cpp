@@ -25,11 +25,9 @@ namespace {
 class SqlFormTest : public MainWindowTest {
 protected:
   TSqlForm* NewQueryWindow() {
-    LogOn();
-    Action("actNewSql")->trigger();
-    Settle();
+    TSqlForm* f = OpenQueryWindow();
     EXPECT_EQ(QueryWindows().size(), 1);
-    return QueryWindows().value(0);
+    return f;
   }
 
   static QStringList Column(TSqlForm* form, int column) {

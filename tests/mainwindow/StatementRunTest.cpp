@@ -23,11 +23,7 @@ namespace {
 class StatementRunTest : public MainWindowTest {
 protected:
   TSqlForm* NewQueryWindow() {
-    LogOn();
-    Action("actNewSql")->trigger();
-    Settle();
-    TSqlForm* f = QueryWindows().value(0);
-    EXPECT_NE(f, nullptr);
+    TSqlForm* f = OpenQueryWindow();
     if (f) {
       Form->activateWindow();
       EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
