@@ -96,7 +96,18 @@ start)
       PGPORT=$(pg_free_port)
       echo "Port $old is taken by another program: the demo database moves to port $PGPORT."
     fi
-    pg_start "$cluster/data" "$cluster/sock" "$PGPORT" "$cluster/server.log"
+    # Another program may take the port between the probe and the bind.
+    tries=1
+    until pg_start "$cluster/data" "$cluster/sock" "$PGPORT" "$cluster/server.log"; do
+      if running || [ $tries -ge 5 ] || ! port_taken "$PGPORT"; then
+        echo "The demo database did not start; its log is $cluster/server.log" >&2
+        exit 1
+      fi
+      old=$PGPORT
+      PGPORT=$(pg_free_port)
+      echo "Port $old is taken by another program: the demo database moves to port $PGPORT."
+      tries=$((tries + 1))
+    done
   fi
   if [ -z "$PGPASSWORD" ] || ! PGPASSWORD=$PGPASSWORD PGPASSFILE=/dev/null \
     psql -X -At -h 127.0.0.1 -p "$PGPORT" -U postgres -d postgres -c "select 1" >/dev/null 2>&1; then

@@ -27,7 +27,6 @@
 #include "UImages.h"
 #include "UMessageService.h"
 #include "UPgConnection.h"
-#include "UPgResultOrigin.h"
 #include "USqlForm.h"
 #include "UStorage.h"
 #include "UTarnwickFormManager.h"
@@ -340,14 +339,7 @@ void TMainForm::actEditDataExecute() {
   UpdateWindowActions();
   if (!form)
     return;
-  // Ordered by the key, so rows keep their places when the result is read
-  // again after an edit.
-  const QString table = Dictionary->QualifiedName(ObjectView->GetSchema(), object);
-  QString order;
-  GuardedCall([&] { order = TPgResultOrigin::KeyOrder(*connection, table); }, this);
-  form->SetSql(QStringLiteral("select * from ") + table +
-               (order.isEmpty() ? QString() : QStringLiteral(" order by ") + order));
-  form->actRunSqlExecute();
+  form->OpenObjectData(Dictionary->QualifiedName(ObjectView->GetSchema(), object));
 }
 
 void TMainForm::pmTreePopup() {

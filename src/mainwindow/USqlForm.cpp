@@ -27,6 +27,7 @@
 #include "UPgError.h"
 #include "UPgField.h"
 #include "UPgQuery.h"
+#include "UPgResultOrigin.h"
 #include "UPgScript.h"
 #include "UQsci.h"
 #include "URowCountPanel.h"
@@ -331,6 +332,32 @@ void TSqlForm::KeepColumnWidths() {
   for (int c = 0; c < GridModel->columnCount(); ++c)
     widths << ui->grdData->columnWidth(c);
   TWindowLayout::SetColumnWidths(ColumnNames(), widths);
+}
+
+void TSqlForm::OpenObjectData(const QString& qualifiedName) {
+  const QString select = QStringLiteral("select * from ") + qualifiedName;
+  SetSql(select);
+  // The key is looked up as a statement runs: after any other window's
+  // statement on the shared connection, and Stop gives it up.
+  TPgConnection* connection = DataSetSql->Connection();
+  auto order = std::make_shared<QString>();
+  Runner->Run(
+      connection,
+      [connection, qualifiedName, order] {
+        *order = TPgResultOrigin::KeyOrder(*connection, qualifiedName);
+      },
+      [this, select, order](const TSqlRunOutcome& outcome) {
+        if (outcome.Cancelled) {
+          AddMessage(CancelledText());
+          return;
+        }
+        if (!outcome.Error.isEmpty()) {
+          AddError(outcome.Error);
+          return;
+        }
+        SetSql(order->isEmpty() ? select : select + QStringLiteral(" order by ") + *order);
+        actRunSqlExecute();
+      });
 }
 
 void TSqlForm::actRunSqlExecute() {

@@ -57,6 +57,10 @@ public:
   void KeepChanges() { FDiscarded = false; }
   // A file's text as it is (UTF-8 unless a byte-order mark says otherwise).
   static QString LoadSqlFile(const QString& fileName);
+  // Shows the rows of a table or view (its quoted, qualified name), in
+  // the order of its key when it has one, so rows keep their places when
+  // read again after an edit.
+  void OpenObjectData(const QString& qualifiedName);
   // Runs the selected text, or the whole text when nothing is selected.
   void actRunSqlExecute();
   void actClearExecute();

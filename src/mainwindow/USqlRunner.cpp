@@ -138,6 +138,12 @@ void TSqlRunner::Execute(TPgScript* script, std::function<void(const TSqlRunOutc
       });
 }
 
+void TSqlRunner::Run(TPgConnection* connection, std::function<void()> work,
+                     std::function<void(const TSqlRunOutcome&)> done) {
+  Begin(std::move(work), connection,
+        [done = std::move(done)](TSqlRunOutcome& outcome) { done(outcome); });
+}
+
 void TSqlRunner::Begin(std::function<void()> work, TPgConnection* connection,
                        std::function<void(TSqlRunOutcome&)> finish) {
   FWork = std::move(work);

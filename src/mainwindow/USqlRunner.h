@@ -55,6 +55,10 @@ public:
   // set's AfterExecute are called on the window's thread as each statement
   // ends; the rows of the last statement go to its data set.
   void Execute(TPgScript* script, std::function<void(const TSqlRunOutcome&)> done);
+  // Runs work on connection off the window's thread, after any other
+  // window's statement there, as a statement is run.
+  void Run(TPgConnection* connection, std::function<void()> work,
+           std::function<void(const TSqlRunOutcome&)> done);
   // Stop and Esc.
   void Cancel();
   // Before the window closes or the connection goes: asks whether to

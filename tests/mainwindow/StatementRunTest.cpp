@@ -205,6 +205,44 @@ TEST_F(StatementRunTest, AnotherWindowWaitsForTheSharedConnection) {
   EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
 }
 
+TEST_F(StatementRunTest, ViewDataWaitsForTheSharedConnectionToo) {
+  TSqlForm* first = NewQueryWindow();
+  ASSERT_NE(first, nullptr);
+  TypeAndRun(first, "select pg_sleep(30)");
+  ASSERT_TRUE(ServerIsWorking());
+
+  // The table's key is looked up on the logon's connection as well: the
+  // new window waits for it instead of failing or dropping the order.
+  SelectNode("Tables", "docs");
+  Action("ViewDataItem")->trigger();
+  TSqlForm* docs = QueryWindows().value(1);
+  ASSERT_NE(docs, nullptr);
+  QTest::qWait(200);
+  EXPECT_TRUE(docs->Running());
+  EXPECT_TRUE(In<QLabel>(docs, "SqlStatusPanel")->text().startsWith("Waiting for the connection"))
+      << qPrintable(In<QLabel>(docs, "SqlStatusPanel")->text());
+  In<QAction>(first, "actStop")->trigger();
+  Settle();
+  EXPECT_EQ(docs->Sql(), "select * from \"public\".\"docs\" order by id");
+  EXPECT_TRUE(docs->GridShown());
+  EXPECT_EQ(docs->GridModel->rowCount(), 3);
+  EXPECT_TRUE(Boxes.Texts().isEmpty()) << qPrintable(Boxes.Texts().join('\n'));
+
+  // Stop while it waits: nothing runs, and the window says so.
+  TypeAndRun(first, "select pg_sleep(30)");
+  ASSERT_TRUE(ServerIsWorking());
+  SelectNode("Tables", "counters");
+  Action("ViewDataItem")->trigger();
+  TSqlForm* counters = QueryWindows().value(2);
+  ASSERT_NE(counters, nullptr);
+  In<QAction>(counters, "actStop")->trigger();
+  EXPECT_FALSE(counters->Running());
+  EXPECT_EQ(MessageLines(counters).value(0), "Cancelled by the user.");
+  EXPECT_EQ(counters->Sql(), "select * from \"public\".\"counters\"");
+  In<QAction>(first, "actStop")->trigger();
+  Settle();
+}
+
 TEST_F(StatementRunTest, ClosingTheWindowAsksThenCancels) {
   TSqlForm* f = NewQueryWindow();
   ASSERT_NE(f, nullptr);
