@@ -17,6 +17,14 @@ TPathChooser::TPathChooser(TKind kind, QWidget* parent) : QWidget(parent), FKind
   layout->addWidget(Edit);
   layout->addWidget(Button);
   ConnectGuarded(Button, &QToolButton::clicked, this, &TPathChooser::Choose);
+  if (kind == TKind::File) {
+    ClearButton = new QToolButton(this);
+    ClearButton->setText(QStringLiteral("Clear"));
+    ClearButton->setToolTip(QStringLiteral("No program: open with the desktop's application"));
+    ClearButton->setEnabled(false);
+    layout->addWidget(ClearButton);
+    ConnectGuarded(ClearButton, &QToolButton::clicked, this, [this] { SetText(QString()); });
+  }
 }
 
 QString TPathChooser::Text() const {
@@ -27,6 +35,8 @@ void TPathChooser::SetText(const QString& text) {
   if (text == Edit->text())
     return;
   Edit->setText(text);
+  if (ClearButton)
+    ClearButton->setEnabled(!text.isEmpty());
   Q_EMIT Changed(text);
 }
 

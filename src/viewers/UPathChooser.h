@@ -5,7 +5,8 @@
 class QLineEdit;
 class QToolButton;
 
-// A folder or file chosen through the file box, not typed.
+// A folder or file chosen through the file box, not typed. A file can be
+// cleared again (no program: the desktop's own application).
 class TPathChooser : public QWidget {
   Q_OBJECT
 public:
@@ -20,6 +21,8 @@ public:
 
   QLineEdit* Edit;
   QToolButton* Button;
+  // File kind only; null for a folder.
+  QToolButton* ClearButton = nullptr;
 
 Q_SIGNALS:
   void Changed(const QString& text);

@@ -248,6 +248,22 @@ TEST_F(OpenWithTest, NoProgramUsesTheDesktopLauncher) {
     EXPECT_TRUE(Boxes.Shown.isEmpty()) << Boxes.Texts().join('|').toStdString();
     EXPECT_EQ(ProgramOutput(Out()), QStringList({viewer.TempFile(), Md5("%PDF-1.4 bytes")}));
   }
+  // A program picked, then cleared again: the launcher opens it once more.
+  const QString picked = TTestEnv::Home() + "/bin/picked";
+  WriteProgram(picked, TTestEnv::Home() + "/picked-out");
+  Boxes.FileAnswers = {picked};
+  QTest::mouseClick(viewer.feProgram->Button, Qt::LeftButton);
+  ASSERT_EQ(viewer.feProgram->Text(), picked);
+  ASSERT_TRUE(viewer.feProgram->ClearButton->isEnabled());
+  QTest::mouseClick(viewer.feProgram->ClearButton, Qt::LeftButton);
+  EXPECT_EQ(viewer.feProgram->Text(), "");
+  EXPECT_FALSE(viewer.feProgram->ClearButton->isEnabled());
+  {
+    const TPathGuard path(withLauncher);
+    QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
+    EXPECT_EQ(ProgramOutput(Out()), QStringList({viewer.TempFile(), Md5("%PDF-1.4 bytes")}));
+    EXPECT_FALSE(QFileInfo::exists(TTestEnv::Home() + "/picked-out"));
+  }
   {
     const TPathGuard path(withoutLauncher);
     QTest::mouseClick(viewer.btnExe, Qt::LeftButton);
