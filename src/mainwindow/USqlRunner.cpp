@@ -262,8 +262,14 @@ bool TSqlRunner::ConfirmStop(const QString& caption) {
 }
 
 void TSqlRunner::Stop() {
-  if (FWaiting)
+  if (FWaiting) {
     Cancel();
-  else
-    FRun->CancelAndWait();
+    return;
+  }
+  FRun->CancelAndWait();
+  if (FRun->ConnectionsCut())
+    TMessageService::Warning(
+        QStringLiteral("The server did not answer the cancel request, so the connection to it "
+                       "was closed. Log on again to go on working with it."),
+        FForm);
 }

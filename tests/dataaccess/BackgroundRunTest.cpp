@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
+#include "ByteCountingRelay.h"
 #include "PgTest.h"
 #include "TestEnv.h"
 #include "UPgBackgroundRun.h"
@@ -126,6 +127,51 @@ TEST(PgBackgroundRun, CancelEndsTheStatementAtOnceAndTheConnectionIsUsable) {
                                .arg(pid)),
             "0");
   EXPECT_EQ(c->SelectValue("select 1").toInt(), 1);
+}
+
+// A network that died under a statement: the cancel request never reaches
+// the server either, and the wait for the end must still end.
+TEST(PgBackgroundRun, ACancelTheServerNeverAnswersEndsTheWaitByCuttingTheConnection) {
+  SV_REQUIRE_PG();
+  TByteCountingRelay relay(TTestEnv::PgPort());
+  TPgConnection c;
+  OpenAtLoopbackPort(c, relay.Port());
+  const int pid = c.SelectValue("select pg_backend_pid()").toInt();
+  auto other = OpenTestConnection();
+  const int saved = TPgBackgroundRun::CancelGraceMs();
+  TPgBackgroundRun::SetCancelGraceMs(500);
+  {
+    TPgBackgroundRun run;
+    run.Start(
+        [&] {
+          other->ExecSQL("select 1");
+          c.ExecSQL("select pg_sleep(20)");
+        },
+        {&c, other.get()});
+    ASSERT_TRUE(SleepIsActive(pid));
+    relay.SetFrozen(true);
+    run.CancelAndWait();
+    EXPECT_FALSE(run.Running());
+    EXPECT_TRUE(run.ConnectionsCut());
+    const QString error = Message(run.Error());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_NE(error, TPgBackgroundRun::CancelMessage()) << "it lost its connection instead";
+    EXPECT_ANY_THROW(c.ExecSQL("select 1"));
+    // Cut with the run: the other connection, on a live network, too.
+    EXPECT_ANY_THROW(other->ExecSQL("select 1"));
+
+    // A server that answers is cancelled as ever, and nothing is cut.
+    auto live = OpenTestConnection();
+    const int livePid = live->SelectValue("select pg_backend_pid()").toInt();
+    run.Start([&] { live->ExecSQL("select pg_sleep(20)"); }, {live.get()});
+    ASSERT_TRUE(SleepIsActive(livePid));
+    run.CancelAndWait();
+    EXPECT_FALSE(run.ConnectionsCut());
+    EXPECT_EQ(Message(run.Error()), TPgBackgroundRun::CancelMessage());
+    EXPECT_EQ(live->SelectValue("select 1").toInt(), 1);
+  }
+  TPgBackgroundRun::SetCancelGraceMs(saved);
+  TTestEnv::Psql(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
 }
 
 TEST(PgBackgroundRun, ACancelledRunStartsNothingNewButEndsWhatItBegan) {

@@ -1,7 +1,11 @@
 #include "UPgBackgroundRun.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTimer>
 #include <libpq-fe.h>
+#include <chrono>
+#include <sys/socket.h>
 
 #include "ULog.h"
 #include "ULogger.h"
@@ -11,6 +15,11 @@
 namespace {
 
 thread_local TPgBackgroundRun* CurrentRun = nullptr;
+
+// How long a cancel may go unanswered before the connection is cut: long
+// enough for a far server under load, short enough that closing a window
+// over a dead network does not hang.
+std::atomic<int> CancelGrace{10000};
 
 const char* const CancelState = "57014";
 
@@ -48,6 +57,7 @@ TPgBackgroundRun::~TPgBackgroundRun() {
   if (!FThread.joinable())
     return;
   Cancel();
+  CutAfterGrace();
   {
     std::lock_guard lock(FWorkMutex);
     FQuit = true;
@@ -66,6 +76,7 @@ void TPgBackgroundRun::Start(std::function<void()> work,
     if (c && c->BackgroundRun() && c->BackgroundRun() != this)
       throw Exception(BusyMessage());
   FCancelled = false;
+  FCut = false;
   FProgress = 0;
   FError = nullptr;
   FEndedAt = -1;
@@ -73,12 +84,14 @@ void TPgBackgroundRun::Start(std::function<void()> work,
     std::lock_guard lock(FMutex);
     FConnections.clear();
     FCancels.clear();
+    FSockets.clear();
   }
   for (TPgConnection* c : connections)
     if (c)
       Adopt(*c);
   FClock.start();
   FRunning = true;
+  FWorking = true;
   {
     std::lock_guard lock(FWorkMutex);
     FWork = std::move(work);
@@ -109,6 +122,7 @@ void TPgBackgroundRun::Serve() {
     work = nullptr;
     Release();
     FEndedAt = FClock.elapsed();
+    FWorking = false;
     QMetaObject::invokeMethod(
         this, [this] { Done(); }, Qt::QueuedConnection);
   }
@@ -123,6 +137,7 @@ void TPgBackgroundRun::Adopt(TPgConnection& conn) {
   conn.SetBackgroundRun(this);
   FConnections.push_back(&conn);
   FCancels.emplace_back(PQgetCancel(conn.Handle()), PQfreeCancel);
+  FSockets.emplace_back(&conn, PQsocket(conn.Handle()));
 }
 
 void TPgBackgroundRun::Watch(TPgConnection& conn, const QByteArray& sql) {
@@ -136,6 +151,7 @@ void TPgBackgroundRun::Forget(TPgConnection& conn) {
   // Its cancel request stays: the server ignores one for a session that
   // has ended.
   std::erase(FConnections, &conn);
+  std::erase_if(FSockets, [&conn](const auto& s) { return s.first == &conn; });
   conn.SetBackgroundRun(nullptr);
 }
 
@@ -144,6 +160,7 @@ void TPgBackgroundRun::Release() {
   for (TPgConnection* c : FConnections)
     c->SetBackgroundRun(nullptr);
   FConnections.clear();
+  FSockets.clear();
 }
 
 void TPgBackgroundRun::Done() {
@@ -171,9 +188,52 @@ void TPgBackgroundRun::CancelAndWait() {
   Cancel();
   QEventLoop loop;
   connect(this, &TPgBackgroundRun::Finished, &loop, &QEventLoop::quit);
+  QTimer grace;
+  grace.setSingleShot(true);
+  connect(&grace, &QTimer::timeout, this, [this] { CutConnections(); });
+  grace.start(CancelGrace);
   // Finished may have been handled by a loop further out already.
   if (FRunning)
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+int TPgBackgroundRun::CancelGraceMs() {
+  return CancelGrace;
+}
+
+void TPgBackgroundRun::SetCancelGraceMs(int ms) {
+  CancelGrace = ms;
+}
+
+void TPgBackgroundRun::CutAfterGrace() {
+  QElapsedTimer waited;
+  waited.start();
+  while (FWorking && waited.elapsed() < CancelGrace)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (FWorking)
+    CutConnections();
+}
+
+void TPgBackgroundRun::CutConnections() {
+  {
+    std::lock_guard lock(FMutex);
+    if (FSockets.empty() || !FWorking)
+      return;
+    // Shutting the socket down wakes the statement waiting on it with a
+    // lost connection; the descriptor stays libpq's to close.
+    for (const auto& [conn, socket] : FSockets)
+      if (socket >= 0)
+        ::shutdown(socket, SHUT_RDWR);
+    FCut = true;
+  }
+  try {
+    TLog::GetGlobalLogger()->Info(
+        QStringLiteral("The server did not answer the cancel request within %1 s: the "
+                       "connection to it was closed.")
+            .arg(CancelGrace / 1000.0));
+  } catch (...) {
+    // The log is no reason to keep a closing window waiting.
+  }
 }
 
 qint64 TPgBackgroundRun::ElapsedMs() const {

@@ -47,8 +47,15 @@ public:
   void Cancel();
   bool Cancelled() const { return FCancelled; }
   // Cancels and waits until the work has ended, handling no user input
-  // meanwhile (a window that is closing).
+  // meanwhile (a window that is closing). A server that has not answered
+  // the cancel after CancelGraceMs is given up on: the run's connections
+  // are cut, so their statements fail at once and the wait ends.
   void CancelAndWait();
+  // The connections were cut because the server did not answer a cancel;
+  // they must be opened again before they are of use.
+  bool ConnectionsCut() const { return FCut; }
+  static int CancelGraceMs();
+  static void SetCancelGraceMs(int ms);
   // What the work threw; null when it returned.
   std::exception_ptr Error() const { return FError; }
   // Since Start; stops counting at the end of the run.
@@ -89,6 +96,9 @@ private:
   // On the worker thread, as the work ends: its connections are free again.
   void Release();
   void Done();
+  // Waits up to CancelGraceMs for the work to end, then cuts.
+  void CutAfterGrace();
+  void CutConnections();
 
   std::thread FThread;
   std::mutex FWorkMutex;
@@ -97,6 +107,9 @@ private:
   bool FQuit = false;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FCancelled{false};
+  std::atomic<bool> FCut{false};
+  // The worker is inside a work (FRunning also covers the wait for Done).
+  std::atomic<bool> FWorking{false};
   std::atomic<qint64> FProgress{0};
   std::exception_ptr FError;
   QElapsedTimer FClock;
@@ -104,4 +117,7 @@ private:
   std::mutex FMutex;
   std::vector<TPgConnection*> FConnections;
   std::vector<std::shared_ptr<pg_cancel>> FCancels;
+  // The sockets of the connections the run holds, taken as each was
+  // adopted, so cutting never reads a connection the worker is using.
+  std::vector<std::pair<TPgConnection*, int>> FSockets;
 };

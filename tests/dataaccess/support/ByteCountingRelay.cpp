@@ -52,6 +52,10 @@ void TByteCountingRelay::Run() {
   std::vector<TPair> pairs;
   std::vector<char> buffer(1 << 16);
   while (!FStop) {
+    if (FFrozen) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
     std::vector<pollfd> fds{{FListen, POLLIN, 0}};
     for (const TPair& p : pairs) {
       fds.push_back({p.Client, POLLIN, 0});

@@ -20,6 +20,9 @@ public:
   // limit), as a slow network would: reading a large value then takes a
   // while.
   void SetRateFromServer(long long bytesPerSecond) { FRate = bytesPerSecond; }
+  // Passes nothing on and lets no one new through, as a network that went
+  // dead without closing anything.
+  void SetFrozen(bool frozen) { FFrozen = frozen; }
 
 private:
   void Run();
@@ -31,5 +34,6 @@ private:
   std::atomic<long long> FToServer{0};
   std::atomic<long long> FExchanges{0};
   std::atomic<long long> FRate{0};
+  std::atomic<bool> FFrozen{false};
   std::thread FThread;
 };
