@@ -21,6 +21,7 @@
 #include "UPgField.h"
 #include "UPgParam.h"
 #include "UPgQuery.h"
+#include "UPgSession.h"
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
 #include "USha256.h"
@@ -71,6 +72,7 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
+  FFixedExtension = QFile::encodeName(CleanExtension(StripLeadingDot(s.Ext)));
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
@@ -113,6 +115,7 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
   FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : ValueField();
+  FUtf8Names = q->Session().IsUtf8();
 }
 
 TPgField* TLobExporter::ValueField() const {
@@ -342,7 +345,7 @@ void TLobExporter::AfterLoop() {
     throw Exception(QStringLiteral("A row's file is named %1 in the export folder: the checksums "
                                    "were not written.")
                         .arg(QLatin1String(TChecksumFile::FileName)));
-  FChecksums.Commit(FFiles, ExportSession->UnloadFolder);
+  FChecksums.Commit(FFiles);
 }
 
 void TLobExporter::AfterRun() {
@@ -385,14 +388,16 @@ void TLobExporter::ConvertCurrentRecord() {
 }
 
 void TLobExporter::AddChecksum() {
-  const QByteArray relative =
-      QFile::encodeName(FLastFile.Path.mid(ExportSession->UnloadFolder.size() + 1));
+  const QByteArray relative = FLastFile.Sub.isEmpty()
+                                  ? FLastFile.Name
+                                  : QFile::encodeName(FLastFile.Sub) + '/' + FLastFile.Name;
   FChecksumsNamed = FChecksumsNamed || relative == TChecksumFile::FileName;
   QByteArray hash = FLastFile.Hash;
   // A value that did not pass through memory whole is hashed as the file
   // holds it.
   if (hash.isEmpty()) {
-    TRegularFile file(QFile::encodeName(FLastFile.Path), FLastFile.Path);
+    const QString path = LastPath();
+    TRegularFile file(QFile::encodeName(path), path);
     hash = TValueDigest::Of(file, 0).Hashes;
   }
   FChecksums.Add(relative, hash, FLastFile.Rewritten);
@@ -485,39 +490,85 @@ QString TLobExporter::CurrentSubFolder() const {
                    FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
 }
 
+namespace {
+
+// A failure to save the row's file, as the log has always told it.
+Exception SaveFailure(const std::exception& e) {
+  return Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
+}
+
+} // namespace
+
+bool TLobExporter::PlainName(QByteArrayView raw) {
+  // Most names are plain ASCII: they reach the file system as the row
+  // holds them, with no conversion to text and back.
+  if (!raw.data() || raw.isEmpty() || raw == "." || raw == "..")
+    return false;
+  for (const char c : raw)
+    if (uchar(c) < 0x20 || uchar(c) > 0x7e || c == '"' || c == '?' || c == ':' || c == '\\' ||
+        c == '/')
+      return false;
+  return true;
+}
+
+QByteArray TLobExporter::CurrentFileName() {
+  const TLobExportSession& s = *ExportSession;
+  const QByteArray extension =
+      s.ExtType == 1 ? FFixedExtension : QFile::encodeName(CleanExtension(CurrentExtension()));
+  QByteArray number;
+  QByteArrayView name;
+  if (s.NameType != 0)
+    name = number = QByteArray::number(RecordNo());
+  else if (FUtf8Names && !FNameColumn->IsNull())
+    name = FNameColumn->RawData();
+  if (!PlainName(name))
+    name = number =
+        QFile::encodeName(TExportFolderPath::SafePart(RowFileName(s, FNameColumn->AsString())));
+  QByteArray file;
+  file.reserve(name.size() + 1 + extension.size());
+  file.append(name);
+  if (!extension.isEmpty())
+    file.append('.').append(extension);
+  return file;
+}
+
+QString TLobExporter::LastPath() const {
+  return FFiles.PathOf(FLastFile.Name);
+}
+
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
-  const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
-  const QString extension = CurrentExtension();
+  const QByteArray name = CurrentFileName();
   const QString sub = CurrentSubFolder();
-  const QString fileName = FileNameOf(RowFileName(s, name), CleanExtension(extension));
-  const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
-  FLastFile = {path, QByteArray(), false};
-  const auto onSave = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception& e) {
-      throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
-    }
-  };
-  onSave([&] { FFiles.EnterFolder(sub); });
-  if (s.SkipSameSize && HasFileOfValueSize(fileName)) {
+  FLastFile.Sub = sub;
+  FLastFile.Name = name;
+  FLastFile.Hash.clear();
+  FLastFile.Rewritten = false;
+  try {
+    FFiles.EnterFolder(sub);
+  } catch (const std::exception& e) {
+    throw SaveFailure(e);
+  }
+  if (s.SkipSameSize && HasFileOfValueSize(name)) {
     // The file stays, but what the run would have said about it is said.
     ++Status()->Skipped;
-    if (FFiles.Keep(fileName))
-      NoteRewrite(path);
+    if (FFiles.Keep(name))
+      NoteRewrite(LastPath());
     if (FLargeObjects)
-      NoteEmptyObject(path);
+      NoteEmptyObject(LastPath());
     return;
   }
   bool rewritten = false;
-  onSave(
-      [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
+  try {
+    rewritten = FFiles.Save(name, [this](int fd) { return WriteValue(fd); });
+  } catch (const std::exception& e) {
+    throw SaveFailure(e);
+  }
   FLastFile.Rewritten = rewritten;
   if (rewritten)
-    NoteRewrite(path);
+    NoteRewrite(LastPath());
   if (FLargeObjects)
-    NoteEmptyObject(path);
+    NoteEmptyObject(LastPath());
 }
 
 void TLobExporter::NoteEmptyObject(const QString& path) {
@@ -538,7 +589,7 @@ void TLobExporter::NoteEmptyObject(const QString& path) {
   TConvertStatus::Fire(Status()->OnMessage);
 }
 
-bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
+bool TLobExporter::HasFileOfValueSize(const QByteArray& fileName) {
   // NULL gives an empty file, and so does a reference to no object.
   qint64 size = 0;
   if (!FLargeObjects)

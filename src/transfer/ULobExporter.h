@@ -91,7 +91,7 @@ private:
   qint64 SliceFrom() const;
   // A regular file of the current value's size has that name in the
   // current folder.
-  bool HasFileOfValueSize(const QString& fileName);
+  bool HasFileOfValueSize(const QByteArray& fileName);
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
@@ -117,6 +117,13 @@ private:
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
+  // The current row's file name, as the file system gets it.
+  QByteArray CurrentFileName();
+  // Whether the naming rules would change none of the name's bytes (text
+  // as the file system has it).
+  static bool PlainName(QByteArrayView raw);
+  // The current row's file, as messages show it.
+  QString LastPath() const;
   // The current row's folder below UnloadFolder; empty for that folder.
   QString CurrentSubFolder() const;
   // The current row's extension: from its column, fixed, or from the
@@ -153,7 +160,8 @@ private:
   // The file of the current row: its hash when its bytes passed through
   // memory whole, and whether the run wrote it before.
   struct {
-    QString Path;
+    QString Sub;     // its folder below UnloadFolder
+    QByteArray Name; // its name in that folder
     QByteArray Hash;
     bool Rewritten = false;
   } FLastFile;
@@ -163,5 +171,9 @@ private:
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   TExportFolderPath FFolderPath;
+  // A fixed extension as file names take it.
+  QByteArray FFixedExtension;
+  // The rows' texts come as UTF-8, as file names take them.
+  bool FUtf8Names = false;
   qint64 FRewritten = 0;
 };
