@@ -115,7 +115,11 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
   FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : ValueField();
-  FUtf8Names = q->Session().IsUtf8();
+  // Names of these types are their bytes, as the file system takes them
+  // when the client encoding is UTF-8.
+  FPlainNames =
+      FNameColumn && q->Session().IsUtf8() &&
+      (FNameColumn->TypeOid() == PgOid::Bytea || TPgTypeMap::IsRawText(FNameColumn->TypeOid()));
 }
 
 TPgField* TLobExporter::ValueField() const {
@@ -519,7 +523,7 @@ QByteArray TLobExporter::CurrentFileName() {
   QByteArrayView name;
   if (s.NameType != 0)
     name = number = QByteArray::number(RecordNo());
-  else if (FUtf8Names && !FNameColumn->IsNull())
+  else if (FPlainNames && !FNameColumn->IsNull())
     name = FNameColumn->RawData();
   if (!PlainName(name))
     name = number =

@@ -173,7 +173,7 @@ private:
   TExportFolderPath FFolderPath;
   // A fixed extension as file names take it.
   QByteArray FFixedExtension;
-  // The rows' texts come as UTF-8, as file names take them.
-  bool FUtf8Names = false;
+  // The name column's bytes may be taken as they come (see PlainName).
+  bool FPlainNames = false;
   qint64 FRewritten = 0;
 };

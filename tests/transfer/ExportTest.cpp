@@ -102,6 +102,43 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
+// Plain ASCII names go to the file system as the row holds them; every
+// other name takes the way through text, and both give the same files.
+TEST_F(ExportTest, NamesOfEveryKindWithAFixedExtension) {
+  const struct {
+    const char* type;
+    QVariant name;
+    QString file;
+  } cases[] = {
+      {"text", "plain-Name_1 2~", "plain-Name_1 2~.b.n"},
+      {"text", "café", "café.b.n"},
+      {"text", "tab\there", "tab\there.b.n"},
+      {"text", "del\x7f", "del\x7f.b.n"},
+      {"text", ".", "_.b.n"},
+      {"text", "", "_.b.n"},
+      {"text", "a?b", "a_b.b.n"},
+      {"varchar(20)", "trail ", "trail .b.n"},
+      {"char(6)", "pad", "pad   .b.n"},
+      {"int", 42, "42.b.n"},
+      {"bool", true, "True.b.n"},
+      {"bytea", QByteArray("raw"), "raw.b.n"},
+      {"bytea", QByteArray("\xc3\xa9t\xc3\xa9"), "été.b.n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QString table = "t" + QString::number(++n);
+    Exec("create table " + Schema + "." + table + " (name " + c.type + ", data bytea)");
+    Exec("insert into " + Schema + "." + table + " values ($1, $2)", {c.name, Bytes(20, n)});
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Use(table, "name", ".b/n");
+    Run();
+    EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+    EXPECT_EQ(FilesUnder(Out), (std::map<QString, QByteArray>{{c.file, Bytes(20, n)}}));
+  }
+}
+
 TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
   Exec("create table " + Schema + ".t (id int, data bytea)");
   std::map<QString, QByteArray> expected;
