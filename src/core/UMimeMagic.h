@@ -79,6 +79,9 @@ private:
     char Byte = 0;
     qint32 From = 0, To = 0;                        // where the group's values may start
     std::vector<std::pair<qint32, qint32>> Members; // matchlet, rule
+    // Members[0 .. BySecond[0]) are values of one byte; those whose second
+    // byte is b are Members[BySecond[b] .. BySecond[b + 1]).
+    std::vector<qint32> BySecond;
   };
   std::vector<qint32> FOffsets;
   std::vector<qint32> FFirst;
