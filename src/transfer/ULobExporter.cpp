@@ -72,7 +72,10 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
-  FFixedExtension = QFile::encodeName(CleanExtension(StripLeadingDot(s.Ext)));
+  FFixedExtensionText = StripLeadingDot(s.Ext);
+  FFixedExtension = QFile::encodeName(CleanExtension(FFixedExtensionText));
+  FLastExtension = FFixedExtensionText;
+  FLastExtensionBytes = FFixedExtension;
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
@@ -411,7 +414,7 @@ QString TLobExporter::CurrentExtension() {
   const TLobExportSession& s = *ExportSession;
   if (s.ExtType == 0)
     return StripLeadingDot(FExtColumn->AsString());
-  const QString fixed = StripLeadingDot(s.Ext);
+  const QString& fixed = FFixedExtensionText;
   if (s.ExtType != 2)
     return fixed;
   // The head comes with the row: the value itself, its first part, or a
@@ -517,14 +520,22 @@ bool TLobExporter::PlainName(QByteArrayView raw) {
 
 QByteArray TLobExporter::CurrentFileName() {
   const TLobExportSession& s = *ExportSession;
-  const QByteArray extension =
-      s.ExtType == 1 ? FFixedExtension : QFile::encodeName(CleanExtension(CurrentExtension()));
+  if (s.ExtType != 1) {
+    // Extensions repeat from row to row: the last one is kept as the file
+    // system takes it.
+    const QString extension = CurrentExtension();
+    if (extension != FLastExtension) {
+      FLastExtensionBytes = QFile::encodeName(CleanExtension(extension));
+      FLastExtension = extension;
+    }
+  }
+  const QByteArray& extension = s.ExtType == 1 ? FFixedExtension : FLastExtensionBytes;
   QByteArray number;
   QByteArrayView name;
   if (s.NameType != 0)
     name = number = QByteArray::number(RecordNo());
-  else if (FPlainNames && !FNameColumn->IsNull())
-    name = FNameColumn->RawData();
+  else if (FPlainNames)
+    name = FNameColumn->RawData(); // empty for NULL, which is not plain
   if (!PlainName(name))
     name = number =
         QFile::encodeName(TExportFolderPath::SafePart(RowFileName(s, FNameColumn->AsString())));
@@ -625,13 +636,15 @@ QString TLobExporter::WriteValue(int fd) {
     return WriteObject(fd);
   if (FPartColumn && !FPartColumn->IsNull())
     return WriteParts(fd);
-  if (FLobColumn->IsNull()) {
+  // Most values have bytes: then the row need not be asked whether it is
+  // NULL.
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (raw.isEmpty() && FLobColumn->IsNull()) {
     if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),
                           FLengthColumn->AsLargeInt(), fd);
     return QString();
   }
-  const QByteArrayView raw = FLobColumn->RawData();
   // Straight from the received row, without a copy.
   if (raw.data()) {
     if (FChecksums.Active())

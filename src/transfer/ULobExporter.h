@@ -171,8 +171,12 @@ private:
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   TExportFolderPath FFolderPath;
-  // A fixed extension as file names take it.
+  // The fixed extension, and as file names take it.
+  QString FFixedExtensionText;
   QByteArray FFixedExtension;
+  // The last row's extension, and as file names take it.
+  QString FLastExtension;
+  QByteArray FLastExtensionBytes;
   // The name column's bytes may be taken as they come (see PlainName).
   bool FPlainNames = false;
   qint64 FRewritten = 0;
