@@ -123,6 +123,13 @@ void TLobExporter::BeforeRun() {
   FPlainNames =
       FNameColumn && q->Session().IsUtf8() &&
       (FNameColumn->TypeOid() == PgOid::Bytea || TPgTypeMap::IsRawText(FNameColumn->TypeOid()));
+  // Small values are written behind while the next rows come, where no
+  // rule needs a file written before the next row is read: a resumed run
+  // looks at the files there, the checksums need each file's state, large
+  // objects come apart, a sub-folder per row would wait at each row, and
+  // an error limit stops at an exact row.
+  FWriteBehind = !FLargeObjects && !s.SkipSameSize && !s.WriteChecksums &&
+                 s.SubFolderCreateType != 2 && MaxErrorCount == 0;
 }
 
 TPgField* TLobExporter::ValueField() const {
@@ -345,6 +352,7 @@ void TLobExporter::LookUpColumn() {
 }
 
 void TLobExporter::AfterLoop() {
+  TakeWritten(true);
   if (!FChecksums.Active())
     return;
   // The list would take the place of the row's file.
@@ -356,6 +364,9 @@ void TLobExporter::AfterLoop() {
 }
 
 void TLobExporter::AfterRun() {
+  // What was queued is written and told before the run ends.
+  TakeWritten(true);
+  FWriter.reset();
   // A run that failed leaves no list that claims to be whole.
   FChecksums.Abandon();
   FFiles.Close();
@@ -389,7 +400,13 @@ void TLobExporter::Finish() {
 }
 
 void TLobExporter::ConvertCurrentRecord() {
-  SaveCurrentLob();
+  try {
+    SaveCurrentLob();
+  } catch (...) {
+    // The rows before this one are told of first.
+    TakeWritten(true);
+    throw;
+  }
   if (FChecksums.Active())
     AddChecksum();
 }
@@ -500,8 +517,12 @@ QString TLobExporter::CurrentSubFolder() const {
 namespace {
 
 // A failure to save the row's file, as the log has always told it.
+QString SaveFailureText(const QString& message) {
+  return message + QStringLiteral(". On Save LOB to file.");
+}
+
 Exception SaveFailure(const std::exception& e) {
-  return Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
+  return Exception(SaveFailureText(ExceptionMessage(e)));
 }
 
 } // namespace
@@ -551,10 +572,53 @@ QString TLobExporter::LastPath() const {
   return FFiles.PathOf(FLastFile.Name);
 }
 
+bool TLobExporter::WriteBehind(const QByteArray& name) {
+  if (!FWriteBehind)
+    return false;
+  // Values that come whole with their rows; NULL and empty ones, rare,
+  // keep to the rules of WriteValue.
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (!raw.data() || raw.isEmpty() || raw.size() > TExportWriter::MaxValueSize ||
+      (FPartColumn && !FPartColumn->IsNull()))
+    return false;
+  if (!FWriter) {
+    FWriter = std::make_unique<TExportWriter>(FFiles);
+    // Without a thread of its own the run writes each file itself.
+    if (!FWriter->Start()) {
+      FWriter.reset();
+      FWriteBehind = false;
+      return false;
+    }
+  }
+  FWriter->Add({RecordNo(), name, raw.toByteArray()});
+  return true;
+}
+
+void TLobExporter::TakeWritten(bool wait) {
+  if (!FWriter)
+    return;
+  qint64 errors = 0;
+  for (const TExportWriter::TDone& done : FWriter->Take(wait)) {
+    if (!done.Error.isEmpty()) {
+      ++Status()->Errors;
+      ++errors;
+      HandleError(QStringLiteral("Serial: ") + QString::number(done.Serial),
+                  SaveFailureText(done.Error));
+    } else if (done.Rewritten) {
+      NoteRewrite(FFiles.PathOf(done.Name), done.Serial);
+    }
+  }
+  // The rows were counted as converted when they were queued.
+  if (errors > 0)
+    Status()->Converted = std::max<qint64>(0, Status()->Converted - errors);
+}
+
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
   const QByteArray name = CurrentFileName();
   const QString sub = CurrentSubFolder();
+  // Files written behind go to the folder they were queued for.
+  TakeWritten(sub != FLastFile.Sub);
   FLastFile.Sub = sub;
   FLastFile.Name = name;
   FLastFile.Hash.clear();
@@ -573,6 +637,10 @@ void TLobExporter::SaveCurrentLob() {
       NoteEmptyObject(LastPath());
     return;
   }
+  if (WriteBehind(name))
+    return;
+  // The files queued before this one are written first.
+  TakeWritten(true);
   bool rewritten = false;
   try {
     rewritten = FFiles.Save(name, [this](int fd) { return WriteValue(fd); });
@@ -663,11 +731,11 @@ QString TLobExporter::WriteValue(int fd) {
   return QString();
 }
 
-void TLobExporter::NoteRewrite(const QString& path) {
+void TLobExporter::NoteRewrite(const QString& path, qint64 serial) {
   ++FRewritten;
   Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "
                                      "this row's value replaces it.")
-                          .arg(RecordNo())
+                          .arg(serial < 0 ? RecordNo() : serial)
                           .arg(path);
   TConvertStatus::Fire(Status()->OnMessage);
 }

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "UChecksumFile.h"
 #include "UExportColumn.h"
 #include "UExportFiles.h"
 #include "UExportFolderPath.h"
 #include "UExportStatements.h"
+#include "UExportWriter.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 #include "ULobSliceReader.h"
@@ -135,7 +137,14 @@ private:
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);
   // Notes a file this run already wrote; the later row's value remains.
-  void NoteRewrite(const QString& path);
+  // serial: the row's, the current one's when -1.
+  void NoteRewrite(const QString& path, qint64 serial = -1);
+  // Queues the current row's value for FWriter when it may be written
+  // behind; false when it is to be written now.
+  bool WriteBehind(const QByteArray& name);
+  // Counts and tells what became of the files written behind; with wait,
+  // of every file queued.
+  void TakeWritten(bool wait);
 
   TPgField* FLobColumn = nullptr;
   TPgField* FNameColumn = nullptr;
@@ -179,5 +188,8 @@ private:
   QByteArray FLastExtensionBytes;
   // The name column's bytes may be taken as they come (see PlainName).
   bool FPlainNames = false;
+  bool FWriteBehind = false;
+  // Made for the first value written behind; it writes through FFiles.
+  std::unique_ptr<TExportWriter> FWriter;
   qint64 FRewritten = 0;
 };

@@ -522,6 +522,42 @@ TEST_F(ExportTest, AValueThatCannotBeWrittenLeavesNoFileUnderItsName) {
   EXPECT_TRUE(fifo.exists() && !fifo.isFile()) << "only regular files are removed";
 }
 
+// Small values are written behind while the next rows come: what fails
+// there is counted and told under its own row, in the order of the rows,
+// among values written at once (a large one) and files written twice.
+TEST_F(ExportTest, FilesWrittenBehindAreCountedAndToldUnderTheirRows) {
+  Exec("create table " + Schema + ".t (id int, name text, data bytea)");
+  std::map<QString, QByteArray> expected;
+  for (int id = 1; id <= 300; ++id) {
+    const QString name = QString("f%1").arg(id % 280);
+    const QByteArray value = Bytes(id == 120 ? 100000 : 1000, id);
+    Exec("insert into " + Schema + ".t values ($1, $2, $3)", {id, name, value});
+    // Folders under five of the names stop their files.
+    if (id % 50 == 0 && id < 280)
+      ASSERT_TRUE(QDir().mkpath(Out + "/" + name + ".bin"));
+    else
+      expected[name + ".bin"] = value;
+  }
+  Use("t", "name", "bin");
+  QStringList errors, messages;
+  Run([&](TLobExporter& e) {
+    e.Status()->OnError = [&] { errors << e.Status()->LastError.section("\r\n", 0, 0); };
+    e.Status()->OnMessage = [&] { messages << e.Status()->Message.section('.', 0, 0); };
+  });
+  EXPECT_EQ(errors, QStringList({"Serial: 50", "Serial: 100", "Serial: 150", "Serial: 200",
+                                 "Serial: 250"}));
+  QStringList rewrites;
+  for (int id = 281; id <= 300; ++id)
+    rewrites << QString("Serial: %1").arg(id);
+  EXPECT_EQ(messages.mid(0, 20), rewrites);
+  EXPECT_EQ(Status().Errors, 5);
+  EXPECT_EQ(Status().Converted, 295);
+  EXPECT_EQ(Status().Replaced, 20);
+  const std::map<QString, QByteArray> files = RegularFilesUnder(Out);
+  EXPECT_EQ(files.size(), 275u);
+  EXPECT_TRUE(files == expected) << "every file holds the value of its last row";
+}
+
 TEST_F(ExportTest, OnlyRegularFilesAreReplaced) {
   Exec("create table " + Schema + ".t (id int, data bytea)");
   for (int i = 1; i <= 5; ++i)
