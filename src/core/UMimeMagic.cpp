@@ -110,9 +110,9 @@ bool TMimeMagic::Load(const QString& cachePath) {
 }
 
 void TMimeMagic::Index() {
-  const auto simple = [](const TMatchlet& m) {
-    return m.RangeLength == 1 && m.Mask < 0 && m.Length > 0;
-  };
+  // A value at one offset is indexed by the bytes its first one lets
+  // through there (one byte, or all those its mask allows).
+  const auto simple = [](const TMatchlet& m) { return m.RangeLength == 1 && m.Length > 0; };
   const auto ranged = [](const TMatchlet& m) {
     return m.RangeLength > 1 && m.Mask < 0 && m.Length > 0;
   };
@@ -151,9 +151,14 @@ void TMimeMagic::Index() {
         byOffset.emplace_back(256);
         at = FOffsets.end() - 1;
       }
-      std::vector<qint32>& rules = byOffset[at - FOffsets.begin()][uchar(first)];
-      if (rules.empty() || rules.back() != i)
-        rules.push_back(i);
+      const uchar mask = m.Mask < 0 ? 0xFF : uchar(FBytes[m.Mask]);
+      for (int byte = 0; byte < 256; ++byte) {
+        if ((byte & mask) != (uchar(first) & mask))
+          continue;
+        std::vector<qint32>& rules = byOffset[at - FOffsets.begin()][byte];
+        if (rules.empty() || rules.back() != i)
+          rules.push_back(i);
+      }
     }
   }
   FFirst.clear();
