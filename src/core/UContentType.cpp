@@ -11,9 +11,14 @@ const char* const TContentType::Unknown = "application/octet-stream";
 
 namespace {
 
+// Unknown as text, without a copy.
+QString UnknownName() {
+  return QStringLiteral("application/octet-stream");
+}
+
 // The type of that name with its suffix and comment. The database reads a
 // type's description from its own file each time: the answers are kept.
-TContentType OfName(const QString& name) {
+TContentType KnownType(const QString& name) {
   static std::mutex lock;
   static QHash<QString, TContentType> known;
   const std::lock_guard<std::mutex> guard(lock);
@@ -32,6 +37,24 @@ TContentType OfName(const QString& name) {
   }
   known.insert(name, t);
   return t;
+}
+
+// As KnownType, with the few types a thread met last at hand: a bulk run
+// types thousands of values of a handful of types.
+TContentType OfName(const QString& name) {
+  struct TRecent {
+    QString Name;
+    TContentType Type;
+  };
+  thread_local TRecent recent[4];
+  thread_local unsigned next = 0;
+  for (const TRecent& r : recent)
+    if (!r.Name.isNull() && r.Name == name)
+      return r.Type;
+  TRecent& r = recent[next++ % std::size(recent)];
+  r.Type = KnownType(name);
+  r.Name = name;
+  return r.Type;
 }
 
 // As the MIME database tells text from binary data: a UTF-16 byte order
@@ -54,7 +77,7 @@ QString NameOf(QByteArrayView head) {
   const QString name = magic->Match(head);
   if (!name.isEmpty())
     return name;
-  return IsText(head) ? QStringLiteral("text/plain") : QLatin1String(TContentType::Unknown);
+  return IsText(head) ? QStringLiteral("text/plain") : UnknownName();
 }
 
 bool IsBlank(char c) {
@@ -227,11 +250,11 @@ TContentType TContentType::Detect(QByteArrayView head, bool truncated) {
     truncated = true;
   }
   // An empty value is of no type; the database would call it "empty".
-  QString name = head.isEmpty() ? QLatin1String(Unknown) : NameOf(head);
+  QString name = head.isEmpty() ? UnknownName() : NameOf(head);
   // JSON has no magic bytes: the database takes it for plain text.
   if (name == QLatin1String("text/plain") && LooksLikeJson(head, truncated))
     name = QStringLiteral("application/json");
-  return OfName(name.isEmpty() ? QLatin1String(Unknown) : name);
+  return OfName(name.isEmpty() ? UnknownName() : name);
 }
 
 QString TContentType::Describe(QByteArrayView head, qint64 size) {

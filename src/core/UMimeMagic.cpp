@@ -110,9 +110,9 @@ bool TMimeMagic::Load(const QString& cachePath) {
 }
 
 void TMimeMagic::Index() {
-  const auto simple = [](const TMatchlet& m) {
-    return m.RangeLength == 1 && m.Mask < 0 && m.Length > 0;
-  };
+  // A value at one offset is indexed by the bytes its first one lets
+  // through there (one byte, or all those its mask allows).
+  const auto simple = [](const TMatchlet& m) { return m.RangeLength == 1 && m.Length > 0; };
   const auto ranged = [](const TMatchlet& m) {
     return m.RangeLength > 1 && m.Mask < 0 && m.Length > 0;
   };
@@ -151,9 +151,14 @@ void TMimeMagic::Index() {
         byOffset.emplace_back(256);
         at = FOffsets.end() - 1;
       }
-      std::vector<qint32>& rules = byOffset[at - FOffsets.begin()][uchar(first)];
-      if (rules.empty() || rules.back() != i)
-        rules.push_back(i);
+      const uchar mask = m.Mask < 0 ? 0xFF : uchar(FBytes[m.Mask]);
+      for (int byte = 0; byte < 256; ++byte) {
+        if ((byte & mask) != (uchar(first) & mask))
+          continue;
+        std::vector<qint32>& rules = byOffset[at - FOffsets.begin()][byte];
+        if (rules.empty() || rules.back() != i)
+          rules.push_back(i);
+      }
     }
   }
   FFirst.clear();
@@ -167,6 +172,23 @@ void TMimeMagic::Index() {
     }
   }
   FByByte.push_back(qint32(FCandidates.size()));
+  // Each group's values of one byte first, then the others by their second
+  // byte.
+  for (TRangeGroup& group : FRangeGroups) {
+    const auto second = [&](const std::pair<qint32, qint32>& member) {
+      const TMatchlet& m = FMatchlets[member.first];
+      return m.Length < 2 ? -1 : qint32(uchar(FBytes[m.Value + 1]));
+    };
+    std::stable_sort(group.Members.begin(), group.Members.end(),
+                     [&](const auto& a, const auto& b) { return second(a) < second(b); });
+    group.BySecond.assign(257, 0);
+    qint32 at = 0;
+    for (qint32 b = -1; b < 256; ++b) {
+      while (at < qint32(group.Members.size()) && second(group.Members[at]) == b)
+        ++at;
+      group.BySecond[b + 1] = at;
+    }
+  }
 }
 
 bool TMimeMagic::MatchOne(const TMatchlet& m, QByteArrayView data) const {
@@ -233,35 +255,33 @@ QString TMimeMagic::Match(QByteArrayView data) const {
     for (qint32 c = FByByte[slot]; c < FByByte[slot + 1]; ++c)
       mark(FCandidates[c]);
   }
-  QVarLengthArray<qint32, 64> places;
+  const char* begin = data.data();
   for (const TRangeGroup& group : FRangeGroups) {
-    places.clear();
-    const char* begin = data.data();
     const char* end = begin + qMin<qsizetype>(data.size(), group.To);
     for (const char* at = begin + group.From; at < end; ++at) {
       at = static_cast<const char*>(std::memchr(at, group.Byte, size_t(end - at)));
       if (!at)
         break;
-      places.append(qint32(at - begin));
-    }
-    if (places.isEmpty())
-      continue;
-    for (const auto& [matchlet, rule] : group.Members) {
-      const TMatchlet& m = FMatchlets[matchlet];
-      const char* value = FBytes.constData() + m.Value;
-      for (const qint32 p : places) {
-        if (p < m.RangeStart || p + m.Length > data.size())
-          continue;
-        if (p >= m.RangeStart + m.RangeLength)
-          break;
-        // The first byte is the group's; the second one rules out nearly
-        // every other place without a call.
-        if (m.Length > 1 && begin[p + 1] != value[1])
-          continue;
-        if (std::memcmp(begin + p, value, size_t(m.Length)) == 0) {
-          mark(rule);
-          break;
+      const qint32 p = qint32(at - begin);
+      // Only the values of one byte and those whose second byte follows
+      // are compared.
+      const auto check = [&](qint32 from, qint32 to) {
+        for (qint32 i = from; i < to; ++i) {
+          const auto [matchlet, rule] = group.Members[i];
+          const quint64 bit = quint64(1) << (rule % 64);
+          if (candidates[rule / 64] & bit)
+            continue;
+          const TMatchlet& m = FMatchlets[matchlet];
+          if (p < m.RangeStart || p >= m.RangeStart + m.RangeLength || p + m.Length > data.size())
+            continue;
+          if (std::memcmp(at, FBytes.constData() + m.Value, size_t(m.Length)) == 0)
+            candidates[rule / 64] |= bit;
         }
+      };
+      check(0, group.BySecond[0]);
+      if (p + 1 < data.size()) {
+        const uchar second = uchar(at[1]);
+        check(group.BySecond[second], group.BySecond[second + 1]);
       }
     }
   }

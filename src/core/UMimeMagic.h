@@ -69,16 +69,20 @@ private:
   std::vector<TMatchlet> FMatchlets;
   std::vector<TMatch> FMatches;
   // Most rules test bytes at fixed offsets: a rule can match only when the
-  // data holds the first byte of one of its values there. For each such
-  // offset, FByByte[FFirst[k] + byte] .. FByByte[FFirst[k] + byte + 1] are
-  // the positions in FCandidates of the rules it lets through. Values
-  // searched for in a range are grouped by their first byte, whose places
-  // in the data are found once for the group. Rules with masked values are
-  // always tried (FAlways, a bit per rule).
+  // data holds the first byte of one of its values there (under the value's
+  // mask). For each such offset, FByByte[FFirst[k] + byte] ..
+  // FByByte[FFirst[k] + byte + 1] are the positions in FCandidates of the
+  // rules it lets through. Values searched for in a range are grouped by
+  // their first byte, whose places in the data are found once for the
+  // group. Rules with masked values searched for in a range are always
+  // tried (FAlways, a bit per rule).
   struct TRangeGroup {
     char Byte = 0;
     qint32 From = 0, To = 0;                        // where the group's values may start
     std::vector<std::pair<qint32, qint32>> Members; // matchlet, rule
+    // Members[0 .. BySecond[0]) are values of one byte; those whose second
+    // byte is b are Members[BySecond[b] .. BySecond[b + 1]).
+    std::vector<qint32> BySecond;
   };
   std::vector<qint32> FOffsets;
   std::vector<qint32> FFirst;

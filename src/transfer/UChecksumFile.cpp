@@ -120,14 +120,14 @@ void TChecksumFile::DropReplacedLines() {
   FReplaced.clear();
 }
 
-void TChecksumFile::Commit(TExportFiles& files, const QString& folder) {
+void TChecksumFile::Commit(TExportFiles& files) {
   if (FFd < 0)
     return;
   try {
     if (!FReplaced.isEmpty())
       DropReplacedLines();
     files.EnterFolder(QString());
-    files.Save(folder + u'/' + QLatin1String(FileName), QLatin1String(FileName), [&](int fd) {
+    files.Save(QByteArray(FileName), [&](int fd) {
       QString error;
       try {
         ForEachLine([&](const QByteArray& line) {

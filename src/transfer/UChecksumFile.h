@@ -29,9 +29,9 @@ public:
   // so its earlier line goes.
   void Add(const QByteArray& relativePath, const QByteArray& hash, bool replaced = false);
   // Writes SHA256SUMS into the run's folder through files, the run's own
-  // (replacing an earlier list); folder names it in messages. Throws with
-  // the reason when it cannot. The list ends.
-  void Commit(TExportFiles& files, const QString& folder);
+  // (replacing an earlier list). Throws with the reason when it cannot.
+  // The list ends.
+  void Commit(TExportFiles& files);
   // Drops the list; never throws.
   void Abandon() noexcept;
 

@@ -211,12 +211,16 @@ void TExportFiles::EnterFolder(const QString& relative) {
   SweepOnce(fd);
 }
 
-bool TExportFiles::Stat(const QString& name, struct stat& st) const {
-  return FCurrentFd >= 0 &&
-         ::fstatat(FCurrentFd, QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+bool TExportFiles::Stat(const QByteArray& name, struct stat& st) const {
+  return FCurrentFd >= 0 && ::fstatat(FCurrentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool TExportFiles::Keep(const QString& name) {
+QString TExportFiles::PathOf(const QByteArray& name) const {
+  const QString file = QFile::decodeName(name);
+  return FBase + u'/' + (FCurrent.isEmpty() ? file : FCurrent + u'/' + file);
+}
+
+bool TExportFiles::Keep(const QByteArray& name) {
   struct stat st;
   if (!Stat(name, st))
     return false;
@@ -256,16 +260,15 @@ bool TExportFiles::LinkUnnamed(int fd, const QByteArray& name) {
   return ::linkat(AT_FDCWD, self.constData(), FCurrentFd, name.constData(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-bool TExportFiles::Save(const QString& path, const QString& name,
-                        const std::function<QString(int fd)>& write) {
-  const QByteArray native = QFile::encodeName(name);
+bool TExportFiles::Save(const QByteArray& native, const std::function<QString(int fd)>& write) {
   if (native.contains('\0'))
-    throw Exception(QStringLiteral("The file name \"%1\" holds a NUL character.").arg(path));
+    throw Exception(
+        QStringLiteral("The file name \"%1\" holds a NUL character.").arg(PathOf(native)));
   // A later run's sweep would take such a file for one a killed run left.
   if (TempNamePid(native) >= 0)
     throw Exception(QStringLiteral("\"%1\" is named like the program's own temporary files; it "
                                    "is not written")
-                        .arg(path));
+                        .arg(PathOf(native)));
   if (FCurrentFd < 0)
     throw Exception(QStringLiteral("No folder to export to is open."));
   // A FIFO, device, folder or link under the name would block the run or
@@ -279,7 +282,7 @@ bool TExportFiles::Save(const QString& path, const QString& name,
       return QString();
     if (!S_ISREG(st.st_mode))
       return QStringLiteral("\"%1\" exists and is not a regular file; it is left as it is.")
-          .arg(path);
+          .arg(PathOf(native));
     rewritten = WrittenBefore(st.st_dev, st.st_ino);
     return QString();
   };
@@ -300,8 +303,8 @@ bool TExportFiles::Save(const QString& path, const QString& name,
     fd = OpenTemp(FCurrentFd, temp);
   }
   if (fd < 0)
-    throw Exception(
-        QStringLiteral("Cannot create file \"%1\": %2").arg(path, qt_error_string(errno)));
+    throw Exception(QStringLiteral("Cannot create file \"%1\": %2")
+                        .arg(PathOf(native), qt_error_string(errno)));
 
   QString error = write(fd);
   QString refused;
@@ -336,7 +339,7 @@ bool TExportFiles::Save(const QString& path, const QString& name,
       ::unlinkat(FCurrentFd, temp.constData(), 0);
     if (named)
       ::unlinkat(FCurrentFd, native.constData(), 0);
-    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(path, error));
+    throw Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(PathOf(native), error));
   }
   NoteWritten(written.st_dev, written.st_ino);
   return rewritten;

@@ -41,17 +41,19 @@ public:
   void EnterFolder(const QString& relative);
   // The file of that name in the current folder, without following a link;
   // false when there is none.
-  bool Stat(const QString& name, struct stat& st) const;
+  bool Stat(const QByteArray& name, struct stat& st) const;
   // Writes the value with write (which returns an error text, empty on
   // success) to a temporary file on the descriptor it is given, which then
-  // becomes the file of that name in the current folder; path names it in
-  // messages. Returns true when the file replaced one that this run wrote
-  // before. Throws with the reason when the value could not be saved;
+  // becomes the file of that name (as the file system has it) in the
+  // current folder. Returns true when the file replaced one that this run
+  // wrote before. Throws with the reason when the value could not be saved;
   // nothing is left behind.
-  bool Save(const QString& path, const QString& name, const std::function<QString(int fd)>& write);
+  bool Save(const QByteArray& name, const std::function<QString(int fd)>& write);
   // Counts the file of that name in the current folder, left as it is,
   // among those this run made: true when this run wrote or kept it before.
-  bool Keep(const QString& name);
+  bool Keep(const QByteArray& name);
+  // The file of that name in the current folder, as messages show it.
+  QString PathOf(const QByteArray& name) const;
   // Writes all of the bytes to the descriptor; the error text, empty on
   // success.
   static QString WriteAll(int fd, const char* data, qint64 size);

@@ -21,6 +21,7 @@
 #include "UPgField.h"
 #include "UPgParam.h"
 #include "UPgQuery.h"
+#include "UPgSession.h"
 #include "UPgTypeMap.h"
 #include "URegularFile.h"
 #include "USha256.h"
@@ -71,6 +72,10 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(QStringLiteral("The number of rows per sub-folder must be at least 1."));
   FFolderPath = TExportFolderPath(s.SubFolderPath, s.StripPrefix);
+  FFixedExtensionText = StripLeadingDot(s.Ext);
+  FFixedExtension = QFile::encodeName(CleanExtension(FFixedExtensionText));
+  FLastExtension = FFixedExtensionText;
+  FLastExtensionBytes = FFixedExtension;
   TExportFiles::CheckFolder(s.UnloadFolder);
   FFiles.Start(s.UnloadFolder);
   FLengthColumn = FTableOidColumn = FCtidColumn = FMissingColumn = FHeadColumn = nullptr;
@@ -113,6 +118,18 @@ void TLobExporter::BeforeRun() {
   if (s.SubFolderCreateType == 2)
     FSubFolderColumn = q->FieldByName(s.SubField);
   FLobColumn = FLargeObjects ? q->FieldByName(s.LobField) : ValueField();
+  // Names of these types are their bytes, as the file system takes them
+  // when the client encoding is UTF-8.
+  FPlainNames =
+      FNameColumn && q->Session().IsUtf8() &&
+      (FNameColumn->TypeOid() == PgOid::Bytea || TPgTypeMap::IsRawText(FNameColumn->TypeOid()));
+  // Small values are written behind while the next rows come, where no
+  // rule needs a file written before the next row is read: a resumed run
+  // looks at the files there, the checksums need each file's state, large
+  // objects come apart, a sub-folder per row would wait at each row, and
+  // an error limit stops at an exact row.
+  FWriteBehind = !FLargeObjects && !s.SkipSameSize && !s.WriteChecksums &&
+                 s.SubFolderCreateType != 2 && MaxErrorCount == 0;
 }
 
 TPgField* TLobExporter::ValueField() const {
@@ -335,6 +352,7 @@ void TLobExporter::LookUpColumn() {
 }
 
 void TLobExporter::AfterLoop() {
+  TakeWritten(true);
   if (!FChecksums.Active())
     return;
   // The list would take the place of the row's file.
@@ -342,10 +360,13 @@ void TLobExporter::AfterLoop() {
     throw Exception(QStringLiteral("A row's file is named %1 in the export folder: the checksums "
                                    "were not written.")
                         .arg(QLatin1String(TChecksumFile::FileName)));
-  FChecksums.Commit(FFiles, ExportSession->UnloadFolder);
+  FChecksums.Commit(FFiles);
 }
 
 void TLobExporter::AfterRun() {
+  // What was queued is written and told before the run ends.
+  TakeWritten(true);
+  FWriter.reset();
   // A run that failed leaves no list that claims to be whole.
   FChecksums.Abandon();
   FFiles.Close();
@@ -379,145 +400,130 @@ void TLobExporter::Finish() {
 }
 
 void TLobExporter::ConvertCurrentRecord() {
-  SaveCurrentLob();
+  try {
+    SaveCurrentLob();
+  } catch (...) {
+    // The rows before this one are told of first.
+    TakeWritten(true);
+    throw;
+  }
   if (FChecksums.Active())
     AddChecksum();
 }
 
 void TLobExporter::AddChecksum() {
-  const QByteArray relative =
-      QFile::encodeName(FLastFile.Path.mid(ExportSession->UnloadFolder.size() + 1));
+  const QByteArray relative = FLastFile.Sub.isEmpty()
+                                  ? FLastFile.Name
+                                  : QFile::encodeName(FLastFile.Sub) + '/' + FLastFile.Name;
   FChecksumsNamed = FChecksumsNamed || relative == TChecksumFile::FileName;
   QByteArray hash = FLastFile.Hash;
   // A value that did not pass through memory whole is hashed as the file
   // holds it.
   if (hash.isEmpty()) {
-    TRegularFile file(QFile::encodeName(FLastFile.Path), FLastFile.Path);
+    const QString path = LastPath();
+    TRegularFile file(QFile::encodeName(path), path);
     hash = TValueDigest::Of(file, 0).Hashes;
   }
   FChecksums.Add(relative, hash, FLastFile.Rewritten);
 }
 
-QString TLobExporter::CurrentExtension() {
-  const TLobExportSession& s = *ExportSession;
-  if (s.ExtType == 0)
-    return StripLeadingDot(FExtColumn->AsString());
-  const QString fixed = StripLeadingDot(s.Ext);
-  if (s.ExtType != 2)
-    return fixed;
-  // The head comes with the row: the value itself, its first part, or a
-  // slice the server cut for a value read apart.
-  QByteArrayView head;
-  if (FHeadColumn && !FHeadColumn->IsNull())
-    head = FHeadColumn->RawData();
-  else if (FPartColumn && !FPartColumn->IsNull())
-    head = FPartColumn->RawData();
-  else if (!FLargeObjects && !FLobColumn->IsNull())
-    head = FLobColumn->RawData();
-  // A value that needs converting is read whole for its head: rare, as
-  // values arrive in binary.
-  QByteArray converted;
-  if (!FLargeObjects && !FLobColumn->IsNull() && !head.data()) {
-    converted = FLobColumn->AsBytes().left(TContentType::HeadSize + 1);
-    head = converted;
+namespace {
+
+// A failure to save the row's file, as the log has always told it.
+QString SaveFailureText(const QString& message) {
+  return message + QStringLiteral(". On Save LOB to file.");
+}
+
+Exception SaveFailure(const std::exception& e) {
+  return Exception(SaveFailureText(ExceptionMessage(e)));
+}
+
+} // namespace
+
+QString TLobExporter::LastPath() const {
+  return FFiles.PathOf(FLastFile.Name);
+}
+
+bool TLobExporter::WriteBehind(const QByteArray& name) {
+  if (!FWriteBehind)
+    return false;
+  // Values that come whole with their rows; NULL and empty ones, rare,
+  // keep to the rules of WriteValue.
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (!raw.data() || raw.isEmpty() || raw.size() > TExportWriter::MaxValueSize ||
+      (FPartColumn && !FPartColumn->IsNull()))
+    return false;
+  if (!FWriter) {
+    FWriter = std::make_unique<TExportWriter>(FFiles);
+    // Without a thread of its own the run writes each file itself.
+    if (!FWriter->Start()) {
+      FWriter.reset();
+      FWriteBehind = false;
+      return false;
+    }
   }
-  return ContentExtension(head.first(qMin<qsizetype>(head.size(), TContentType::HeadSize + 1)),
-                          false, fixed);
+  FWriter->Add({RecordNo(), name, raw.toByteArray()});
+  return true;
 }
 
-QString TLobExporter::CleanName(const QString& name) {
-  QString n = name;
-  n.remove(u'\n');
-  n.remove(u'\r');
-  n.remove(u'"');
-  n.replace(u'?', u'_');
-  n.replace(u':', u'_');
-  n.replace(u'\\', u'_');
-  n.replace(u'/', u'_');
-  // A NUL would end the path there for the file system.
-  n.replace(QChar(0), u'_');
-  return n;
-}
-
-QString TLobExporter::CleanExtension(const QString& extension) {
-  QString e = extension;
-  e.remove(u'\\');
-  e.remove(QChar(0));
-  e.replace(u'/', u'.');
-  return e;
-}
-
-QString TLobExporter::FileNameOf(const QString& name, const QString& extension) {
-  // An empty extension leaves no trailing dot, as the Windows file system
-  // stores such names.
-  const QString part = TExportFolderPath::SafePart(name);
-  return extension.isEmpty() ? part : part + u'.' + extension;
-}
-
-QString TLobExporter::CountFolderName(qint64 recordNo, int subCount) {
-  const qint64 lower = ((recordNo - 1) / subCount) * subCount + 1;
-  return QString::number(lower) + u'-' + QString::number(lower + subCount - 1);
-}
-
-QString TLobExporter::SubFolder(const TLobExportSession& s, const TExportFolderPath& paths,
-                                qint64 recordNo, const QString& subValue) {
-  if (s.SubFolderCreateType == 1)
-    return CountFolderName(recordNo, s.SubCount);
-  if (s.SubFolderCreateType == 2)
-    return paths.FolderOf(subValue);
-  return QString();
-}
-
-QString TLobExporter::RowFileName(const TLobExportSession& s, const QString& name) {
-  // A tree rebuilt from its paths keeps its names as they were.
-  const bool kept = s.SubFolderCreateType == 2 && s.SubFolderPath;
-  return kept ? TExportFolderPath::KeptName(name) : CleanName(name);
-}
-
-QString TLobExporter::ContentExtension(QByteArrayView head, bool truncated,
-                                       const QString& fallback) {
-  const QString suffix = TContentType::Detect(head, truncated).Suffix;
-  return suffix.isEmpty() ? fallback : suffix;
-}
-
-QString TLobExporter::CurrentSubFolder() const {
-  return SubFolder(*ExportSession, FFolderPath, RecordIndex + 1,
-                   FSubFolderColumn ? FSubFolderColumn->AsString() : QString());
+void TLobExporter::TakeWritten(bool wait) {
+  if (!FWriter)
+    return;
+  qint64 errors = 0;
+  for (const TExportWriter::TDone& done : FWriter->Take(wait)) {
+    if (!done.Error.isEmpty()) {
+      ++Status()->Errors;
+      ++errors;
+      HandleError(QStringLiteral("Serial: ") + QString::number(done.Serial),
+                  SaveFailureText(done.Error));
+    } else if (done.Rewritten) {
+      NoteRewrite(FFiles.PathOf(done.Name), done.Serial);
+    }
+  }
+  // The rows were counted as converted when they were queued.
+  if (errors > 0)
+    Status()->Converted = std::max<qint64>(0, Status()->Converted - errors);
 }
 
 void TLobExporter::SaveCurrentLob() {
   const TLobExportSession& s = *ExportSession;
-  const QString name = s.NameType != 0 ? QString::number(RecordNo()) : FNameColumn->AsString();
-  const QString extension = CurrentExtension();
+  const QByteArray name = CurrentFileName();
   const QString sub = CurrentSubFolder();
-  const QString fileName = FileNameOf(RowFileName(s, name), CleanExtension(extension));
-  const QString path = s.UnloadFolder + u'/' + (sub.isEmpty() ? fileName : sub + u'/' + fileName);
-  FLastFile = {path, QByteArray(), false};
-  const auto onSave = [](const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception& e) {
-      throw Exception(ExceptionMessage(e) + QStringLiteral(". On Save LOB to file."));
-    }
-  };
-  onSave([&] { FFiles.EnterFolder(sub); });
-  if (s.SkipSameSize && HasFileOfValueSize(fileName)) {
+  // Files written behind go to the folder they were queued for.
+  TakeWritten(sub != FLastFile.Sub);
+  FLastFile.Sub = sub;
+  FLastFile.Name = name;
+  FLastFile.Hash.clear();
+  FLastFile.Rewritten = false;
+  try {
+    FFiles.EnterFolder(sub);
+  } catch (const std::exception& e) {
+    throw SaveFailure(e);
+  }
+  if (s.SkipSameSize && HasFileOfValueSize(name)) {
     // The file stays, but what the run would have said about it is said.
     ++Status()->Skipped;
-    if (FFiles.Keep(fileName))
-      NoteRewrite(path);
+    if (FFiles.Keep(name))
+      NoteRewrite(LastPath());
     if (FLargeObjects)
-      NoteEmptyObject(path);
+      NoteEmptyObject(LastPath());
     return;
   }
+  if (WriteBehind(name))
+    return;
+  // The files queued before this one are written first.
+  TakeWritten(true);
   bool rewritten = false;
-  onSave(
-      [&] { rewritten = FFiles.Save(path, fileName, [this](int fd) { return WriteValue(fd); }); });
+  try {
+    rewritten = FFiles.Save(name, [this](int fd) { return WriteValue(fd); });
+  } catch (const std::exception& e) {
+    throw SaveFailure(e);
+  }
   FLastFile.Rewritten = rewritten;
   if (rewritten)
-    NoteRewrite(path);
+    NoteRewrite(LastPath());
   if (FLargeObjects)
-    NoteEmptyObject(path);
+    NoteEmptyObject(LastPath());
 }
 
 void TLobExporter::NoteEmptyObject(const QString& path) {
@@ -538,7 +544,7 @@ void TLobExporter::NoteEmptyObject(const QString& path) {
   TConvertStatus::Fire(Status()->OnMessage);
 }
 
-bool TLobExporter::HasFileOfValueSize(const QString& fileName) {
+bool TLobExporter::HasFileOfValueSize(const QByteArray& fileName) {
   // NULL gives an empty file, and so does a reference to no object.
   qint64 size = 0;
   if (!FLargeObjects)
@@ -570,13 +576,15 @@ QString TLobExporter::WriteValue(int fd) {
     return WriteObject(fd);
   if (FPartColumn && !FPartColumn->IsNull())
     return WriteParts(fd);
-  if (FLobColumn->IsNull()) {
+  // Most values have bytes: then the row need not be asked whether it is
+  // NULL.
+  const QByteArrayView raw = FLobColumn->RawData();
+  if (raw.isEmpty() && FLobColumn->IsNull()) {
     if (FTableOidColumn && !FLengthColumn->IsNull() && FLengthColumn->AsLargeInt() > SliceFrom())
       return Slices.Write(FTableOidColumn->AsString(), FCtidColumn->AsString(),
                           FLengthColumn->AsLargeInt(), fd);
     return QString();
   }
-  const QByteArrayView raw = FLobColumn->RawData();
   // Straight from the received row, without a copy.
   if (raw.data()) {
     if (FChecksums.Active())
@@ -595,11 +603,11 @@ QString TLobExporter::WriteValue(int fd) {
   return QString();
 }
 
-void TLobExporter::NoteRewrite(const QString& path) {
+void TLobExporter::NoteRewrite(const QString& path, qint64 serial) {
   ++FRewritten;
   Status()->Message = QStringLiteral("Serial: %1. The file %2 was written before in this run; "
                                      "this row's value replaces it.")
-                          .arg(RecordNo())
+                          .arg(serial < 0 ? RecordNo() : serial)
                           .arg(path);
   TConvertStatus::Fire(Status()->OnMessage);
 }

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "UChecksumFile.h"
 #include "UExportColumn.h"
 #include "UExportFiles.h"
 #include "UExportFolderPath.h"
 #include "UExportStatements.h"
+#include "UExportWriter.h"
 #include "ULargeObjectReader.h"
 #include "ULobConverter.h"
 #include "ULobSliceReader.h"
@@ -91,7 +93,7 @@ private:
   qint64 SliceFrom() const;
   // A regular file of the current value's size has that name in the
   // current folder.
-  bool HasFileOfValueSize(const QString& fileName);
+  bool HasFileOfValueSize(const QByteArray& fileName);
   // Whether large values can be read in slices: a bytea column of a table
   // (views have no row positions), read in a snapshot of the run's own.
   bool CanSlice() const;
@@ -117,6 +119,13 @@ private:
   // The notice for a row whose file is empty for want of an object.
   void NoteEmptyObject(const QString& path);
   void SaveCurrentLob();
+  // The current row's file name, as the file system gets it.
+  QByteArray CurrentFileName();
+  // Whether the naming rules would change none of the name's bytes (text
+  // as the file system has it).
+  static bool PlainName(QByteArrayView raw);
+  // The current row's file, as messages show it.
+  QString LastPath() const;
   // The current row's folder below UnloadFolder; empty for that folder.
   QString CurrentSubFolder() const;
   // The current row's extension: from its column, fixed, or from the
@@ -128,7 +137,14 @@ private:
   // for NULL. Returns the error text, empty on success.
   QString WriteValue(int fd);
   // Notes a file this run already wrote; the later row's value remains.
-  void NoteRewrite(const QString& path);
+  // serial: the row's, the current one's when -1.
+  void NoteRewrite(const QString& path, qint64 serial = -1);
+  // Queues the current row's value for FWriter when it may be written
+  // behind; false when it is to be written now.
+  bool WriteBehind(const QByteArray& name);
+  // Counts and tells what became of the files written behind; with wait,
+  // of every file queued.
+  void TakeWritten(bool wait);
 
   TPgField* FLobColumn = nullptr;
   TPgField* FNameColumn = nullptr;
@@ -153,7 +169,8 @@ private:
   // The file of the current row: its hash when its bytes passed through
   // memory whole, and whether the run wrote it before.
   struct {
-    QString Path;
+    QString Sub;     // its folder below UnloadFolder
+    QByteArray Name; // its name in that folder
     QByteArray Hash;
     bool Rewritten = false;
   } FLastFile;
@@ -163,5 +180,16 @@ private:
   qint64 FMissingObjects = 0;
   TExportFiles FFiles;
   TExportFolderPath FFolderPath;
+  // The fixed extension, and as file names take it.
+  QString FFixedExtensionText;
+  QByteArray FFixedExtension;
+  // The last row's extension, and as file names take it.
+  QString FLastExtension;
+  QByteArray FLastExtensionBytes;
+  // The name column's bytes may be taken as they come (see PlainName).
+  bool FPlainNames = false;
+  bool FWriteBehind = false;
+  // Made for the first value written behind; it writes through FFiles.
+  std::unique_ptr<TExportWriter> FWriter;
   qint64 FRewritten = 0;
 };

@@ -102,6 +102,43 @@ TEST_F(ExportTest, NamesAndExtensionsFromColumnsKeepEveryByte) {
   EXPECT_EQ(m.captured(2), "") << "no failed rows";
 }
 
+// Plain ASCII names go to the file system as the row holds them; every
+// other name takes the way through text, and both give the same files.
+TEST_F(ExportTest, NamesOfEveryKindWithAFixedExtension) {
+  const struct {
+    const char* type;
+    QVariant name;
+    QString file;
+  } cases[] = {
+      {"text", "plain-Name_1 2~", "plain-Name_1 2~.b.n"},
+      {"text", "café", "café.b.n"},
+      {"text", "tab\there", "tab\there.b.n"},
+      {"text", "del\x7f", "del\x7f.b.n"},
+      {"text", ".", "_.b.n"},
+      {"text", "", "_.b.n"},
+      {"text", "a?b", "a_b.b.n"},
+      {"varchar(20)", "trail ", "trail .b.n"},
+      {"char(6)", "pad", "pad   .b.n"},
+      {"int", 42, "42.b.n"},
+      {"bool", true, "True.b.n"},
+      {"bytea", QByteArray("raw"), "raw.b.n"},
+      {"bytea", QByteArray("\xc3\xa9t\xc3\xa9"), "été.b.n"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    const QString table = "t" + QString::number(++n);
+    Exec("create table " + Schema + "." + table + " (name " + c.type + ", data bytea)");
+    Exec("insert into " + Schema + "." + table + " values ($1, $2)", {c.name, Bytes(20, n)});
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    Use(table, "name", ".b/n");
+    Run();
+    EXPECT_EQ(Status().Errors, 0) << qPrintable(Status().LastError);
+    EXPECT_EQ(FilesUnder(Out), (std::map<QString, QByteArray>{{c.file, Bytes(20, n)}}));
+  }
+}
+
 TEST_F(ExportTest, SerialNamesGoToOneSubFolderPerHundredRows) {
   Exec("create table " + Schema + ".t (id int, data bytea)");
   std::map<QString, QByteArray> expected;
@@ -483,6 +520,42 @@ TEST_F(ExportTest, AValueThatCannotBeWrittenLeavesNoFileUnderItsName) {
       << qPrintable(Status().LastError);
   QFileInfo fifo(Out + "/" + deadFifo);
   EXPECT_TRUE(fifo.exists() && !fifo.isFile()) << "only regular files are removed";
+}
+
+// Small values are written behind while the next rows come: what fails
+// there is counted and told under its own row, in the order of the rows,
+// among values written at once (a large one) and files written twice.
+TEST_F(ExportTest, FilesWrittenBehindAreCountedAndToldUnderTheirRows) {
+  Exec("create table " + Schema + ".t (id int, name text, data bytea)");
+  std::map<QString, QByteArray> expected;
+  for (int id = 1; id <= 300; ++id) {
+    const QString name = QString("f%1").arg(id % 280);
+    const QByteArray value = Bytes(id == 120 ? 100000 : 1000, id);
+    Exec("insert into " + Schema + ".t values ($1, $2, $3)", {id, name, value});
+    // Folders under five of the names stop their files.
+    if (id % 50 == 0 && id < 280)
+      ASSERT_TRUE(QDir().mkpath(Out + "/" + name + ".bin"));
+    else
+      expected[name + ".bin"] = value;
+  }
+  Use("t", "name", "bin");
+  QStringList errors, messages;
+  Run([&](TLobExporter& e) {
+    e.Status()->OnError = [&] { errors << e.Status()->LastError.section("\r\n", 0, 0); };
+    e.Status()->OnMessage = [&] { messages << e.Status()->Message.section('.', 0, 0); };
+  });
+  EXPECT_EQ(errors, QStringList({"Serial: 50", "Serial: 100", "Serial: 150", "Serial: 200",
+                                 "Serial: 250"}));
+  QStringList rewrites;
+  for (int id = 281; id <= 300; ++id)
+    rewrites << QString("Serial: %1").arg(id);
+  EXPECT_EQ(messages.mid(0, 20), rewrites);
+  EXPECT_EQ(Status().Errors, 5);
+  EXPECT_EQ(Status().Converted, 295);
+  EXPECT_EQ(Status().Replaced, 20);
+  const std::map<QString, QByteArray> files = RegularFilesUnder(Out);
+  EXPECT_EQ(files.size(), 275u);
+  EXPECT_TRUE(files == expected) << "every file holds the value of its last row";
 }
 
 TEST_F(ExportTest, OnlyRegularFilesAreReplaced) {

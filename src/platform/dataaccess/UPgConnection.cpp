@@ -222,9 +222,19 @@ QString TPgConnection::ClientEncoding() const {
 }
 
 const TPgSession& TPgConnection::Session() const {
+  // Asked for with every value read: the texts are converted again only
+  // when the server reported a change.
   if (IsOpen()) {
-    FSession.ClientEncoding = ClientEncoding();
-    FSession.TimeZone = QString::fromUtf8(PQparameterStatus(FConn, "TimeZone"));
+    const auto refresh = [](const char* now, QByteArray& seen, QString& value) {
+      if (!now)
+        now = "";
+      if (seen.isNull() || qstrcmp(seen.constData(), now) != 0) {
+        seen = now;
+        value = QString::fromUtf8(now);
+      }
+    };
+    refresh(PQparameterStatus(FConn, "client_encoding"), FSeenEncoding, FSession.ClientEncoding);
+    refresh(PQparameterStatus(FConn, "TimeZone"), FSeenTimeZone, FSession.TimeZone);
   }
   return FSession;
 }

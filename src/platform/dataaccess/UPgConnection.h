@@ -174,4 +174,6 @@ private:
   TPgConnectionUser* FUser = nullptr;
   std::atomic<TPgBackgroundRun*> FRun{nullptr};
   mutable TPgSession FSession;
+  // The server's texts FSession was last made from.
+  mutable QByteArray FSeenEncoding, FSeenTimeZone;
 };
