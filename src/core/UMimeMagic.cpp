@@ -137,7 +137,7 @@ void TMimeMagic::Index() {
         auto group = std::find_if(FRangeGroups.begin(), FRangeGroups.end(),
                                   [&](const TRangeGroup& g) { return g.Byte == first; });
         if (group == FRangeGroups.end()) {
-          FRangeGroups.push_back({first, m.RangeStart, m.RangeStart, {}});
+          FRangeGroups.push_back({first, m.RangeStart, m.RangeStart, {}, {}});
           group = FRangeGroups.end() - 1;
         }
         group->From = qMin(group->From, m.RangeStart);

@@ -92,7 +92,7 @@ bool TLobCmdLineProcessor::Execute() {
   SqlFile = TaskFile.isEmpty() ? ParamValue(QStringLiteral("sql")) : QString();
   if (!LocalFileParam(QStringLiteral("sql"), SqlFile))
     return false;
-  for (const QString key :
+  for (const QString& key :
        {QStringLiteral("passwordfile"), QStringLiteral("postgres_passwordfile")}) {
     const int i = Params.IndexOfName(key);
     QString file = i < 0 ? QString() : Trim(Params.ValueFromIndex(i));

@@ -212,8 +212,10 @@ TEST_F(FolderTreeTest, ATreeComesBackAsTheSameTree) {
                               "odd/what?:*|<>\\back",
                               "odd/line\nbreak"};
   quint64 seed = 0;
-  for (const QByteArray& f : files)
-    Put(f, f == "empty" ? QByteArray() : Bytes(1000 + int(seed * 977), ++seed));
+  for (const QByteArray& f : files) {
+    ++seed;
+    Put(f, f == "empty" ? QByteArray() : Bytes(1000 + int((seed - 1) * 977), seed));
+  }
   const std::map<QByteArray, QByteArray> tree = TreeOf(In);
   ASSERT_EQ(tree.size(), std::size(files));
 
