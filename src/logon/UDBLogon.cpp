@@ -6,6 +6,7 @@
 #include "UMessageService.h"
 #include "UPgConnection.h"
 #include "USSHConnection.h"
+#include "UStringList.h"
 #include "UUniProvider.h"
 
 TDBLogon::TDBLogon(const QString& dbType, TDBLogonParts parts)
@@ -57,7 +58,13 @@ void TDBLogon::StartTunnel() {
 }
 
 bool TDBLogon::LogonFromIni(const QString& fileName, const QString& section) {
+  return LogonFromIni(fileName, section, TStringList());
+}
+
+bool TDBLogon::LogonFromIni(const QString& fileName, const QString& section,
+                            const TStringList& params) {
   FLogonOption->LoadFromIni(fileName, section);
+  FLogonOption->TakePasswordFrom(params);
   FLogonOption->ApplyTo(*FConnection, *FTunnel);
   const QString prefix =
       QStringLiteral("Can not via ini login database ") + FConnection->Database();

@@ -33,8 +33,10 @@ public:
 
   // The modal logon dialog; true when the connection is open afterwards.
   bool LogonWithDialog();
-  // From a task file's logon section (unattended runs).
+  // From a task file's logon section (unattended runs); a password on
+  // the command line's key=value list takes the place of the section's.
   bool LogonFromIni(const QString& fileName, const QString& section);
+  bool LogonFromIni(const QString& fileName, const QString& section, const TStringList& params);
   // From the command line's key=value list (unattended runs).
   bool LogonFromParams(const TStringList& params);
   // Closes the connection, then stops the tunnel.

@@ -32,6 +32,10 @@ public:
   virtual void CaptureFrom(const TPgConnection& connection, const TSSHConnection& tunnel);
   virtual void ApplyTo(TPgConnection& connection, TSSHConnection& tunnel) const;
   virtual void AttachConnection(TPgConnection* connection) {}
+  // A password given on the command line (password=, password=- or
+  // passwordfile=) takes the place of the stored one; false when none was
+  // given.
+  virtual bool TakePasswordFrom(const TStringList& params) { return false; }
   // Runs after a logon; does nothing while the connection is closed.
   virtual void AfterConnect(TPgConnection& connection) {}
   // user@server:port:database, the name a remembered logon is kept under.

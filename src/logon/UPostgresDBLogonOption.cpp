@@ -131,17 +131,8 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
     return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
   };
   Username = param("postgres_username", "username");
-  const QString password = param("postgres_password", "password");
-  const QString passwordFile = param("postgres_passwordfile", "passwordfile");
-  if (!passwordFile.isEmpty() && !password.isEmpty())
-    throw Exception(QStringLiteral("Give the password with password= or with passwordfile=, "
-                                   "not with both."));
-  if (!passwordFile.isEmpty())
-    Password = TPasswordSource::ReadFile(passwordFile);
-  else if (password == QLatin1String("-"))
-    Password = TPasswordSource::ReadLine(STDIN_FILENO);
-  else
-    Password = password;
+  if (!TakePasswordFrom(params))
+    Password.clear();
   Server = param("postgres_server", "server");
   Database = param("postgres_database", "database");
   QString portKey;
@@ -153,6 +144,27 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
     const QString value = param(("postgres_" + shortKey).constData(), shortKey.constData());
     this->*v.Field = value.isEmpty() ? QLatin1String(v.Default) : value;
   }
+}
+
+bool TPostgresDBLogonOption::TakePasswordFrom(const TStringList& params) {
+  const auto param = [&](const char* longKey, const char* shortKey) {
+    const QString v = Trim(params.Value(QLatin1String(longKey)));
+    return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
+  };
+  const QString password = param("postgres_password", "password");
+  const QString passwordFile = param("postgres_passwordfile", "passwordfile");
+  if (!passwordFile.isEmpty() && !password.isEmpty())
+    throw Exception(QStringLiteral("Give the password with password= or with passwordfile=, "
+                                   "not with both."));
+  if (!passwordFile.isEmpty())
+    Password = TPasswordSource::ReadFile(passwordFile);
+  else if (password == QLatin1String("-"))
+    Password = TPasswordSource::ReadLine(STDIN_FILENO);
+  else if (!password.isEmpty())
+    Password = password;
+  else
+    return false;
+  return true;
 }
 
 QString TPostgresDBLogonOption::GetCommandLineText() const {

@@ -27,6 +27,7 @@ public:
   // The password comes from passwordfile=, from standard input with
   // password=- or from password=; throws when it cannot be read.
   void LoadFromParams(const TStringList& params) override;
+  bool TakePasswordFrom(const TStringList& params) override;
   QString GetCommandLineText() const override;
   QString GetDBTypeName() const override { return QStringLiteral("PostgreSQL"); }
   void LoadFromConnection(const TPgConnection& connection) override;

@@ -213,7 +213,8 @@ bool TLobCmdLineProcessor::LogonSourceDB() {
     if (HasDBParams())
       return DBObjectFactory->GetDBLogon()->LogonFromParams(Params);
     if (TaskFileHasSection(QStringLiteral("SourceDB")))
-      return DBObjectFactory->GetDBLogon()->LogonFromIni(TaskFile, QStringLiteral("SourceDB"));
+      return DBObjectFactory->GetDBLogon()->LogonFromIni(TaskFile, QStringLiteral("SourceDB"),
+                                                         Params);
     LogError(QStringLiteral("Can not logon Source DB, no cmd params, no ini values."));
     return false;
   } catch (const std::exception& e) {
@@ -379,7 +380,8 @@ QString TLobCmdLineProcessor::UsageText() {
       "  server=HOST port=N database=NAME username=NAME unicode=True|False\n"
       "                 log on with these values (postgres_server=... and so on work\n"
       "                 too); without server= or database= the logon comes from the\n"
-      "                 task file's [SourceDB] section\n"
+      "                 task file's [SourceDB] section, whose password a password\n"
+      "                 key below replaces\n"
       "  passwordfile=FILE  the password is the first line of FILE, which only its\n"
       "                 owner may read (chmod 600)\n"
       "  password=-     read the password from standard input (typed without echo\n"

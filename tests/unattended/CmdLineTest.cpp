@@ -841,6 +841,21 @@ TEST_F(CmdLineTest, TaskWithAStoredLogonRunsAndLogsItsSummary) {
   r = Sorvanto(LogonArgs() << "task=" + task << "logfile=" + Log);
   EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
   EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "3.bin"}));
+
+  // A password alone on the command line is the section's logon's: a
+  // stored task is run with a password kept apart from it.
+  for (const bool stored : {false, true}) {
+    SCOPED_TRACE(stored ? "a wrong password in the section" : "no password in the section");
+    if (!stored)
+      ini.DeleteKey("SourceDB", "Password");
+    QDir(Dir + "/out").removeRecursively();
+    QDir().mkpath(Dir + "/out");
+    const QStringList logon = LogonArgs("secret");
+    r = Sorvanto({"task=" + task, "logfile=" + Log, logon.filter("passwordfile=").value(0)});
+    EXPECT_EQ(r.ExitCode, 0) << qPrintable(r.Log.join('\n'));
+    EXPECT_EQ(OutFiles(), (QStringList{"1.bin", "3.bin"}));
+    ini.WriteString("SourceDB", "Password", "B02DD624D34EBE27");
+  }
   TTestEnv::Psql("drop role " + role);
 }
 
