@@ -450,11 +450,14 @@ void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
 }
 
 void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
-  const QString& path = FScanner->PathOf(file);
-  if (ImportSession->ImportType != 0 && rows == 0)
-    ReportUnmatched(path, nameValue);
-  else if (ImportSession->ImportType != 0 && rows > 1)
-    ReportAmbiguous(path, nameValue, rows);
+  // Only an update that missed has something to say; the path is made for it
+  // alone, not for every file.
+  if (ImportSession->ImportType == 0 || rows == 1)
+    return;
+  if (rows == 0)
+    ReportUnmatched(FScanner->PathOf(file), nameValue);
+  else if (rows > 1)
+    ReportAmbiguous(FScanner->PathOf(file), nameValue, rows);
 }
 
 qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
