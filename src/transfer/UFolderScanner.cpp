@@ -277,8 +277,14 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown, 
   std::vector<qsizetype> order(listing.Items.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = qsizetype(i);
+  // Byte order, as memcmp gives it; compared in place, as a folder of a
+  // million files takes some twenty million comparisons.
+  const char* names = listing.Names.constData();
   std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-    return listing.Name(listing.Items[a]) < listing.Name(listing.Items[b]);
+    const TListing::TItem& x = listing.Items[size_t(a)];
+    const TListing::TItem& y = listing.Items[size_t(b)];
+    const int c = std::memcmp(names + x.At, names + y.At, std::min(x.Length, y.Length));
+    return c < 0 || (c == 0 && x.Length < y.Length);
   });
 
   const bool all = extension == QLatin1String(".*");

@@ -126,15 +126,17 @@ TEST(FolderScanner, ExtensionsIgnoreCaseAndOnlyDSStoreIsSkipped) {
 }
 
 // Names that are no valid text are matched by their extension as those
-// that are, and each entry tells whether its whole path is valid text.
+// that are, listed in byte order, and each entry tells whether its whole
+// path is valid text.
 TEST(FolderScanner, BytesOfNamesAndFoldersMatchAndAreMarked) {
   const QByteArray root = QFile::encodeName(TTestEnv::Home() + "/bytes/");
   QDir(QFile::decodeName(root)).removeRecursively();
   QDir().mkpath(QFile::decodeName(root));
   ASSERT_EQ(::mkdir((root + "\xFE").constData(), 0755), 0);
-  for (const QByteArray& name : {QByteArray("\xFF.jpg"), QByteArray("\xC3\xA9.JPG"),
-                                 QByteArray(".jpg"), QByteArray("a.jp\xFF"), QByteArray("b\xFF"),
-                                 QByteArray("c.\xC3\xA9jpg"), QByteArray("\xFE/d.jpg")})
+  for (const QByteArray& name :
+       {QByteArray("\xFF.jpg"), QByteArray("\xC3\xA9.JPG"), QByteArray(".jpg"),
+        QByteArray("a.jp\xFF"), QByteArray("b\xFF"), QByteArray("c.\xC3\xA9jpg"),
+        QByteArray("\xFE/d.jpg"), QByteArray("x.jpg.jpg"), QByteArray("x.jpg")})
     TouchNative(root + name);
   TFolderScanner s;
   s.Folder = QFile::decodeName(root);
@@ -146,10 +148,9 @@ TEST(FolderScanner, BytesOfNamesAndFoldersMatchAndAreMarked) {
     QString Shown;
     bool IsText;
   } cases[] = {
-      {".jpg", ".jpg", true},
-      {"\xC3\xA9.JPG", QString::fromUtf8("\xC3\xA9.JPG"), true},
-      {"\xFF.jpg", "\\xFF.jpg", false},
-      {"\xFE/d.jpg", "\\xFE/d.jpg", false},
+      {".jpg", ".jpg", true},           {"x.jpg", "x.jpg", true},
+      {"x.jpg.jpg", "x.jpg.jpg", true}, {"\xC3\xA9.JPG", QString::fromUtf8("\xC3\xA9.JPG"), true},
+      {"\xFF.jpg", "\\xFF.jpg", false}, {"\xFE/d.jpg", "\\xFE/d.jpg", false},
   };
   ASSERT_EQ(s.FileCount, int(std::size(cases)));
   EXPECT_EQ(s.FilteredOut, 3);
