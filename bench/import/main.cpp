@@ -155,7 +155,12 @@ int main(int argc, char** argv) {
     db.Value(QString("create schema if not exists %1").arg(Schema));
     const QStringList programEnv = ProgramEnv(args.Work);
     bool allMet = true;
+    // SV_BENCH_SETS=small (names separated by commas) runs only those sets.
+    const QStringList only = qEnvironmentVariable("SV_BENCH_SETS").split(u',', Qt::SkipEmptyParts);
+    const auto wanted = [&](const QString& set) { return only.isEmpty() || only.contains(set); };
     for (const TDataSet& d : DataSets) {
+      if (!wanted(d.Name))
+        continue;
       const QString table = QString("%1.%2").arg(Schema, d.Name);
       db.Value("drop table if exists " + table);
       db.Value("create table " + table + " (name text, data bytea)");
@@ -197,7 +202,8 @@ int main(int argc, char** argv) {
       QDir(folder).removeRecursively();
       QFile::remove(copyFile);
     }
-    allMet = MeasureOneHugeFile(db, args, programEnv) && allMet;
+    if (wanted("huge"))
+      allMet = MeasureOneHugeFile(db, args, programEnv) && allMet;
     return allMet;
   });
 }

@@ -143,27 +143,41 @@ QString CannotReadFolder(int error) {
 
 } // namespace
 
-QString TFolderScanner::ShownName(const QByteArray& name, bool* valid) {
-  const auto* p = reinterpret_cast<const uchar*>(name.constData());
-  const qsizetype size = name.size();
+QString TFolderScanner::ShownName(QByteArrayView name, bool* valid) {
   QString shown;
+  AppendShownName(shown, name, valid);
+  return shown;
+}
+
+void TFolderScanner::AppendShownName(QString& shown, QByteArrayView name, bool* valid) {
+  const auto* p = reinterpret_cast<const uchar*>(name.data());
+  const qsizetype size = name.size();
   bool allValid = true;
+  // Runs of ASCII, the usual name, are added without a decoded copy.
+  bool ascii = true;
+  const auto addRun = [&](qsizetype from, qsizetype to) {
+    if (ascii)
+      shown.append(QLatin1StringView(name.data() + from, to - from));
+    else
+      shown.append(QString::fromUtf8(name.data() + from, to - from));
+  };
   qsizetype runStart = 0, i = 0;
   while (i < size) {
     const int n = Utf8SequenceLength(p + i, size - i);
     if (n > 0) {
+      ascii = ascii && n == 1;
       i += n;
       continue;
     }
     allValid = false;
-    shown += QString::fromUtf8(name.constData() + runStart, i - runStart);
+    addRun(runStart, i);
     shown += QString::asprintf("\\x%02X", p[i]);
     runStart = ++i;
+    ascii = true;
   }
-  shown += QString::fromUtf8(name.constData() + runStart, size - runStart);
+  addRun(runStart, size);
   if (valid)
     *valid = allValid;
-  return shown;
 }
 
 void TFolderScanner::Reset() {
@@ -186,8 +200,19 @@ void TFolderScanner::Add(quint32 folder, QByteArrayView name, const QString& pro
 TScannedFile TFolderScanner::File(qint64 index) const {
   const TEntry& e = FEntries.at(size_t(index));
   const TFolder& f = FFolders[e.Folder];
-  const QByteArray name = f.Names.mid(e.NameAt, e.NameLength);
-  return {f.Native + name, f.Shown + ShownName(name), FProblems.value(index)};
+  const QByteArrayView name = QByteArrayView(f.Names).sliced(e.NameAt, e.NameLength);
+  // Asked for every file: built in place, each string allocated once.
+  TScannedFile file;
+  file.NativePath.reserve(f.Native.size() + name.size());
+  file.NativePath.append(f.Native).append(name);
+  file.Path.reserve(f.Shown.size() + name.size());
+  file.Path.append(f.Shown);
+  bool nameIsText = false;
+  AppendShownName(file.Path, name, &nameIsText);
+  file.PathIsText = f.IsText && nameIsText;
+  if (!FProblems.isEmpty())
+    file.Problem = FProblems.value(index);
+  return file;
 }
 
 void TFolderScanner::Scan() {
@@ -213,13 +238,16 @@ void TFolderScanner::Scan() {
   closedir(probe);
   if (!folder.endsWith(u'/'))
     folder += u'/';
-  ScanFolder(QFile::encodeName(folder), folder, extension);
+  const QByteArray root = QFile::encodeName(folder);
+  bool rootIsText = false;
+  ShownName(root, &rootIsText);
+  ScanFolder(root, folder, rootIsText, extension);
 }
 
-void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
+void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown, bool isText,
                                 const QString& extension) {
   const auto folderIndex = quint32(FFolders.size());
-  FFolders.push_back({folder, shown, QByteArray()});
+  FFolders.push_back({folder, shown, QByteArray(), isText});
   DIR* dir = opendir(folder.constData());
   if (!dir) {
     Add(folderIndex, QByteArrayView(), CannotReadFolder(errno));
@@ -249,11 +277,22 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
   std::vector<qsizetype> order(listing.Items.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = qsizetype(i);
+  // Byte order, as memcmp gives it; compared in place, as a folder of a
+  // million files takes some twenty million comparisons.
+  const char* names = listing.Names.constData();
   std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-    return listing.Name(listing.Items[a]) < listing.Name(listing.Items[b]);
+    const TListing::TItem& x = listing.Items[size_t(a)];
+    const TListing::TItem& y = listing.Items[size_t(b)];
+    const int c = std::memcmp(names + x.At, names + y.At, std::min(x.Length, y.Length));
+    return c < 0 || (c == 0 && x.Length < y.Length);
   });
 
   const bool all = extension == QLatin1String(".*");
+  // A mask of "*" and a plain extension ("*.pdf") says no more than the
+  // extension does: only the name's last part need be looked at.
+  const bool byExtension = !all && Mask.size() == extension.size() + 1 && Mask.startsWith(u'*') &&
+                           Mask.endsWith(extension) && !extension.contains(u'*') &&
+                           !extension.contains(u'?');
   FFolders[folderIndex].Names.reserve(listing.Names.size());
   for (const qsizetype i : order) {
     const TListing::TItem& e = listing.Items[i];
@@ -265,8 +304,16 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
       continue;
     // Letter case is ignored, as on the file systems task files come from
     // (B.JPG is a jpg); "*.tar.gz" also rules out x.gz.
-    if (!all) {
-      const QString name = ShownName(raw.toByteArray());
+    if (byExtension) {
+      // A "." is never part of a longer UTF-8 sequence, so the bytes after
+      // the last one show as the name's extension does.
+      const qsizetype dot = raw.lastIndexOf('.');
+      if (dot < 0 || ShownName(raw.sliced(dot)).compare(extension, Qt::CaseInsensitive) != 0) {
+        ++FilteredOut;
+        continue;
+      }
+    } else if (!all) {
+      const QString name = ShownName(raw);
       if (!MatchesMask(name, Mask) ||
           ExtensionOf(name).compare(extension, Qt::CaseInsensitive) != 0) {
         ++FilteredOut;
@@ -284,7 +331,10 @@ void TFolderScanner::ScanFolder(const QByteArray& folder, const QString& shown,
   for (const qsizetype i : order) {
     const TListing::TItem& e = listing.Items[i];
     const QByteArray name = listing.Name(e).toByteArray();
-    if (e.Kind == TKind::Folder && !name.startsWith('.'))
-      ScanFolder(folder + name + '/', shown + ShownName(name) + u'/', extension);
+    if (e.Kind == TKind::Folder && !name.startsWith('.')) {
+      bool nameIsText = false;
+      const QString shownName = ShownName(name, &nameIsText);
+      ScanFolder(folder + name + '/', shown + shownName + u'/', isText && nameIsText, extension);
+    }
   }
 }

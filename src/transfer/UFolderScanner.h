@@ -18,6 +18,9 @@ struct TScannedFile {
   QString Path;
   // Why the entry cannot be imported; empty for a file to import.
   QString Problem;
+  // Every byte of NativePath is part of valid UTF-8, so Path is the same
+  // name as text and need not be checked again.
+  bool PathIsText = false;
 };
 
 // Lists the files of a folder (and of its sub-folders) whose extension
@@ -50,20 +53,24 @@ public:
 
   // The name as text, with each byte that is no part of valid UTF-8 shown
   // as "\xNN"; valid tells whether there were none.
-  static QString ShownName(const QByteArray& name, bool* valid = nullptr);
+  static QString ShownName(QByteArrayView name, bool* valid = nullptr);
+  // The same, added to the end of shown.
+  static void AppendShownName(QString& shown, QByteArrayView name, bool* valid = nullptr);
 
 private:
   struct TFolder {
     QByteArray Native; // ends with "/"
     QString Shown;
     QByteArray Names; // of its files, one after the other
+    bool IsText;      // Native is valid UTF-8
   };
   struct TEntry {
     quint32 Folder;
     quint32 NameAt;     // in its folder's Names
     quint16 NameLength; // 0: the entry is the folder itself
   };
-  void ScanFolder(const QByteArray& folder, const QString& shown, const QString& extension);
+  void ScanFolder(const QByteArray& folder, const QString& shown, bool isText,
+                  const QString& extension);
   void Add(quint32 folder, QByteArrayView name, const QString& problem);
 
   std::vector<TFolder> FFolders;

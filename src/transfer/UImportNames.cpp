@@ -94,6 +94,9 @@ QString TImportNames::ParamText(const QString& nameValue, QString& format,
 }
 
 QString TImportNames::FileNameOf(const TScannedFile& file) const {
+  // The scan has checked the bytes already: the shown name is the name.
+  if (file.PathIsText && FSession.IsUtf8())
+    return file.Path.mid(file.Path.lastIndexOf(u'/') + 1);
   const qsizetype slash = file.NativePath.lastIndexOf('/');
   return StorableText(file.NativePath.mid(slash + 1),
                       file.Path.mid(file.Path.lastIndexOf(u'/') + 1), "file name");

@@ -82,6 +82,10 @@ void TLobImporter::Start() {
   q->Prepare();
   if (q->Params().FindParam(FParams.Lob))
     q->ParamByName(FParams.Lob).SetParamType(ptInput);
+  const auto find = [&](const QString& name) {
+    return name.isEmpty() ? nullptr : q->Params().FindParam(name);
+  };
+  FSlots = {find(FParams.Name), find(FParams.Lob), find(FParams.Folder), find(FParams.Type)};
   FStored.clear();
   FObjectWriter.reset();
   FPipeline.reset();
@@ -199,6 +203,7 @@ void TLobImporter::AfterRun() {
   FObjectLoader.reset();
   FNames.reset();
   FScanner.reset();
+  FSlots = {};
   TLobConverter::AfterRun();
   // The last file's bytes are not kept until the next run.
   TPgParams& params = DBQuery()->Params();
@@ -341,7 +346,7 @@ QString TLobImporter::ErrorContext(const std::exception& error) {
 }
 
 QString TLobImporter::SetNameParam(const QString& nameValue) {
-  TPgParam& param = DBQuery()->ParamByName(FParams.Name);
+  TPgParam& param = Param(FSlots.Name, FParams.Name);
   QString compared;
   const QString text = FNames->ParamText(nameValue, DetectedFormat, &compared);
   if (TImportNames::IsNumericKind(NameKind))
@@ -349,6 +354,10 @@ QString TLobImporter::SetNameParam(const QString& nameValue) {
   else
     param.SetAsString(text);
   return compared;
+}
+
+TPgParam& TLobImporter::Param(TPgParam* slot, const QString& name) const {
+  return slot ? *slot : DBQuery()->ParamByName(name);
 }
 
 void TLobImporter::LookUpStored() {
@@ -385,7 +394,7 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   const QString nameValue =
       SetNameParam(TImportNames::NameValueOf(FNames->FileNameOf(file), NameKind, s.IncludeNameExt));
   if (!FParams.Folder.isEmpty())
-    q->ParamByName(FParams.Folder).SetAsString(FNames->FolderValueOf(file));
+    Param(FSlots.Folder, FParams.Folder).SetAsString(FNames->FolderValueOf(file));
   TRegularFile f(file.NativePath, file.Path);
   if (!FParams.Type.isEmpty())
     SetTypeParam(f);
@@ -402,7 +411,7 @@ void TLobImporter::ImportOneFile(const TScannedFile& file) {
   }
   // The server drops the connection for a message over its limit: such a
   // file fails alone, before it is read.
-  q->ParamByName(FParams.Lob).Clear();
+  Param(FSlots.Lob, FParams.Lob).Clear();
   // The other values (a name, a folder) are short: only a file near the
   // limit needs the message measured.
   const qint64 largest = f.Size() < TPgBindings::MaxMessageLength / 2
@@ -450,11 +459,14 @@ void TLobImporter::Done(qint64 file, const QString& nameValue, qint64 rows) {
 }
 
 void TLobImporter::Settle(qint64 file, const QString& nameValue, qint64 rows) {
-  const QString& path = FScanner->PathOf(file);
-  if (ImportSession->ImportType != 0 && rows == 0)
-    ReportUnmatched(path, nameValue);
-  else if (ImportSession->ImportType != 0 && rows > 1)
-    ReportAmbiguous(path, nameValue, rows);
+  // Only an update that missed has something to say; the path is made for it
+  // alone, not for every file.
+  if (ImportSession->ImportType == 0 || rows == 1)
+    return;
+  if (rows == 0)
+    ReportUnmatched(FScanner->PathOf(file), nameValue);
+  else if (rows > 1)
+    ReportAmbiguous(FScanner->PathOf(file), nameValue, rows);
 }
 
 qint64 TLobImporter::ImportAsObject(TRegularFile& file) {
@@ -488,13 +500,12 @@ void TLobImporter::CheckStored(qint64 rows) const {
 
 void TLobImporter::SetTypeParam(TRegularFile& file) {
   const QByteArray head = file.Head(TContentType::HeadSize);
-  DBQuery()
-      ->ParamByName(FParams.Type)
+  Param(FSlots.Type, FParams.Type)
       .SetAsString(TContentType::Detect(head, file.Size() > head.size()).Name);
 }
 
 void TLobImporter::LoadLobParam(TRegularFile& file) {
-  TPgParam& lob = DBQuery()->ParamByName(FParams.Lob);
+  TPgParam& lob = Param(FSlots.Lob, FParams.Lob);
   if (FLobAsText)
     lob.SetAsEncodedText(file.ReadAll());
   else

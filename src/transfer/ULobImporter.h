@@ -19,6 +19,7 @@ class TImportNames;
 class TLobStreamLoader;
 class TImportPipeline;
 class TRegularFile;
+class TPgParam;
 struct TScannedFile;
 class TLobImportSession;
 
@@ -148,6 +149,15 @@ private:
   quint32 FNameTypeOid = 0;
   quint32 FFolderTypeOid = 0;
   TImportStatements::TParamNames FParams;
+  // The statement's parameters, found once a run rather than by name for
+  // every file (null: not in the statement).
+  struct TParamSlots {
+    TPgParam* Name = nullptr;
+    TPgParam* Lob = nullptr;
+    TPgParam* Folder = nullptr;
+    TPgParam* Type = nullptr;
+  } FSlots;
+  TPgParam& Param(TPgParam* slot, const QString& name) const;
   int FUnmatched = 0;
   int FAmbiguous = 0;
   bool FLobAsText = false;

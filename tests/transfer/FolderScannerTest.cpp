@@ -125,6 +125,44 @@ TEST(FolderScanner, ExtensionsIgnoreCaseAndOnlyDSStoreIsSkipped) {
   }
 }
 
+// Names that are no valid text are matched by their extension as those
+// that are, listed in byte order, and each entry tells whether its whole
+// path is valid text.
+TEST(FolderScanner, BytesOfNamesAndFoldersMatchAndAreMarked) {
+  const QByteArray root = QFile::encodeName(TTestEnv::Home() + "/bytes/");
+  QDir(QFile::decodeName(root)).removeRecursively();
+  QDir().mkpath(QFile::decodeName(root));
+  ASSERT_EQ(::mkdir((root + "\xFE").constData(), 0755), 0);
+  for (const QByteArray& name :
+       {QByteArray("\xFF.jpg"), QByteArray("\xC3\xA9.JPG"), QByteArray(".jpg"),
+        QByteArray("a.jp\xFF"), QByteArray("b\xFF"), QByteArray("c.\xC3\xA9jpg"),
+        QByteArray("\xFE/d.jpg"), QByteArray("x.jpg.jpg"), QByteArray("x.jpg")})
+    TouchNative(root + name);
+  TFolderScanner s;
+  s.Folder = QFile::decodeName(root);
+  s.Mask = "*.jpg";
+  s.Recursive = true;
+  s.Scan();
+  const struct {
+    QByteArray Native;
+    QString Shown;
+    bool IsText;
+  } cases[] = {
+      {".jpg", ".jpg", true},           {"x.jpg", "x.jpg", true},
+      {"x.jpg.jpg", "x.jpg.jpg", true}, {"\xC3\xA9.JPG", QString::fromUtf8("\xC3\xA9.JPG"), true},
+      {"\xFF.jpg", "\\xFF.jpg", false}, {"\xFE/d.jpg", "\\xFE/d.jpg", false},
+  };
+  ASSERT_EQ(s.FileCount, int(std::size(cases)));
+  EXPECT_EQ(s.FilteredOut, 3);
+  for (int i = 0; i < s.FileCount; ++i) {
+    const TScannedFile f = s.File(i);
+    EXPECT_EQ(f.NativePath, root + cases[i].Native);
+    EXPECT_EQ(f.Path, s.Folder + cases[i].Shown);
+    EXPECT_EQ(f.PathIsText, cases[i].IsText) << qPrintable(f.Path);
+    EXPECT_TRUE(f.Problem.isEmpty());
+  }
+}
+
 TEST(FolderScanner, EveryEntryIsListedOrReported) {
   const QString root = TTestEnv::Home() + "/odd/";
   QDir(root).removeRecursively();

@@ -347,10 +347,11 @@ TPgResultPtr TPgConnection::Complete(PGresult* first) {
 }
 
 qint64 TPgConnection::RowsAffected(const PGresult* result) {
+  // Asked for every row a bulk run sends: read in place, not copied.
   if (PQresultStatus(result) == PGRES_TUPLES_OK &&
-      QByteArray(PQcmdStatus(const_cast<PGresult*>(result))).startsWith("SELECT"))
+      QByteArrayView(PQcmdStatus(const_cast<PGresult*>(result))).startsWith("SELECT"))
     return 0;
-  return QByteArray(PQcmdTuples(const_cast<PGresult*>(result))).toLongLong();
+  return QByteArrayView(PQcmdTuples(const_cast<PGresult*>(result))).toLongLong();
 }
 
 qint64 TPgConnection::ExecSQL(const QString& sql, const QVariantList& params) {

@@ -185,6 +185,7 @@ void TPgBindings::AddParam(const TPgParam& param, const TPgSession& session) {
 }
 
 void TPgBindings::AddParams(const TPgParams& params, const TPgSession& session) {
+  FItems.reserve(FItems.size() + size_t(params.Count()));
   for (int i = 0; i < params.Count(); ++i)
     AddParam(params[i], session);
 }
@@ -245,6 +246,11 @@ void TPgBindings::Build() {
   FValues.clear();
   FLengths.clear();
   FFormats.clear();
+  // Built for every row sent: one allocation per array, not one per value.
+  FTypes.reserve(FItems.size());
+  FValues.reserve(FItems.size());
+  FLengths.reserve(FItems.size());
+  FFormats.reserve(FItems.size());
   for (const TItem& item : FItems) {
     if (item.Length > std::numeric_limits<int>::max())
       throw Exception(QStringLiteral("The value is too large to send: %1 bytes").arg(item.Length));
