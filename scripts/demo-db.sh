@@ -91,23 +91,14 @@ start)
   if running; then
     PGPORT=$(sed -n 4p "$cluster/data/postmaster.pid")
   else
-    if port_taken "$PGPORT"; then
-      old=$PGPORT
-      PGPORT=$(pg_free_port)
-      echo "Port $old is taken by another program: the demo database moves to port $PGPORT."
+    if ! port=$(pg_start_any "$cluster/data" "$cluster/sock" "$cluster/server.log" "$PGPORT"); then
+      echo "The demo database did not start; its log is $cluster/server.log" >&2
+      exit 1
     fi
-    # Another program may take the port between the probe and the bind.
-    tries=1
-    until pg_start "$cluster/data" "$cluster/sock" "$PGPORT" "$cluster/server.log"; do
-      if running || [ $tries -ge 5 ] || ! port_taken "$PGPORT"; then
-        echo "The demo database did not start; its log is $cluster/server.log" >&2
-        exit 1
-      fi
-      old=$PGPORT
-      PGPORT=$(pg_free_port)
-      echo "Port $old is taken by another program: the demo database moves to port $PGPORT."
-      tries=$((tries + 1))
-    done
+    if [ "$port" != "$PGPORT" ]; then
+      echo "Port $PGPORT is taken by another program: the demo database moves to port $port."
+      PGPORT=$port
+    fi
   fi
   if [ -z "$PGPASSWORD" ] || ! PGPASSWORD=$PGPASSWORD PGPASSFILE=/dev/null \
     psql -X -At -h 127.0.0.1 -p "$PGPORT" -U postgres -d postgres -c "select 1" >/dev/null 2>&1; then

@@ -49,6 +49,27 @@ pg_start() {
     -o "-p $port -k $sock -c listen_addresses=127.0.0.1 $*" >/dev/null
 }
 
+# pg_start_any DATADIR SOCKETDIR LOGFILE PORT [extra server options]: starts
+# the server on PORT (a free one when PORT is empty or taken) and prints the
+# port it runs on. Another program may take the port between the probe and
+# the server's bind, so up to five ports are tried; a start that failed for
+# another reason is not tried again.
+pg_start_any() {
+  local data=$1 sock=$2 log=$3 port=$4
+  shift 4
+  for _ in 1 2 3 4 5; do
+    if [ -z "$port" ] || port_taken "$port"; then
+      port=$(pg_free_port)
+    fi
+    if pg_start "$data" "$sock" "$port" "$log" "$@"; then
+      echo "$port"
+      return 0
+    fi
+    port_taken "$port" || return 1
+  done
+  return 1
+}
+
 pg_stop() {
   local data=$1
   if [ -f "$data/postmaster.pid" ]; then
