@@ -55,6 +55,16 @@ const TTlsValue TlsValues[] = {
     {"Service", &TPostgresDBLogonOption::Service, ""},
 };
 
+// A command-line value under its long key (postgres_...) or else its short
+// one; usedKey, when given, names the key the value came from.
+QString ParamOf(const TStringList& params, const char* longKey, const char* shortKey,
+                QString* usedKey = nullptr) {
+  const QString v = Trim(params.Value(QLatin1String(longKey)));
+  if (usedKey)
+    *usedKey = QLatin1String(v.isEmpty() ? shortKey : longKey);
+  return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
+}
+
 } // namespace
 
 const QStringList& TPostgresDBLogonOption::SSLModes() {
@@ -124,11 +134,8 @@ void TPostgresDBLogonOption::SaveToIni(const QString& fileName, const QString& s
 }
 
 void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
-  auto param = [&](const char* longKey, const char* shortKey, QString* usedKey = nullptr) {
-    QString v = Trim(params.Value(QLatin1String(longKey)));
-    if (usedKey)
-      *usedKey = QLatin1String(v.isEmpty() ? shortKey : longKey);
-    return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
+  const auto param = [&](const char* longKey, const char* shortKey, QString* usedKey = nullptr) {
+    return ParamOf(params, longKey, shortKey, usedKey);
   };
   Username = param("postgres_username", "username");
   if (!TakePasswordFrom(params))
@@ -147,12 +154,8 @@ void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
 }
 
 bool TPostgresDBLogonOption::TakePasswordFrom(const TStringList& params) {
-  const auto param = [&](const char* longKey, const char* shortKey) {
-    const QString v = Trim(params.Value(QLatin1String(longKey)));
-    return v.isEmpty() ? Trim(params.Value(QLatin1String(shortKey))) : v;
-  };
-  const QString password = param("postgres_password", "password");
-  const QString passwordFile = param("postgres_passwordfile", "passwordfile");
+  const QString password = ParamOf(params, "postgres_password", "password");
+  const QString passwordFile = ParamOf(params, "postgres_passwordfile", "passwordfile");
   if (!passwordFile.isEmpty() && !password.isEmpty())
     throw Exception(QStringLiteral("Give the password with password= or with passwordfile=, "
                                    "not with both."));
